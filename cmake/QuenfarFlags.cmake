@@ -1,0 +1,37 @@
+# Compiler flags collected in one place and applied to every target of ours.
+
+add_library(quenfar_flags INTERFACE)
+target_compile_options(quenfar_flags INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+  -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference)
+# The arithmetic of the passes and of the statistics is specified to the bit
+# in single and double precision; never let the compiler reassociate it.
+target_compile_options(quenfar_flags INTERFACE -fno-fast-math -ffp-contract=off)
+target_compile_definitions(quenfar_flags INTERFACE QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII)
+
+if(QUENFAR_SANITIZE)
+  target_compile_options(quenfar_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(quenfar_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# quenfar_add_test(NAME <name> LABEL <core|gl|widgets|cli> SOURCES ... LIBS ... [TIMEOUT s] [NEEDS_DISPLAY])
+# One executable and one CTest entry per test; tests needing a display get
+# the offscreen-capable environment from scripts/test.sh (Xvfb).
+function(quenfar_add_test)
+  cmake_parse_arguments(T "NEEDS_DISPLAY" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE quenfar_flags Qt6::Test ${T_LIBS})
+  target_compile_definitions(${T_NAME} PRIVATE
+    QUENFAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QUENFAR_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata"
+    QUENFAR_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  if(NOT T_NEEDS_DISPLAY)
+    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  endif()
+endfunction()

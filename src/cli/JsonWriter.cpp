@@ -1,0 +1,37 @@
+#include "JsonWriter.h"
+
+#include <cmath>
+
+QString JsonWriter::formatFloat(float value)
+{
+    // JSON has no NaN or infinity; a document can hold them, so say null.
+    if (!std::isfinite(value))
+        return QStringLiteral("null");
+    return QString::number(double(value), 'g', 9);
+}
+
+JsonWriter& JsonWriter::number(const QString& key, float value)
+{
+    append(key, formatFloat(value));
+    return *this;
+}
+
+JsonWriter& JsonWriter::integer(const QString& key, long long value)
+{
+    append(key, QString::number(value));
+    return *this;
+}
+
+JsonWriter& JsonWriter::raw(const QString& key, const QString& json)
+{
+    append(key, json);
+    return *this;
+}
+
+void JsonWriter::append(const QString& key, const QString& json)
+{
+    if (!body_.isEmpty())
+        body_ += QStringLiteral(", ");
+    // Keys are our own identifiers, plain ASCII without quotes or escapes.
+    body_ += QLatin1Char('"') + key + QStringLiteral("\": ") + json;
+}

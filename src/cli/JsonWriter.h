@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Builds one JSON object, key by key, in insertion order. Floats are written
+// with 9 significant digits, which is enough to read back the same
+// single-precision value.
+class JsonWriter {
+public:
+    JsonWriter& number(const QString& key, float value);
+    JsonWriter& integer(const QString& key, long long value);
+    // A value that is already JSON text (an array, an object, null).
+    JsonWriter& raw(const QString& key, const QString& json);
+
+    static QString formatFloat(float value);
+
+    QString toString() const { return QLatin1Char('{') + body_ + QLatin1Char('}'); }
+
+private:
+    void append(const QString& key, const QString& json);
+
+    QString body_;
+};

@@ -1,0 +1,34 @@
+#include "InfoCommand.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+
+const char* const kHelp =
+    "quenfar-cli: Quenfar's command-line tool.\n"
+    "\n"
+    "  quenfar-cli info VOLUME          load a .dat or .dat.bz2 volume (inflated when the\n"
+    "                                   path ends with \"bz2\") and print its extents and\n"
+    "                                   derived values as JSON\n"
+    "  quenfar-cli info --dataset 0|1   the same for a built-in dataset\n"
+    "  quenfar-cli --help               this text\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the input is bad, 2 on a usage error.\n";
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args[0] == QStringLiteral("--help") || args[0] == QStringLiteral("-h")) {
+        QTextStream(args.isEmpty() ? stderr : stdout) << kHelp;
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString command = args.takeFirst();
+    if (command == QStringLiteral("info"))
+        return InfoCommand::run(args);
+    QTextStream(stderr) << "quenfar-cli: unknown command \"" << command << "\"\n\n" << kHelp;
+    return 2;
+}

@@ -1,0 +1,40 @@
+#include "Volume.h"
+
+#include "VolumeFormatError.h"
+
+#include <QtEndian>
+
+Volume Volume::fromBlock(QByteArray block)
+{
+    if (block.size() < kHeaderSize)
+        throw VolumeFormatError();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
+    Volume volume;
+    volume.x_ = qFromLittleEndian<std::uint16_t>(bytes);
+    volume.y_ = qFromLittleEndian<std::uint16_t>(bytes + 2);
+    volume.z_ = qFromLittleEndian<std::uint16_t>(bytes + 4);
+    // 2·65535³ fits easily in 64 bits, so the product cannot wrap.
+    const std::uint64_t expected = std::uint64_t(kHeaderSize) + 2 * volume.voxelCount();
+    if (static_cast<std::uint64_t>(block.size()) != expected)
+        throw VolumeFormatError();
+    // A zero extent passes the length test only as a bare header; there is
+    // nothing to show and the normalised extents would divide by zero.
+    if (volume.voxelCount() == 0)
+        throw VolumeFormatError();
+    volume.block_ = std::move(block);
+    volume.statistics_ = VolumeStatistics::compute(volume.x_, volume.y_, volume.z_,
+                                                   volume.voxelBytes());
+    return volume;
+}
+
+const unsigned char* Volume::voxelBytes() const
+{
+    if (block_.isEmpty())
+        return nullptr;
+    return reinterpret_cast<const unsigned char*>(block_.constData()) + kHeaderSize;
+}
+
+void Volume::releaseVoxels()
+{
+    block_ = QByteArray();
+}

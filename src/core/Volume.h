@@ -1,0 +1,43 @@
+#pragma once
+
+#include "VolumeStatistics.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+// A validated volume block: the 6-byte header of three little-endian 16-bit
+// extents X, Y, Z followed by X·Y·Z little-endian 16-bit voxels, x fastest.
+// The block is held exactly as read; the loader keeps it only until the
+// texture is uploaded.
+class Volume {
+public:
+    static constexpr qsizetype kHeaderSize = 6;
+
+    // Validates the block and derives the statistics. The length must be
+    // 6 + 2·X·Y·Z (computed in unsigned 64-bit arithmetic) and no extent may
+    // be zero; otherwise throws VolumeFormatError.
+    static Volume fromBlock(QByteArray block);
+
+    std::uint16_t x() const { return x_; }
+    std::uint16_t y() const { return y_; }
+    std::uint16_t z() const { return z_; }
+    std::uint64_t voxelCount() const { return std::uint64_t(x_) * y_ * z_; }
+
+    // The voxel array, little-endian 16-bit words (the block from byte 6).
+    const unsigned char* voxelBytes() const;
+
+    const VolumeStatistics& statistics() const { return statistics_; }
+
+    // Drops the working buffer; statistics and extents stay.
+    void releaseVoxels();
+
+private:
+    Volume() = default;
+
+    QByteArray block_;
+    std::uint16_t x_ = 0;
+    std::uint16_t y_ = 0;
+    std::uint16_t z_ = 0;
+    VolumeStatistics statistics_;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class DatasetSelection;
+class FileChooser;
+class ResourceLocator;
+
+// Where the loader takes the volume from: index 0 and 1 of the dataset
+// setting name the two built-in datasets, 2 or more a file that the user
+// picks. The block it yields is not yet validated.
+class VolumeSource {
+public:
+    enum class Origin { BuiltIn, ChosenFile };
+
+    struct Block {
+        QByteArray bytes; // empty when the source could not be read
+        Origin origin = Origin::BuiltIn;
+        QString path;     // the file read, or empty
+    };
+
+    static constexpr int kFirstFileIndex = 2;
+    static constexpr int kCancelFallbackIndex = 1;
+
+    // Resource name of a built-in dataset (index 0 or 1), of type "dat.bz2".
+    static QString builtInName(int index);
+    static QString builtInType() { return QStringLiteral("dat.bz2"); }
+
+    // Reads a whole volume file, inflating it when its path ends with "bz2".
+    // An unreadable file gives an empty block. Throws NamedException when a
+    // compressed file does not inflate.
+    static QByteArray readFile(const QString& path);
+
+    // Runs the choice: a file chooser for an index of 2 or more (a cancel
+    // selects index 1 silently), then, for index 0 or 1, the built-in
+    // resource, always inflated. Throws NamedException when inflation fails;
+    // the selection is then unchanged.
+    static Block read(DatasetSelection& selection, FileChooser& chooser,
+                      const ResourceLocator& resources);
+
+    // The whole file, or nothing when it cannot be read. An empty file is a
+    // block of length 0, which is not the same: a compressed one still goes to
+    // the inflater and fails there.
+    static std::optional<QByteArray> readWholeFile(const QString& path);
+};

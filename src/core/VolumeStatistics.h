@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+// The numbers both rendering passes derive from a volume: its extents
+// normalised to the longest side, the longest and shortest extents in voxels,
+// and `maxsum`, the largest mean of v·16/65535 along z over all (i, j)
+// columns.
+struct VolumeStatistics {
+    float size_max = 0;
+    float size_min = 0;
+    float size_x = 0;
+    float size_y = 0;
+    float size_z = 0;
+    float maxsum = 0;
+
+    // Extents and maxsum of an X × Y × Z volume whose voxels (x fastest, then
+    // y, then z) are read as little-endian 16-bit words starting at `voxels`.
+    // Extents must be non-zero. One sequential sweep over the voxels.
+    static VolumeStatistics compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
+                                    const unsigned char* voxels);
+
+    // maxsum alone, the sequential sweep used by compute().
+    static float maxsumSequential(std::uint16_t x, std::uint16_t y, std::uint16_t z,
+                                  const unsigned char* voxels);
+
+    // maxsum in the column-by-column order (i outer, j inner, k innermost)
+    // that defines it; strides through memory by X·Y words per step. Kept as
+    // the reference for tests and the benchmark.
+    static float maxsumColumnOrder(std::uint16_t x, std::uint16_t y, std::uint16_t z,
+                                   const unsigned char* voxels);
+};
