@@ -1,0 +1,191 @@
+#include "../core/VolumeFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <bzlib.h>
+
+namespace {
+
+struct Run {
+    int exitCode;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run cli(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(QUENFAR_BIN_DIR "/quenfar-cli"), args);
+    if (!p.waitForFinished(120000))
+        qFatal("quenfar-cli did not finish");
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+QByteArray compress(const QByteArray& content)
+{
+    unsigned int size = static_cast<unsigned int>(content.size() + content.size() / 100 + 600);
+    QByteArray out(qsizetype(size), '\0');
+    BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(content.constData()),
+                             static_cast<unsigned int>(content.size()), 9, 0, 0);
+    out.resize(qsizetype(size));
+    return out;
+}
+
+const QByteArray kFormatError = "Error: data doesn't seem to be in .dat or .dat.bz2 format\n";
+const QByteArray kBzip2Error = "bzip2: BZ2_bzDecompress failed\n";
+
+} // namespace
+
+class TestCliInfo : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void printsDerivedValues_data();
+    void printsDerivedValues();
+    void reportsBadFiles_data();
+    void reportsBadFiles();
+    void builtInDatasets_data();
+    void builtInDatasets();
+    void usage();
+
+private:
+    QString write(const QString& name, const QByteArray& bytes);
+    QTemporaryDir dir_;
+};
+
+QString TestCliInfo::write(const QString& name, const QByteArray& bytes)
+{
+    const QString path = QDir(dir_.path()).filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+    return path;
+}
+
+void TestCliInfo::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+}
+
+void TestCliInfo::printsDerivedValues_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("json");
+
+    QTest::newRow("beetle extents, all 4095")
+        << "beetle.dat.bz2" << compress(uniformVolume(277, 277, 164, 4095))
+        << QByteArray(R"({"x": 277, "y": 277, "z": 164, "size_max": 277, "size_min": 164, )"
+                      R"("size_x": 1, "size_y": 1, "size_z": 0.592057765, "maxsum": 0.999771118})");
+    QTest::newRow("1x1x2")
+        << "a.dat" << volumeBlock(1, 1, 2, {4095, 0})
+        << QByteArray(R"({"x": 1, "y": 1, "z": 2, "size_max": 2, "size_min": 1, )"
+                      R"("size_x": 0.5, "size_y": 0.5, "size_z": 1, "maxsum": 0.499885559})");
+    QTest::newRow("2x1x1")
+        << "b.dat" << volumeBlock(2, 1, 1, {4095, 0})
+        << QByteArray(R"({"x": 2, "y": 1, "z": 1, "size_max": 2, "size_min": 1, )"
+                      R"("size_x": 1, "size_y": 0.5, "size_z": 0.5, "maxsum": 0.999771118})");
+    QTest::newRow("100x200x300 zeros")
+        << "c.dat" << uniformVolume(100, 200, 300, 0)
+        << QByteArray(R"({"x": 100, "y": 200, "z": 300, "size_max": 300, "size_min": 100, )"
+                      R"("size_x": 0.333333343, "size_y": 0.666666687, "size_z": 1, "maxsum": 0})");
+}
+
+void TestCliInfo::printsDerivedValues()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, json);
+    const Run r = cli({QStringLiteral("info"), write(file, content)});
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, json + '\n');
+    QVERIFY(QJsonDocument::fromJson(r.out).isObject());
+}
+
+void TestCliInfo::reportsBadFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content"); // null: do not create the file
+    QTest::addColumn<QByteArray>("error");
+
+    const QByteArray good = volumeBlock(3, 2, 1, {1, 2, 3, 4, 5, 6});
+    const QByteArray packed = compress(good);
+    QTest::newRow("one byte added") << "plus.dat" << good + 'x' << kFormatError;
+    QTest::newRow("one byte removed") << "minus.dat" << good.left(good.size() - 1) << kFormatError;
+    QTest::newRow("shorter than a header") << "short.dat" << QByteArray("abc") << kFormatError;
+    QTest::newRow("empty") << "empty.dat" << QByteArray("") << kFormatError;
+    QTest::newRow("missing") << "missing.dat" << QByteArray() << kFormatError;
+    QTest::newRow("zero extent") << "zero.dat" << volumeBlock(0, 4, 4, {}) << kFormatError;
+    QTest::newRow("compressed but named .dat") << "packed.dat" << packed << kFormatError;
+    QTest::newRow("plain but named .bz2") << "plain.dat.bz2" << good << kBzip2Error;
+    QTest::newRow("truncated .bz2") << "cut.dat.bz2" << packed.left(packed.size() - 1)
+                                    << kBzip2Error;
+    QTest::newRow("empty .bz2") << "empty.dat.bz2" << QByteArray("") << kBzip2Error;
+    QTest::newRow("inflates to a bad length") << "bad.dat.bz2" << compress(good + 'x')
+                                              << kFormatError;
+}
+
+void TestCliInfo::reportsBadFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, error);
+    const QString path =
+        content.isNull() ? QDir(dir_.path()).filePath(file) : write(file, content);
+    const Run r = cli({QStringLiteral("info"), path});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, error);
+    QCOMPARE(r.out, QByteArray());
+}
+
+void TestCliInfo::builtInDatasets_data()
+{
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QString>("resource");
+    QTest::newRow("0") << "0" << "stagbeetle277x277x164";
+    QTest::newRow("1") << "1" << "XMasTree";
+}
+
+void TestCliInfo::builtInDatasets()
+{
+    QFETCH(QString, index);
+    QFETCH(QString, resource);
+    const QString path = QStringLiteral(QUENFAR_BIN_DIR "/../share/quenfar/") + resource +
+                         QStringLiteral(".dat.bz2");
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    const Run r = cli({QStringLiteral("info"), QStringLiteral("--dataset"), index});
+    QCOMPARE(r.exitCode, 0);
+    // The same numbers as loading the resource file by path.
+    const Run byPath = cli({QStringLiteral("info"), path});
+    QCOMPARE(r.out, byPath.out);
+    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+    if (index == QLatin1String("0")) {
+        QCOMPARE(o.value(QStringLiteral("x")).toInt(), 277);
+        QCOMPARE(o.value(QStringLiteral("y")).toInt(), 277);
+        QCOMPARE(o.value(QStringLiteral("z")).toInt(), 164);
+    }
+    QVERIFY(o.value(QStringLiteral("maxsum")).toDouble() > 0);
+}
+
+void TestCliInfo::usage()
+{
+    const Run help = cli({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.contains("quenfar-cli info VOLUME"));
+    QCOMPARE(cli({}).exitCode, 2);
+    QCOMPARE(cli({QStringLiteral("info")}).exitCode, 2);
+    QCOMPARE(cli({QStringLiteral("info"), QStringLiteral("--dataset"), QStringLiteral("7")}).exitCode, 2);
+    QCOMPARE(cli({QStringLiteral("frobnicate")}).exitCode, 2);
+}
+
+QTEST_GUILESS_MAIN(TestCliInfo)
+#include "tst_cli_info.moc"

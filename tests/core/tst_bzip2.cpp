@@ -1,0 +1,198 @@
+#include "Bzip2.h"
+#include "NamedException.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <bzlib.h>
+
+namespace {
+
+QByteArray compress(const QByteArray& content)
+{
+    // Worst case for bzip2 is a little over the input size.
+    unsigned int size = static_cast<unsigned int>(content.size() + content.size() / 100 + 600);
+    QByteArray out(static_cast<qsizetype>(size), '\0');
+    const int rc = BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(content.constData()),
+                                            static_cast<unsigned int>(content.size()), 9, 0, 0);
+    if (rc != BZ_OK)
+        qFatal("BZ2_bzBuffToBuffCompress failed: %d", rc);
+    out.resize(static_cast<qsizetype>(size));
+    return out;
+}
+
+// Bytes that bzip2 cannot shrink much, so chunk boundaries land inside blocks.
+QByteArray pseudoRandom(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes[i] = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+void expectFailure(const QByteArray& input)
+{
+    try {
+        bunzip2(input);
+        QFAIL("bunzip2 returned instead of throwing");
+    } catch (const NamedException& e) {
+        QCOMPARE(e.name(), QStringLiteral("bzip2"));
+        QCOMPARE(e.reason(), QStringLiteral("BZ2_bzDecompress failed"));
+        QCOMPARE(QByteArray(e.what()), QByteArray("bzip2: BZ2_bzDecompress failed"));
+    }
+}
+
+} // namespace
+
+class TestBzip2 : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void inflatesContent_data();
+    void inflatesContent();
+    void ignoresWhatFollowsTheFirstStream_data();
+    void ignoresWhatFollowsTheFirstStream();
+    void failures_data();
+    void failures();
+    void worksAgainAfterAFailure();
+    void conformanceCollection_data();
+    void conformanceCollection();
+};
+
+void TestBzip2::inflatesContent_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("one byte") << QByteArray("x");
+    QTest::newRow("one chunk exactly") << pseudoRandom(10000, 1);
+    QTest::newRow("two chunks exactly") << pseudoRandom(20000, 2);
+    QTest::newRow("one past a chunk") << pseudoRandom(10001, 3);
+    QTest::newRow("several blocks") << pseudoRandom(2'000'000, 4);
+    QTest::newRow("highly repetitive") << QByteArray(3'000'000, 'a');
+}
+
+void TestBzip2::inflatesContent()
+{
+    QFETCH(QByteArray, content);
+    QCOMPARE(bunzip2(compress(content)), content);
+}
+
+void TestBzip2::ignoresWhatFollowsTheFirstStream_data()
+{
+    QTest::addColumn<QByteArray>("trailer");
+    QTest::newRow("garbage") << QByteArray("not bzip2 at all \x00\xff", 19);
+    QTest::newRow("second stream") << compress(QByteArray("second"));
+    QTest::newRow("broken second stream") << compress(pseudoRandom(5000, 9)).left(100);
+    QTest::newRow("a lone header") << QByteArray("BZh9");
+}
+
+void TestBzip2::ignoresWhatFollowsTheFirstStream()
+{
+    QFETCH(QByteArray, trailer);
+    const QByteArray content = pseudoRandom(12345, 7);
+    QCOMPARE(bunzip2(compress(content) + trailer), content);
+}
+
+void TestBzip2::failures_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    const QByteArray good = compress(pseudoRandom(30000, 5));
+
+    QTest::newRow("empty input") << QByteArray();
+    QTest::newRow("last byte removed") << good.left(good.size() - 1);
+    QTest::newRow("cut in half") << good.left(good.size() / 2);
+    QTest::newRow("header only") << QByteArray("BZh9");
+    QTest::newRow("not bzip2") << QByteArray("plain text, no stream header here");
+
+    QByteArray badMagic = good;
+    badMagic[2] = 'x';
+    QTest::newRow("bad magic") << badMagic;
+
+    QByteArray badLevel = good;
+    badLevel[3] = '0';
+    QTest::newRow("block size 0") << badLevel;
+
+    // The block's stored CRC follows the 4-byte stream header and the 6-byte
+    // block magic.
+    QByteArray badBlockCrc = good;
+    badBlockCrc[10] = static_cast<char>(badBlockCrc[10] ^ 0x01);
+    QTest::newRow("block CRC flipped") << badBlockCrc;
+
+    QByteArray badData = good;
+    badData[good.size() / 2] = static_cast<char>(badData[good.size() / 2] ^ 0x10);
+    QTest::newRow("bit flipped in the data") << badData;
+
+    // The combined stream CRC sits just before the final padding: flipping a
+    // bit of the last bytes but one corrupts it.
+    QByteArray badStreamCrc = good;
+    badStreamCrc[good.size() - 2] = static_cast<char>(badStreamCrc[good.size() - 2] ^ 0x04);
+    QTest::newRow("stream CRC flipped") << badStreamCrc;
+}
+
+void TestBzip2::failures()
+{
+    QFETCH(QByteArray, input);
+    expectFailure(input);
+}
+
+void TestBzip2::worksAgainAfterAFailure()
+{
+    expectFailure(QByteArray("BZh9garbage"));
+    const QByteArray content = pseudoRandom(25000, 11);
+    QCOMPARE(bunzip2(compress(content)), content);
+}
+
+void TestBzip2::conformanceCollection_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("inflates");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QByteArray>("sha256");
+
+    const QDir dir(QStringLiteral(QUENFAR_SHARED_TESTDATA "/bzip2"));
+    QFile manifest(dir.filePath(QStringLiteral("MANIFEST.tsv")));
+    if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTest::newRow("collection missing") << QString() << false << qint64(0) << QByteArray();
+        return;
+    }
+    while (!manifest.atEnd()) {
+        const QByteArray line = manifest.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> f = line.split('\t');
+        QVERIFY2(f.size() >= 4, line.constData());
+        const bool inflates = f[1] == "inflate";
+        QVERIFY2(inflates || f[1] == "fail", line.constData());
+        QTest::newRow(f[0].constData())
+            << dir.filePath(QString::fromUtf8(f[0])) << inflates
+            << (inflates ? f[2].toLongLong() : qint64(-1)) << f[3];
+    }
+}
+
+void TestBzip2::conformanceCollection()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, inflates);
+    QFETCH(qint64, size);
+    QFETCH(QByteArray, sha256);
+    if (path.isEmpty())
+        QSKIP("the shared bzip2 collection (../shared/testdata/bzip2) is not present");
+
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    const QByteArray input = file.readAll();
+    if (!inflates) {
+        expectFailure(input);
+        return;
+    }
+    const QByteArray output = bunzip2(input);
+    QCOMPARE(output.size(), size);
+    QCOMPARE(QCryptographicHash::hash(output, QCryptographicHash::Sha256).toHex(), sha256);
+}
+
+QTEST_GUILESS_MAIN(TestBzip2)
+#include "tst_bzip2.moc"
