@@ -1,0 +1,20 @@
+#pragma once
+
+#include "FileChooser.h"
+
+class QWidget;
+
+// The volume loader's file chooser: a modal open-file dialog that starts in
+// the user's home folder with nothing preselected and offers files ending in
+// ".dat" or ".bz2".
+class DialogFileChooser : public FileChooser {
+public:
+    explicit DialogFileChooser(QWidget* parent = nullptr) : parent_(parent) {}
+
+    std::optional<QString> chooseVolumeFile() override;
+
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+private:
+    QWidget* parent_; // non-owning: the document window the dialog belongs to
+};
