@@ -1,0 +1,78 @@
+#include "DialogDocumentPrompts.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QString fileFilter()
+{
+    return DocumentPrompts::fileTypeName() + QStringLiteral(" (*.") +
+           DocumentPrompts::fileExtension() + QLatin1Char(')');
+}
+
+} // namespace
+
+DocumentPrompts::SaveAnswer DialogDocumentPrompts::askToSave(QWidget* window,
+                                                             const QString& displayName)
+{
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Quenfar"),
+                    QObject::tr("Do you want to save the changes made to the document “%1”?")
+                        .arg(displayName),
+                    QMessageBox::NoButton, window);
+    box.setInformativeText(QObject::tr("Your changes will be lost if you don’t save them."));
+    QPushButton* save = box.addButton(QObject::tr("Save"), QMessageBox::AcceptRole);
+    QPushButton* dontSave = box.addButton(QObject::tr("Don’t Save"), QMessageBox::DestructiveRole);
+    box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.exec();
+    if (box.clickedButton() == save)
+        return SaveAnswer::Save;
+    if (box.clickedButton() == dontSave)
+        return SaveAnswer::DontSave;
+    return SaveAnswer::Cancel;
+}
+
+std::optional<QString> DialogDocumentPrompts::chooseSavePath(QWidget* window,
+                                                             const QString& suggestedName)
+{
+    QFileDialog dialog(window, QObject::tr("Save As"), QDir::homePath(), fileFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(fileExtension());
+    dialog.selectFile(suggestedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+QStringList DialogDocumentPrompts::chooseOpenPaths(QWidget* window)
+{
+    return QFileDialog::getOpenFileNames(window, QObject::tr("Open"), QDir::homePath(),
+                                         fileFilter());
+}
+
+void DialogDocumentPrompts::showError(QWidget* window, const QString& description,
+                                      const QString& reason)
+{
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Quenfar"), description, QMessageBox::Ok,
+                    window);
+    box.setInformativeText(reason);
+    box.exec();
+}
+
+namespace {
+DocumentPrompts* installedPrompts = nullptr;
+}
+
+DocumentPrompts& DocumentPrompts::current()
+{
+    static DialogDocumentPrompts dialogs;
+    return installedPrompts ? *installedPrompts : dialogs;
+}
+
+void DocumentPrompts::install(DocumentPrompts* prompts)
+{
+    installedPrompts = prompts;
+}

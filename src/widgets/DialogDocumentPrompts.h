@@ -1,0 +1,12 @@
+#pragma once
+
+#include "DocumentPrompts.h"
+
+// The document framework's questions as modal dialogs and message boxes.
+class DialogDocumentPrompts : public DocumentPrompts {
+public:
+    SaveAnswer askToSave(QWidget* window, const QString& displayName) override;
+    std::optional<QString> chooseSavePath(QWidget* window, const QString& suggestedName) override;
+    QStringList chooseOpenPaths(QWidget* window) override;
+    void showError(QWidget* window, const QString& description, const QString& reason) override;
+};

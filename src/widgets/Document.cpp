@@ -1,0 +1,149 @@
+#include "Document.h"
+
+#include "DocumentError.h"
+#include "DocumentPrompts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QWidget>
+
+namespace {
+
+int nextUntitledNumber()
+{
+    static int count = 0;
+    return ++count;
+}
+
+const QString kTypeName = DocumentPrompts::fileTypeName();
+
+} // namespace
+
+Document::Document() : untitledNumber_(nextUntitledNumber()) {}
+
+Document::~Document() = default;
+
+QString Document::displayName() const
+{
+    if (!filePath_.isEmpty())
+        return QFileInfo(filePath_).fileName();
+    return untitledNumber_ == 1 ? tr("Untitled") : tr("Untitled %1").arg(untitledNumber_);
+}
+
+void Document::markEdited()
+{
+    setEdited(true);
+}
+
+void Document::setEdited(bool edited)
+{
+    if (edited_ == edited)
+        return;
+    edited_ = edited;
+    if (QWidget* w = window())
+        w->setWindowModified(edited);
+    Q_EMIT editedChanged(edited);
+}
+
+void Document::setFilePath(const QString& path)
+{
+    if (filePath_ == path)
+        return;
+    filePath_ = path;
+    updateWindowTitle();
+    Q_EMIT displayNameChanged(displayName());
+}
+
+void Document::updateWindowTitle()
+{
+    if (QWidget* w = window()) {
+        w->setWindowTitle(displayName() + QStringLiteral("[*]"));
+        w->setWindowFilePath(filePath_);
+        w->setWindowModified(edited_);
+    }
+}
+
+bool Document::readFromFile(const QString& path, DocumentError* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = DocumentError::readFailure(file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (!readFromData(bytes, kTypeName, error))
+        return false;
+    setFilePath(QFileInfo(path).absoluteFilePath());
+    setEdited(false);
+    return true;
+}
+
+bool Document::save()
+{
+    if (filePath_.isEmpty())
+        return saveAs();
+    return saveToPath(filePath_);
+}
+
+bool Document::saveAs()
+{
+    const QString suggested = displayName() + QLatin1Char('.') + DocumentPrompts::fileExtension();
+    std::optional<QString> path = DocumentPrompts::current().chooseSavePath(window(), suggested);
+    if (!path)
+        return false;
+    if (!path->endsWith(QLatin1Char('.') + DocumentPrompts::fileExtension()))
+        *path += QLatin1Char('.') + DocumentPrompts::fileExtension();
+    return saveToPath(*path);
+}
+
+bool Document::saveToPath(const QString& path)
+{
+    DocumentError error;
+    const std::optional<QByteArray> data = dataOfType(kTypeName, &error);
+    if (!data) {
+        DocumentPrompts::current().showError(window(), error.description, error.failureReason);
+        return false;
+    }
+    // QSaveFile writes beside the target and renames it into place only when
+    // everything was written, so a failed save leaves the old file intact.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
+        DocumentPrompts::current().showError(
+            window(), tr("The document “%1” could not be saved.").arg(QFileInfo(path).fileName()),
+            file.errorString());
+        return false;
+    }
+    setFilePath(QFileInfo(path).absoluteFilePath());
+    setEdited(false);
+    return true;
+}
+
+bool Document::revertToSaved()
+{
+    if (filePath_.isEmpty())
+        return false;
+    DocumentError error;
+    if (!readFromFile(filePath_, &error)) {
+        DocumentPrompts::current().showError(window(), error.description, error.failureReason);
+        return false;
+    }
+    documentWasReverted();
+    setEdited(false);
+    return true;
+}
+
+bool Document::maybeSave()
+{
+    if (!edited_)
+        return true;
+    switch (DocumentPrompts::current().askToSave(window(), displayName())) {
+    case DocumentPrompts::SaveAnswer::Save:
+        return save();
+    case DocumentPrompts::SaveAnswer::DontSave:
+        return true;
+    case DocumentPrompts::SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}

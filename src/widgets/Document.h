@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+struct DocumentError;
+class QWidget;
+
+// The base of a document in its own window: its file, its name, whether it
+// has unsaved changes, and saving, reverting and closing with the questions
+// a user expects. Subclasses supply the bytes and the window. There is no
+// undo history.
+class Document : public QObject {
+    Q_OBJECT
+
+public:
+    Document();
+    ~Document() override;
+
+    // The file's bytes, or nothing with `error` filled.
+    virtual std::optional<QByteArray> dataOfType(const QString& typeName, DocumentError* error) = 0;
+    // Parses the bytes; false with `error` filled when they are not a document.
+    virtual bool readFromData(const QByteArray& data, const QString& typeName,
+                              DocumentError* error) = 0;
+    // Creates the document's window and everything in it (the interface
+    // load). Called once, after the document was read if it was opened.
+    virtual void makeWindow() = 0;
+    virtual QWidget* window() const = 0;
+
+    // Called after a successful revert; the default does nothing.
+    virtual void documentWasReverted() {}
+
+    QString filePath() const { return filePath_; }
+    // "Untitled", "Untitled 2", … for a new document; the file name otherwise.
+    QString displayName() const;
+
+    bool isEdited() const { return edited_; }
+    // Marks the document edited (the window shows unsaved changes).
+    void markEdited();
+
+    // Reads a file; on failure shows nothing and returns the error.
+    bool readFromFile(const QString& path, DocumentError* error);
+
+    bool save();
+    bool saveAs();
+    bool saveToPath(const QString& path);
+    bool revertToSaved();
+    // Asks Save / Don't Save / Cancel when edited; true when the document may
+    // close.
+    bool maybeSave();
+
+    // Shows the name and the unsaved-changes mark in the window's title.
+    void updateWindowTitle();
+
+Q_SIGNALS:
+    void editedChanged(bool edited);
+    void displayNameChanged(const QString& name);
+
+private:
+    void setEdited(bool edited);
+    void setFilePath(const QString& path);
+
+    QString filePath_;
+    bool edited_ = false;
+    int untitledNumber_ = 0;
+};

@@ -1,0 +1,152 @@
+#include "DocumentController.h"
+
+#include "Document.h"
+#include "DocumentError.h"
+#include "DocumentPrompts.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QWidget>
+
+#include <algorithm>
+
+DocumentController::DocumentController(Factory factory) : factory_(std::move(factory)) {}
+
+DocumentController::~DocumentController()
+{
+    // Windows go before their documents' remaining state.
+    for (auto& document : documents_)
+        if (QWidget* w = document->window())
+            w->removeEventFilter(this);
+}
+
+Document* DocumentController::adopt(std::unique_ptr<Document> document)
+{
+    Document* d = document.get();
+    documents_.push_back(std::move(document));
+    d->makeWindow();
+    d->updateWindowTitle();
+    if (QWidget* w = d->window()) {
+        w->installEventFilter(this);
+        w->show();
+    }
+    return d;
+}
+
+Document* DocumentController::newDocument()
+{
+    return adopt(factory_());
+}
+
+void DocumentController::openDocument()
+{
+    QWidget* active = nullptr;
+    for (const QString& path : DocumentPrompts::current().chooseOpenPaths(active))
+        openDocumentAtPath(path);
+}
+
+Document* DocumentController::openDocumentAtPath(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (auto& document : documents_) {
+        if (document->filePath() == absolute) {
+            if (QWidget* w = document->window()) {
+                w->raise();
+                w->activateWindow();
+            }
+            return document.get();
+        }
+    }
+    std::unique_ptr<Document> document = factory_();
+    DocumentError error;
+    if (!document->readFromFile(absolute, &error)) {
+        DocumentPrompts::current().showError(nullptr, error.description, error.failureReason);
+        return nullptr;
+    }
+    return adopt(std::move(document));
+}
+
+bool DocumentController::closeDocument(Document* document)
+{
+    if (!document->maybeSave())
+        return false;
+    forget(document);
+    return true;
+}
+
+void DocumentController::forget(Document* document)
+{
+    const auto it = std::find_if(documents_.begin(), documents_.end(),
+                                 [document](const auto& d) { return d.get() == document; });
+    if (it == documents_.end())
+        return;
+    std::unique_ptr<Document> owned = std::move(*it);
+    documents_.erase(it);
+    if (QWidget* w = owned->window()) {
+        w->removeEventFilter(this);
+        w->hide();
+    }
+    // Deleted from the event loop: a document may be closed from one of its
+    // own window's handlers.
+    owned.release()->deleteLater();
+}
+
+bool DocumentController::closeAll()
+{
+    while (!documents_.empty()) {
+        if (!closeDocument(documents_.front().get()))
+            return false;
+    }
+    return true;
+}
+
+void DocumentController::quit()
+{
+    quitting_ = true;
+    if (closeAll())
+        QCoreApplication::quit();
+    quitting_ = false;
+}
+
+bool DocumentController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close) {
+        for (auto& document : documents_) {
+            if (document->window() == watched) {
+                // The controller decides; the window itself never closes on
+                // its own so that Cancel keeps it.
+                event->ignore();
+                closeDocument(document.get());
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QMenu* DocumentController::makeFileMenu(Document* document, QWidget* parent)
+{
+    auto* menu = new QMenu(tr("&File"), parent);
+    menu->addAction(tr("&New"), QKeySequence::New, this, [this] { newDocument(); });
+    menu->addAction(tr("&Open…"), QKeySequence::Open, this, [this] { openDocument(); });
+    menu->addSeparator();
+    menu->addAction(tr("&Save"), QKeySequence::Save, document, [document] { document->save(); });
+    menu->addAction(tr("Save &As…"), QKeySequence::SaveAs, document,
+                    [document] { document->saveAs(); });
+    QAction* revert =
+        menu->addAction(tr("&Revert to Saved"), document, [document] { document->revertToSaved(); });
+    revert->setEnabled(false);
+    auto updateRevert = [document, revert] {
+        revert->setEnabled(!document->filePath().isEmpty() && document->isEdited());
+    };
+    connect(document, &Document::editedChanged, revert, updateRevert);
+    connect(document, &Document::displayNameChanged, revert, updateRevert);
+    menu->addSeparator();
+    menu->addAction(tr("&Close"), QKeySequence::Close, this,
+                    [this, document] { closeDocument(document); });
+    menu->addAction(tr("&Quit"), QKeySequence::Quit, this, [this] { quit(); });
+    return menu;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Document;
+class QMenu;
+class QWidget;
+
+// The application's list of open documents: creates them through a
+// factory, opens files, gives every document window its File menu, closes
+// documents and asks about unsaved changes on quit.
+class DocumentController : public QObject {
+    Q_OBJECT
+
+public:
+    using Factory = std::function<std::unique_ptr<Document>()>;
+
+    explicit DocumentController(Factory factory);
+    ~DocumentController() override;
+
+    Document* newDocument();
+    // Shows the open dialog and opens every chosen file.
+    void openDocument();
+    // Opens a file as a document and shows its window; a file already open
+    // brings its window to the front. Shows an alert and returns nullptr when
+    // the file is not a document.
+    Document* openDocumentAtPath(const QString& path);
+    // Closes a document after asking about unsaved changes; false if the
+    // user cancelled.
+    bool closeDocument(Document* document);
+    // Asks for every edited document in turn; false (and nothing closed
+    // after the cancelled one) when the user cancels.
+    bool closeAll();
+    // closeAll(), then ends the event loop.
+    void quit();
+
+    const std::vector<std::unique_ptr<Document>>& documents() const { return documents_; }
+
+    // The File menu for a document window.
+    QMenu* makeFileMenu(Document* document, QWidget* parent);
+
+    // Hooks a window's close button to closeDocument.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Document* adopt(std::unique_ptr<Document> document);
+    void forget(Document* document);
+
+    Factory factory_;
+    std::vector<std::unique_ptr<Document>> documents_;
+    bool quitting_ = false;
+};

@@ -1,0 +1,238 @@
+#include "Document.h"
+#include "DocumentController.h"
+#include "DocumentError.h"
+#include "DocumentPrompts.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+
+namespace {
+
+// A document whose content is one line of text.
+class TextDocument : public Document {
+public:
+    std::optional<QByteArray> dataOfType(const QString&, DocumentError* error) override
+    {
+        if (failWrite) {
+            *error = DocumentError::writeFailure(QStringLiteral("no room"));
+            return std::nullopt;
+        }
+        return text;
+    }
+    bool readFromData(const QByteArray& data, const QString&, DocumentError* error) override
+    {
+        if (!data.startsWith("text:")) {
+            *error = DocumentError::readFailure(QStringLiteral("not a text document"));
+            return false;
+        }
+        text = data;
+        return true;
+    }
+    void makeWindow() override { window_.reset(new QMainWindow); }
+    QWidget* window() const override { return window_.get(); }
+
+    QByteArray text = "text:new";
+    bool failWrite = false;
+
+private:
+    std::unique_ptr<QMainWindow> window_;
+};
+
+class ScriptedPrompts : public DocumentPrompts {
+public:
+    SaveAnswer askToSave(QWidget*, const QString& name) override
+    {
+        asked << name;
+        return answers.empty() ? SaveAnswer::Cancel : take(answers);
+    }
+    std::optional<QString> chooseSavePath(QWidget*, const QString&) override
+    {
+        return savePath;
+    }
+    QStringList chooseOpenPaths(QWidget*) override { return {}; }
+    void showError(QWidget*, const QString& description, const QString& reason) override
+    {
+        errors << description + QStringLiteral(" | ") + reason;
+    }
+
+    std::deque<SaveAnswer> answers;
+    std::optional<QString> savePath;
+    QStringList asked;
+    QStringList errors;
+
+private:
+    static SaveAnswer take(std::deque<SaveAnswer>& q)
+    {
+        const SaveAnswer a = q.front();
+        q.pop_front();
+        return a;
+    }
+};
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+}
+
+} // namespace
+
+class TestDocumentFramework : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void titleShowsNameAndEditedMark();
+    void closingAModifiedDocumentAsks();
+    void saveWritesAndClearsTheMark();
+    void failedSaveLeavesTheOldFile();
+    void openErrorsAreShownWithTheirReason();
+    void openingTheSameFileTwiceReusesTheWindow();
+    void quitAsksForEachDocumentAndStopsAtCancel();
+
+private:
+    TextDocument* newDocument() { return static_cast<TextDocument*>(controller_->newDocument()); }
+
+    ScriptedPrompts prompts_;
+    std::unique_ptr<DocumentController> controller_;
+    QTemporaryDir dir_;
+};
+
+void TestDocumentFramework::init()
+{
+    prompts_ = ScriptedPrompts();
+    DocumentPrompts::install(&prompts_);
+    controller_ = std::make_unique<DocumentController>([] { return std::make_unique<TextDocument>(); });
+}
+
+void TestDocumentFramework::cleanup()
+{
+    controller_.reset();
+    DocumentPrompts::install(nullptr);
+}
+
+void TestDocumentFramework::titleShowsNameAndEditedMark()
+{
+    TextDocument* d = newDocument();
+    QVERIFY(d->window()->windowTitle().endsWith(QStringLiteral("[*]")));
+    QVERIFY(!d->window()->isWindowModified());
+    d->markEdited();
+    QVERIFY(d->window()->isWindowModified());
+    const QString path = dir_.filePath(QStringLiteral("named.quenfar"));
+    QVERIFY(d->saveToPath(path));
+    QCOMPARE(d->window()->windowTitle(), QStringLiteral("named.quenfar[*]"));
+    QVERIFY(!d->window()->isWindowModified());
+}
+
+void TestDocumentFramework::closingAModifiedDocumentAsks()
+{
+    TextDocument* d = newDocument();
+    QVERIFY(controller_->closeDocument(d)); // unedited: no question
+    QVERIFY(prompts_.asked.isEmpty());
+
+    d = newDocument();
+    d->markEdited();
+    prompts_.answers = {DocumentPrompts::SaveAnswer::Cancel};
+    QVERIFY(!controller_->closeDocument(d));
+    QCOMPARE(controller_->documents().size(), std::size_t(1));
+
+    // The window's close button goes through the same question.
+    prompts_.answers = {DocumentPrompts::SaveAnswer::Cancel};
+    QVERIFY(!d->window()->close());
+    QCOMPARE(controller_->documents().size(), std::size_t(1));
+
+    prompts_.answers = {DocumentPrompts::SaveAnswer::DontSave};
+    QVERIFY(controller_->closeDocument(d));
+    QCOMPARE(controller_->documents().size(), std::size_t(0));
+    QCOMPARE(prompts_.asked.size(), 3);
+}
+
+void TestDocumentFramework::saveWritesAndClearsTheMark()
+{
+    TextDocument* d = newDocument();
+    d->text = "text:saved";
+    d->markEdited();
+    prompts_.savePath = dir_.filePath(QStringLiteral("chosen")); // extension added
+    prompts_.answers = {DocumentPrompts::SaveAnswer::Save};
+    QVERIFY(controller_->closeDocument(d));
+    QCOMPARE(contents(dir_.filePath(QStringLiteral("chosen.quenfar"))), QByteArray("text:saved"));
+}
+
+void TestDocumentFramework::failedSaveLeavesTheOldFile()
+{
+    const QString path = dir_.filePath(QStringLiteral("old.quenfar"));
+    writeFile(path, "text:old");
+    TextDocument* d = static_cast<TextDocument*>(controller_->openDocumentAtPath(path));
+    QVERIFY(d);
+    d->text = "text:newer";
+    d->failWrite = true;
+    d->markEdited();
+    QVERIFY(!d->save());
+    QCOMPARE(contents(path), QByteArray("text:old"));
+    QCOMPARE(prompts_.errors,
+             QStringList{QStringLiteral("Ostrand document couldn't be written | no room")});
+    QVERIFY(d->isEdited());
+
+    d->failWrite = false;
+    QVERIFY(!d->saveToPath(dir_.filePath(QStringLiteral("missing-folder/x.quenfar"))));
+    QCOMPARE(prompts_.errors.size(), 2);
+    QCOMPARE(d->filePath(), path);
+}
+
+void TestDocumentFramework::openErrorsAreShownWithTheirReason()
+{
+    const QString path = dir_.filePath(QStringLiteral("bad.quenfar"));
+    writeFile(path, "garbage");
+    QVERIFY(!controller_->openDocumentAtPath(path));
+    QCOMPARE(prompts_.errors,
+             QStringList{QStringLiteral("Ostrand document couldn't be read | not a text document")});
+    QVERIFY(!controller_->openDocumentAtPath(dir_.filePath(QStringLiteral("absent.quenfar"))));
+    QCOMPARE(prompts_.errors.size(), 2);
+    QVERIFY(prompts_.errors[1].startsWith(QStringLiteral("Ostrand document couldn't be read | ")));
+    QCOMPARE(controller_->documents().size(), std::size_t(0));
+}
+
+void TestDocumentFramework::openingTheSameFileTwiceReusesTheWindow()
+{
+    const QString path = dir_.filePath(QStringLiteral("twice.quenfar"));
+    writeFile(path, "text:twice");
+    Document* first = controller_->openDocumentAtPath(path);
+    QVERIFY(first);
+    QVERIFY(!first->isEdited());
+    QCOMPARE(controller_->openDocumentAtPath(path), first);
+    QCOMPARE(controller_->documents().size(), std::size_t(1));
+}
+
+void TestDocumentFramework::quitAsksForEachDocumentAndStopsAtCancel()
+{
+    TextDocument* a = newDocument();
+    TextDocument* b = newDocument();
+    TextDocument* c = newDocument();
+    a->markEdited();
+    b->markEdited();
+    c->markEdited();
+    prompts_.answers = {DocumentPrompts::SaveAnswer::DontSave, DocumentPrompts::SaveAnswer::Cancel};
+    QVERIFY(!controller_->closeAll());
+    QCOMPARE(prompts_.asked.size(), 2);
+    QCOMPARE(controller_->documents().size(), std::size_t(2));
+    prompts_.answers = {DocumentPrompts::SaveAnswer::DontSave, DocumentPrompts::SaveAnswer::DontSave};
+    QVERIFY(controller_->closeAll());
+    QCOMPARE(controller_->documents().size(), std::size_t(0));
+}
+
+QTEST_MAIN(TestDocumentFramework)
+#include "tst_document_framework.moc"
