@@ -10,6 +10,8 @@
 namespace {
 
 constexpr unsigned int kChunkSize = 10000;
+constexpr qsizetype kExpectedRatio = 32;
+constexpr qsizetype kLargestReservation = qsizetype(1) << 30;
 
 [[noreturn]] void fail()
 {
@@ -47,6 +49,10 @@ QByteArray bunzip2(const QByteArray& compressed)
     stream.next_out = chunk.data();
     stream.avail_out = kChunkSize;
     QByteArray output;
+    // Volumes inflate to tens of times their compressed size; starting near
+    // that saves most of the reallocations (and their page faults) of growing
+    // a block of many megabytes chunk by chunk. Growth still covers the rest.
+    output.reserve(qMin<qsizetype>(compressed.size() * kExpectedRatio, kLargestReservation));
 
     // A failed initialisation leaves the stream unusable, so the first
     // BZ2_bzDecompress reports it; BZ2_bzDecompressEnd is harmless then.
@@ -61,8 +67,10 @@ QByteArray bunzip2(const QByteArray& compressed)
         output.append(chunk.data(), produced);
         stream.next_out = chunk.data();
         stream.avail_out = kChunkSize;
-        if (result == BZ_STREAM_END)
+        if (result == BZ_STREAM_END) {
+            output.squeeze();
             return output;
+        }
         // libbz2 keeps answering BZ_OK once a truncated stream has used up its
         // input; without this test the loop would never end.
         if (produced == 0 && stream.avail_in == 0)

@@ -38,15 +38,25 @@ VolumeStatistics VolumeStatistics::compute(std::uint16_t x, std::uint16_t y, std
 float VolumeStatistics::maxsumSequential(std::uint16_t x, std::uint16_t y, std::uint16_t z,
                                          const unsigned char* voxels)
 {
+    // The term of every possible voxel value, computed once: a lookup replaces
+    // a division per voxel and yields the very same doubles.
+    static const std::vector<double> terms = [] {
+        std::vector<double> t(65536);
+        for (unsigned v = 0; v < t.size(); ++v)
+            t[v] = static_cast<double>(v << 4) / 65535.0;
+        return t;
+    }();
     // Every column's sum receives its terms in k order, exactly as in the
     // column-by-column definition, so the rounding of each sum is the same;
     // only the interleaving between columns differs, which does not matter.
     const std::size_t slice = std::size_t(x) * y;
     std::vector<float> sums(slice, 0.0f);
+    const double* term = terms.data();
     const unsigned char* p = voxels;
     for (std::size_t k = 0; k < z; ++k) {
         for (std::size_t c = 0; c < slice; ++c, p += 2)
-            sums[c] = accumulate(sums[c], qFromLittleEndian<std::uint16_t>(p));
+            sums[c] = static_cast<float>(static_cast<double>(sums[c]) +
+                                         term[qFromLittleEndian<std::uint16_t>(p)]);
     }
     // All sums are non-negative and none is NaN, so the largest value does not
     // depend on the order in which the columns are compared.
