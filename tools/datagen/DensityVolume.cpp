@@ -13,18 +13,17 @@ constexpr double kFar = 1e9;
 } // namespace
 
 DensityVolume::DensityVolume(int nx, int ny, int nz)
-    : nx_(nx), ny_(ny), nz_(nz), values_(std::size_t(nx) * std::size_t(ny) * std::size_t(nz), 0.0f)
-{
-}
+    : nx_(nx), ny_(ny), nz_(nz),
+      values_(std::size_t(nx) * std::size_t(ny) * std::size_t(nz), 0.0f) {}
 
-DensityVolume::Range DensityVolume::voxelsIn(const Box& box) const
-{
+DensityVolume::Range DensityVolume::voxelsIn(const Box& box) const {
     const double lo[3] = {box.lo.x, box.lo.y, box.lo.z};
     const double hi[3] = {box.hi.x, box.hi.y, box.hi.z};
     const int extent[3] = {nx_, ny_, nz_};
     Range range{};
     for (int axis = 0; axis < 3; ++axis) {
-        range.lo[axis] = static_cast<int>(std::clamp(std::ceil(lo[axis]), 0.0, double(extent[axis])));
+        range.lo[axis] =
+            static_cast<int>(std::clamp(std::ceil(lo[axis]), 0.0, double(extent[axis])));
         range.hi[axis] =
             static_cast<int>(std::clamp(std::floor(hi[axis]) + 1.0, 0.0, double(extent[axis])));
     }
@@ -32,8 +31,7 @@ DensityVolume::Range DensityVolume::voxelsIn(const Box& box) const
 }
 
 void DensityVolume::unitePrimitive(const Part& part, const Primitive& primitive,
-                                   const Range& partRange, std::vector<double>& distances) const
-{
+                                   const Range& partRange, std::vector<double>& distances) const {
     const Range r = voxelsIn(primitive.bounds().expanded(part.margin()));
     const int lo[3] = {std::max(r.lo[0], partRange.lo[0]), std::max(r.lo[1], partRange.lo[1]),
                        std::max(r.lo[2], partRange.lo[2])};
@@ -44,15 +42,15 @@ void DensityVolume::unitePrimitive(const Part& part, const Primitive& primitive,
     for (int k = lo[2]; k < hi[2]; ++k)
         for (int j = lo[1]; j < hi[1]; ++j)
             for (int i = lo[0]; i < hi[0]; ++i) {
-                const std::size_t at = std::size_t(i - partRange.lo[0]) +
-                                       sx * (std::size_t(j - partRange.lo[1]) +
-                                             sy * std::size_t(k - partRange.lo[2]));
-                distances[at] = part.unite(distances[at], primitive.distance({double(i), double(j), double(k)}));
+                const std::size_t at =
+                    std::size_t(i - partRange.lo[0]) +
+                    sx * (std::size_t(j - partRange.lo[1]) + sy * std::size_t(k - partRange.lo[2]));
+                distances[at] = part.unite(distances[at],
+                                           primitive.distance({double(i), double(j), double(k)}));
             }
 }
 
-void DensityVolume::add(const Part& part)
-{
+void DensityVolume::add(const Part& part) {
     const Range range = voxelsIn(part.bounds());
     if (range.isEmpty())
         return;
@@ -67,15 +65,14 @@ void DensityVolume::add(const Part& part)
             for (int i = range.lo[0]; i < range.hi[0]; ++i, ++at) {
                 if (distances[at] >= kFar)
                     continue;
-                const float value =
-                    static_cast<float>(part.density(distances[at], {double(i), double(j), double(k)}));
+                const float value = static_cast<float>(
+                    part.density(distances[at], {double(i), double(j), double(k)}));
                 float& voxel = values_[index(i, j, k)];
                 voxel = std::max(voxel, value);
             }
 }
 
-void DensityVolume::addNoise(std::uint64_t seed, double amplitude)
-{
+void DensityVolume::addNoise(std::uint64_t seed, double amplitude) {
     const Noise noise(seed);
     for (int k = 0; k < nz_; ++k)
         for (int j = 0; j < ny_; ++j)
@@ -86,8 +83,7 @@ void DensityVolume::addNoise(std::uint64_t seed, double amplitude)
             }
 }
 
-std::vector<std::uint16_t> DensityVolume::quantized() const
-{
+std::vector<std::uint16_t> DensityVolume::quantized() const {
     std::vector<std::uint16_t> voxels(values_.size());
     std::transform(values_.begin(), values_.end(), voxels.begin(), [](float v) {
         const double clamped = std::clamp(double(v), 0.0, double(kMaxIntensity));

@@ -6,30 +6,27 @@
 
 namespace {
 
-double fade(double t)
-{
+double fade(double t) {
     return t * t * (3.0 - 2.0 * t);
 }
 
-double lerp(double a, double b, double t)
-{
+double lerp(double a, double b, double t) {
     return a + (b - a) * t;
 }
 
 } // namespace
 
-double Noise::white(int i, int j, int k) const
-{
-    // Each coordinate is mixed in turn so that neighbouring points share no
-    // low bits of their hash.
-    std::uint64_t h = SplitMix64::mix(seed_ ^ static_cast<std::uint32_t>(i));
-    h = SplitMix64::mix(h ^ (std::uint64_t(static_cast<std::uint32_t>(j)) << 21));
-    h = SplitMix64::mix(h ^ (std::uint64_t(static_cast<std::uint32_t>(k)) << 42));
-    return static_cast<double>(h >> 11) * 0x1.0p-52 - 1.0;
+double Noise::white(int i, int j, int k) const {
+    // Weyl-style spread of the three coordinates by large odd constants, then
+    // one strong mix; neighbouring points share no visible pattern.
+    const std::uint64_t key = seed_ +
+                              std::uint64_t(static_cast<std::uint32_t>(i)) * 0x9e3779b97f4a7c15ULL +
+                              std::uint64_t(static_cast<std::uint32_t>(j)) * 0xc2b2ae3d27d4eb4fULL +
+                              std::uint64_t(static_cast<std::uint32_t>(k)) * 0x165667b19e3779f9ULL;
+    return static_cast<double>(SplitMix64::mix(key) >> 11) * 0x1.0p-52 - 1.0;
 }
 
-double Noise::smooth(Vec3 p) const
-{
+double Noise::smooth(Vec3 p) const {
     const double fx = std::floor(p.x);
     const double fy = std::floor(p.y);
     const double fz = std::floor(p.z);
@@ -48,8 +45,7 @@ double Noise::smooth(Vec3 p) const
     return lerp(layer[0], layer[1], tz);
 }
 
-double Noise::fractal(Vec3 p, int octaves) const
-{
+double Noise::fractal(Vec3 p, int octaves) const {
     double sum = 0.0;
     double amplitude = 1.0;
     double total = 0.0;

@@ -7,7 +7,7 @@
 // Deterministic noise keyed by a seed: the same value for the same lattice
 // point on every run and every platform.
 class Noise {
-public:
+  public:
     explicit Noise(std::uint64_t seed) : seed_(seed) {}
 
     // Independent value in [−1, 1) per integer lattice point.
@@ -19,6 +19,6 @@ public:
     // amplitude of the one before; stays within [−1, 1].
     double fractal(Vec3 p, int octaves) const;
 
-private:
+  private:
     std::uint64_t seed_;
 };

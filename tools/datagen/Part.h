@@ -14,7 +14,7 @@
 // inner walls where its primitives overlap. Separate parts meet with visible
 // seams (the densest wins), like the joints between real segments.
 class Part {
-public:
+  public:
     explicit Part(Material material, double blend = 0.0);
 
     Part& add(Primitive primitive);
@@ -33,7 +33,7 @@ public:
     // Intensity at signed distance d of the union, at point p.
     double density(double d, Vec3 p) const;
 
-private:
+  private:
     struct Grain {
         Noise noise;
         double amplitude;

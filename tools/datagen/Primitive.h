@@ -19,16 +19,16 @@
 // is accurate within a few voxels of the surface, which is all the density
 // profile looks at.
 class Primitive {
-public:
+  public:
     static Primitive sphere(Vec3 centre, double radius);
     // A cone with spherical caps of radius `radiusA` at `a` and `radiusB` at
     // `b`; equal radii give a capsule.
     static Primitive roundCone(Vec3 a, Vec3 b, double radiusA, double radiusB);
     // Axis-aligned ellipsoid.
     static Primitive ellipsoid(Vec3 centre, Vec3 radii);
-    // Axis-aligned shape that is a rounded rectangle from above (a quartic
-    // superellipse in x/y) and an ellipse in its vertical sections: the
-    // outline of beetle body plates.
+    // Axis-aligned shape that is a rounded rectangle seen along x or z (a
+    // quartic superellipse along y) and an ellipse in its sections across y:
+    // the domed, blunt-ended body plates of a beetle lying along y.
     static Primitive superellipsoid(Vec3 centre, Vec3 radii);
     // Frustum around the vertical axis through `base`, from base.z up to
     // base.z + height.
@@ -56,7 +56,7 @@ public:
     // Every point with a negative distance lies inside.
     Box bounds() const;
 
-private:
+  private:
     enum class Kind { Sphere, RoundCone, Ellipsoid, Superellipsoid, VerticalCone, Torus, Star };
 
     struct Plane {
@@ -66,7 +66,8 @@ private:
     struct Lobes {
         int count;
         double amplitude;
-        double phase;
+        double cosPhase;
+        double sinPhase;
     };
     struct Fuzz {
         Noise noise;

@@ -5,7 +5,7 @@
 // The splitmix64 generator: a fixed sequence for a given seed on every
 // platform and library version, unlike the standard distributions.
 class SplitMix64 {
-public:
+  public:
     explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
 
     std::uint64_t next();
@@ -17,6 +17,6 @@ public:
     // The splitmix64 output function on its own: a good 64-bit mixer.
     static std::uint64_t mix(std::uint64_t z);
 
-private:
+  private:
     std::uint64_t state_;
 };

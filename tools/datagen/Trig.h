@@ -5,7 +5,7 @@
 // rounding boundary; these give the same result wherever IEEE doubles do.
 // Absolute error below 1e-13 for |x| up to a few thousand.
 class Trig {
-public:
+  public:
     static constexpr double kPi = 3.14159265358979323846;
 
     static double sin(double x);

@@ -18,12 +18,10 @@ struct Vec3 {
 
     static double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
     static double length(Vec3 a) { return std::sqrt(dot(a, a)); }
-    static Vec3 min(Vec3 a, Vec3 b)
-    {
+    static Vec3 min(Vec3 a, Vec3 b) {
         return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
     }
-    static Vec3 max(Vec3 a, Vec3 b)
-    {
+    static Vec3 max(Vec3 a, Vec3 b) {
         return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
     }
     static Vec3 abs(Vec3 a) { return {std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)}; }

@@ -1,7 +1,6 @@
 #include "VolumeWriter.h"
 
 #include <bzlib.h>
-
 #include <climits>
 #include <fstream>
 #include <stdexcept>
@@ -9,8 +8,7 @@
 
 namespace {
 
-void appendLittleEndian(std::vector<char>& out, std::uint16_t value)
-{
+void appendLittleEndian(std::vector<char>& out, std::uint16_t value) {
     out.push_back(static_cast<char>(value & 0xff));
     out.push_back(static_cast<char>(value >> 8));
 }
@@ -18,8 +16,7 @@ void appendLittleEndian(std::vector<char>& out, std::uint16_t value)
 } // namespace
 
 std::vector<char> VolumeWriter::serialize(std::uint16_t nx, std::uint16_t ny, std::uint16_t nz,
-                                          const std::vector<std::uint16_t>& voxels)
-{
+                                          const std::vector<std::uint16_t>& voxels) {
     if (voxels.size() != std::size_t(nx) * ny * nz)
         throw std::runtime_error("voxel count does not match the extents");
     std::vector<char> out;
@@ -32,27 +29,25 @@ std::vector<char> VolumeWriter::serialize(std::uint16_t nx, std::uint16_t ny, st
     return out;
 }
 
-std::vector<char> VolumeWriter::compress(const std::vector<char>& data)
-{
+std::vector<char> VolumeWriter::compress(const std::vector<char>& data) {
     if (data.size() > UINT_MAX / 2)
         throw std::runtime_error("volume too large for one bzip2 call");
     // libbz2's documented worst case: 1% larger plus 600 bytes.
     auto capacity = static_cast<unsigned int>(data.size() + data.size() / 100 + 600);
     std::vector<char> out(capacity);
     // libbz2 does not write through the source pointer; its API lacks const.
-    const int result = BZ2_bzBuffToBuffCompress(out.data(), &capacity,
-                                                const_cast<char*>(data.data()),
-                                                static_cast<unsigned int>(data.size()),
-                                                9 /* block size ×100k */, 0 /* quiet */,
-                                                0 /* default work factor */);
+    const int result =
+        BZ2_bzBuffToBuffCompress(out.data(), &capacity, const_cast<char*>(data.data()),
+                                 static_cast<unsigned int>(data.size()), 9 /* block size ×100k */,
+                                 0 /* quiet */, 0 /* default work factor */);
     if (result != BZ_OK)
         throw std::runtime_error("bzip2 compression failed (code " + std::to_string(result) + ")");
     out.resize(capacity);
     return out;
 }
 
-void VolumeWriter::writeAtomically(const std::filesystem::path& path, const std::vector<char>& data)
-{
+void VolumeWriter::writeAtomically(const std::filesystem::path& path,
+                                   const std::vector<char>& data) {
     std::filesystem::path temporary = path;
     temporary += ".tmp";
     {

@@ -9,7 +9,7 @@
 // 16-bit extents and the 16-bit voxels, x fastest, held as one bzip2 stream
 // (block size 9). Every failure throws std::runtime_error naming the file.
 class VolumeWriter {
-public:
+  public:
     // The uncompressed ".dat" bytes. `voxels` must hold nx·ny·nz values.
     static std::vector<char> serialize(std::uint16_t nx, std::uint16_t ny, std::uint16_t nz,
                                        const std::vector<std::uint16_t>& voxels);
