@@ -1,4 +1,5 @@
 #include "InfoCommand.h"
+#include "ShowCommand.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -12,6 +13,11 @@ const char* const kHelp =
     "                                   path ends with \"bz2\") and print its extents and\n"
     "                                   derived values as JSON\n"
     "  quenfar-cli info --dataset 0|1   the same for a built-in dataset\n"
+    "  quenfar-cli show DOCUMENT        read a document as the application does and print\n"
+    "                                   its settings and both editors' points as JSON\n"
+    "  quenfar-cli show --new           the same for a new document\n"
+    "  quenfar-cli show --plist DOCUMENT|--new\n"
+    "                                   write the document anew as the application saves it\n"
     "  quenfar-cli --help               this text\n"
     "\n"
     "Exit status: 0 on success, 1 when the input is bad, 2 on a usage error.\n";
@@ -29,6 +35,8 @@ int main(int argc, char** argv)
     const QString command = args.takeFirst();
     if (command == QStringLiteral("info"))
         return InfoCommand::run(args);
+    if (command == QStringLiteral("show"))
+        return ShowCommand::run(args);
     QTextStream(stderr) << "quenfar-cli: unknown command \"" << command << "\"\n\n" << kHelp;
     return 2;
 }

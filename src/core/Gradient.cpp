@@ -6,10 +6,9 @@ namespace {
 
 Rgba blend(const Rgba& left, float leftWeight, const Rgba& right, float rightWeight)
 {
-    return {left.r * leftWeight + right.r * rightWeight,
-            left.g * leftWeight + right.g * rightWeight,
-            left.b * leftWeight + right.b * rightWeight,
-            left.a * leftWeight + right.a * rightWeight};
+    return {
+        left.r * leftWeight + right.r * rightWeight, left.g * leftWeight + right.g * rightWeight,
+        left.b * leftWeight + right.b * rightWeight, left.a * leftWeight + right.a * rightWeight};
 }
 
 Rgba between(const Gradient::Stop& left, const Gradient::Stop& right, float location)
@@ -18,15 +17,13 @@ Rgba between(const Gradient::Stop& left, const Gradient::Stop& right, float loca
     if (left.location == right.location)
         return right.color;
     const float inv = 1.0f / (right.location - left.location);
-    return blend(left.color, (right.location - location) * inv,
-                 right.color, (location - left.location) * inv);
+    return blend(left.color, (right.location - location) * inv, right.color,
+                 (location - left.location) * inv);
 }
 
 } // namespace
 
-Gradient::Gradient(std::vector<Stop> stops) : stops_(std::move(stops))
-{
-}
+Gradient::Gradient(std::vector<Stop> stops) : stops_(std::move(stops)) {}
 
 Rgba Gradient::colorAt(float location) const
 {

@@ -28,8 +28,8 @@ public:
     }
 
     bool isReal() const { return isReal_; }
-    std::int64_t integerValue() const { return integer_; }  // meaningful when !isReal()
-    double realValue() const { return real_; }              // meaningful when isReal()
+    std::int64_t integerValue() const { return integer_; } // meaningful when !isReal()
+    double realValue() const { return real_; }             // meaningful when isReal()
 
     // Truncated toward zero; huge values saturate and NaN gives 0.
     std::int32_t toInt32() const;

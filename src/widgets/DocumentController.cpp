@@ -8,7 +8,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -29,6 +31,11 @@ Document* DocumentController::adopt(std::unique_ptr<Document> document)
     documents_.push_back(std::move(document));
     d->makeWindow();
     d->updateWindowTitle();
+    if (auto* mainWindow = qobject_cast<QMainWindow*>(d->window())) {
+        QMenuBar* bar = mainWindow->menuBar();
+        QAction* first = bar->actions().isEmpty() ? nullptr : bar->actions().first();
+        bar->insertMenu(first, makeFileMenu(d, mainWindow));
+    }
     if (QWidget* w = d->window()) {
         w->installEventFilter(this);
         w->show();

@@ -1,0 +1,173 @@
+#include "DocumentFormat.h"
+
+#include "SettingsSet.h"
+
+namespace {
+
+using Type = PropertyListValue::Type;
+
+const char* const kColourKeys[] = {"r", "g", "b"};
+
+PropertyListValue encodeCoordinate(const PointCoordinate& c)
+{
+    return c.isReal() ? PropertyListValue::real(c.realValue())
+                      : PropertyListValue::integer(c.integerValue());
+}
+
+PointCoordinate decodeCoordinate(const PropertyListValue* value)
+{
+    if (value && value->type() == Type::Real)
+        return PointCoordinate::fromReal(value->asReal());
+    return PointCoordinate::fromInteger(value ? value->asInteger() : 0);
+}
+
+float component(const PropertyListValue& point, const char* key)
+{
+    const PropertyListValue* value = point.find(QLatin1String(key));
+    return value ? static_cast<float>(value->toDouble()) : 0.0f;
+}
+
+QString kindProblem(const QString& where, const PropertyListValue& value, const char* expected)
+{
+    const QLatin1String kind(value.typeName());
+    const bool vowel = QByteArrayView("aeiou").contains(kind.front().toLatin1());
+    return QStringLiteral("%1 is %2 %3, not %4")
+        .arg(where, vowel ? QLatin1String("an") : QLatin1String("a"), kind,
+             QLatin1String(expected));
+}
+
+std::optional<QString> pointProblem(const PropertyListValue& point, const QString& where)
+{
+    if (point.type() != Type::Dictionary)
+        return kindProblem(where, point, "a dictionary");
+    for (const char* key : {"x", "y"}) {
+        const PropertyListValue* value = point.find(QLatin1String(key));
+        if (!value)
+            return QStringLiteral("%1 has no \"%2\"").arg(where, QLatin1String(key));
+        if (!value->isNumber())
+            return kindProblem(QStringLiteral("\"%1\" of %2").arg(QLatin1String(key), where),
+                               *value, "a number");
+    }
+    for (const char* key : kColourKeys) {
+        const PropertyListValue* value = point.find(QLatin1String(key));
+        if (value && !value->isNumber())
+            return kindProblem(QStringLiteral("\"%1\" of %2").arg(QLatin1String(key), where),
+                               *value, "a number");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> pointsProblem(const PropertyListValue& root, const QString& key)
+{
+    const PropertyListValue* entry = root.find(key);
+    if (!entry)
+        return std::nullopt;
+    const PropertyListValue::Array* points = entry->asArray();
+    if (!points)
+        return kindProblem(QStringLiteral("\"%1\"").arg(key), *entry, "an array");
+    for (std::size_t i = 0; i < points->size(); ++i) {
+        const QString where = QStringLiteral("point %1 of \"%2\"").arg(i).arg(key);
+        if (std::optional<QString> problem = pointProblem((*points)[i], where))
+            return problem;
+    }
+    return std::nullopt;
+}
+
+const SettingDescriptor& descriptor(const QString& key)
+{
+    // Every key of settingKeys() names a row of the table.
+    return *findSetting(key);
+}
+
+} // namespace
+
+const QStringList& DocumentFormat::settingKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("steps2DSlider"),     QStringLiteral("steps3DSlider"),
+        QStringLiteral("stepsize3DSlider"),  QStringLiteral("stepsize3DButton"),
+        QStringLiteral("sliceSlider"),       QStringLiteral("offsetX2DSlider"),
+        QStringLiteral("offsetY2DSlider"),   QStringLiteral("zoom2DSlider"),
+        QStringLiteral("latitudeSlider"),    QStringLiteral("longitudeSlider"),
+        QStringLiteral("orientationSlider"), QStringLiteral("offsetX3DSlider"),
+        QStringLiteral("offsetY3DSlider"),   QStringLiteral("zoom3DSlider"),
+        QStringLiteral("directionPopUp"),    QStringLiteral("datasetPopUp"),
+        QStringLiteral("modusPopUp"),        QStringLiteral("method2DPopUp"),
+        QStringLiteral("method3DPopUp"),
+    };
+    return keys;
+}
+
+PropertyListValue DocumentFormat::encodePoints(const TransferFunction::PointList& points)
+{
+    PropertyListValue::Array items;
+    items.reserve(points.size());
+    for (const TransferFunctionPoint& p : points) {
+        PropertyListValue dict = PropertyListValue::dictionary();
+        dict.insert(QStringLiteral("x"), encodeCoordinate(p.x));
+        dict.insert(QStringLiteral("y"), encodeCoordinate(p.y));
+        dict.insert(QStringLiteral("r"), PropertyListValue::singleReal(p.color.r));
+        dict.insert(QStringLiteral("g"), PropertyListValue::singleReal(p.color.g));
+        dict.insert(QStringLiteral("b"), PropertyListValue::singleReal(p.color.b));
+        items.push_back(std::move(dict));
+    }
+    return PropertyListValue::array(std::move(items));
+}
+
+PropertyListValue DocumentFormat::encode(const SettingsSet& settings,
+                                         const TransferFunction::PointList& points2D,
+                                         const TransferFunction::PointList& points3D)
+{
+    PropertyListValue root = PropertyListValue::dictionary();
+    for (const QString& key : settingKeys()) {
+        const SettingDescriptor& d = descriptor(key);
+        // The switch is written as a real, like the sliders.
+        root.insert(key, d.kind == SettingDescriptor::Kind::PopUp
+                             ? PropertyListValue::integer(settings.*d.intField)
+                             : PropertyListValue::singleReal(static_cast<float>(d.read(settings))));
+    }
+    root.insert(key2D(), encodePoints(points2D));
+    root.insert(key3D(), encodePoints(points3D));
+    return root;
+}
+
+std::optional<QString> DocumentFormat::findProblem(const PropertyListValue& root)
+{
+    if (root.type() != Type::Dictionary)
+        return kindProblem(QStringLiteral("the root"), root, "a dictionary");
+    for (const QString& key : settingKeys()) {
+        const PropertyListValue* value = root.find(key);
+        if (value && !value->isNumber())
+            return kindProblem(QStringLiteral("\"%1\"").arg(key), *value, "a number");
+    }
+    for (const QString& key : {key2D(), key3D()}) {
+        if (std::optional<QString> problem = pointsProblem(root, key))
+            return problem;
+    }
+    return std::nullopt;
+}
+
+void DocumentFormat::restoreSettings(const PropertyListValue& root, SettingsSet& settings)
+{
+    for (const QString& key : settingKeys()) {
+        const PropertyListValue* value = root.find(key);
+        descriptor(key).write(settings, value ? value->toDouble() : 0.0);
+    }
+}
+
+std::shared_ptr<TransferFunction::PointList>
+DocumentFormat::restorePoints(const PropertyListValue& array)
+{
+    auto list = std::make_shared<TransferFunction::PointList>();
+    const PropertyListValue::Array* stored = array.asArray();
+    if (!stored)
+        return list;
+    list->reserve(stored->size());
+    for (const PropertyListValue& point : *stored) {
+        const Rgba colour{component(point, "r"), component(point, "g"), component(point, "b"),
+                          1.0f};
+        list->push_back({decodeCoordinate(point.find(QStringLiteral("x"))),
+                         decodeCoordinate(point.find(QStringLiteral("y"))), colour});
+    }
+    return list;
+}

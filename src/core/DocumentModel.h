@@ -1,0 +1,78 @@
+#pragma once
+
+#include "CancellingFileChooser.h"
+#include "DocumentError.h"
+#include "FixedEditorSize.h"
+#include "PropertyListValue.h"
+#include "RenderDocument.h"
+#include "SettingsSet.h"
+#include "TransferFunction.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The plain-logic core of a document: its settings set, its two transfer
+// functions (the 2D one restricted, the 3D one normal), the dictionary kept
+// from the last successful read, and the reading, writing and restoring of
+// its file. Knows no window: the widget document drives it and mirrors the
+// record into its controls; the command line uses it as it is.
+class DocumentModel : public RenderDocument {
+public:
+    // Editors of the size of the document window's editors.
+    DocumentModel();
+    // Editors whose size is supplied from outside (non-owning references
+    // that must outlive the model); the default points are made from the
+    // sizes at this moment.
+    DocumentModel(const EditorSize& size2D, const EditorSize& size3D);
+
+    DocumentModel(const DocumentModel&) = delete;
+    DocumentModel& operator=(const DocumentModel&) = delete;
+
+    SettingsSet& settings() { return settings_; }
+    const SettingsSet& settings() const override { return settings_; }
+    TransferFunction& transferFunction2DView() { return tf2D_; }
+    const TransferFunction& transferFunction2DView() const override { return tf2D_; }
+    TransferFunction& transferFunction3DView() { return tf3D_; }
+    const TransferFunction& transferFunction3DView() const override { return tf3D_; }
+
+    // The chooser the volume loader asks for a file; one that always cancels
+    // unless another is set. `chooser` is not owned; nullptr restores the
+    // cancelling one.
+    FileChooser& volumeFileChooser() override { return *chooser_; }
+    void setVolumeFileChooser(FileChooser* chooser);
+
+    int datasetIndex() const override { return settings_.datasetPopUp; }
+    void selectDatasetSilently(int index) override { settings_.datasetPopUp = index; }
+
+    // The root dictionary of the last successful read; none for a new document.
+    const std::optional<PropertyListValue>& initDict() const { return initDict_; }
+
+    // The file's bytes from the current settings and points (XML property
+    // list). On failure nothing, with the error in `error` or, without a
+    // slot, the log line "dataFromPropertyList failed with ...". The type
+    // name is not consulted: there is one format.
+    std::optional<QByteArray> dataOfType(const QString& typeName, DocumentError* error) const;
+
+    // Parses and checks `data` and keeps it as initDict. On failure returns
+    // false, keeps the previous initDict and reports through `error` or, when
+    // it is null, the log line "propertyListFromData failed with ...".
+    bool readFromData(const QByteArray& data, const QString& typeName, DocumentError* error);
+
+    // Sets every setting from initDict (a missing key as 0), then each editor
+    // whose key is present gets a new list of the stored points; an editor
+    // whose key is missing keeps its points. Does nothing without initDict.
+    // Notifies nobody: there is nothing to notify in the core.
+    void restore();
+
+private:
+    FixedEditorSize defaultSize2D_;
+    FixedEditorSize defaultSize3D_;
+    SettingsSet settings_;
+    TransferFunction tf2D_;
+    TransferFunction tf3D_;
+    std::optional<PropertyListValue> initDict_;
+    CancellingFileChooser cancellingChooser_;
+    FileChooser* chooser_ = &cancellingChooser_;
+};

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "EditorSize.h"
+#include "TransferFunction.h"
+
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QSize>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QMenu;
+class QMouseEvent;
+class QPainter;
+struct Notification;
+
+// The transfer-function editor: shows its transfer function as a colour
+// gradient with the opacity polyline and the control points over it, and lets
+// the user drag points, insert one by clicking between two, and recolour or
+// erase one through its context menus and the shared colour panel. Every edit
+// posts "TransferFunctionChanged" with the editor as the object, then redraws.
+//
+// The model's coordinates have their origin at the bottom-left corner and y
+// growing upward, in widget pixels; the conversion from and to Qt's
+// top-down widget coordinates happens only at the event and paint boundary.
+//
+// As an EditorSize the editor gives its current width and height as floats,
+// read anew at every call; width() and height() on a TransferFunctionView
+// are therefore these floats (QWidget's int versions stay reachable through
+// a QWidget pointer or QWidget::width()).
+class TransferFunctionView : public QWidget, public EditorSize {
+    Q_OBJECT
+
+public:
+    // An editor of defaultSize(), as the document window's interface makes it.
+    explicit TransferFunctionView(QWidget* parent = nullptr);
+    // `size` is the editor's size at construction, from which the four
+    // default points are made; it is also the size the editor asks layouts for.
+    explicit TransferFunctionView(QSize size, QWidget* parent = nullptr);
+    ~TransferFunctionView() override;
+
+    // The size both editors of a document window have.
+    static QSize defaultSize();
+
+    float width() const override { return float(QWidget::width()); }
+    float height() const override { return float(QWidget::height()); }
+
+    // The point list itself, shared: whoever changes it changes this editor.
+    std::shared_ptr<TransferFunction::PointList> points() const { return model_->points(); }
+    // Shares `list` without copying or checking it. Posts nothing, redraws
+    // nothing.
+    void setPoints(std::shared_ptr<TransferFunction::PointList> list);
+    Gradient getGradient() const { return model_->getGradient(); }
+    Rgba colorAtLocation(float t) const { return model_->colorAtLocation(t); }
+    const TransferFunction& transferFunction() const { return *model_; }
+
+    // Point `index`'s square in model coordinates: origin (x - 4, y - 4) from
+    // the integer readings, size 8 × 8, held in single precision. It is the
+    // point's hit area, its cursor area and the box of its drawn circle.
+    QRectF boundsForItem(std::int16_t index) const;
+
+    // The model position of a widget position, and back: y is mirrored about
+    // the current height, x is unchanged, fractions are kept.
+    QPointF editorPosition(QPointF widgetPosition) const;
+    QPointF widgetPosition(QPointF editorPosition) const;
+
+    bool cantChangeOpacity() const { return cantChangeOpacity_; }
+    int dragging() const { return dragging_; }
+    int selectedPoint() const { return selectedPoint_; }
+    int selectedPointEdit() const { return selectedPointEdit_; }
+
+    // The context menus for inner points (`cm`) and for the first and last
+    // point (`cms`). Not owned; a menu that is deleted is simply not shown.
+    void setContextMenus(QMenu* cm, QMenu* cms);
+    QMenu* cm() const;
+    QMenu* cms() const;
+
+    // The platform's opaque-view and first-responder answers, as this widget
+    // has them: it paints every pixel and it takes the keyboard focus.
+    bool isOpaque() const;
+    bool acceptsFirstResponder() const;
+
+    QSize sizeHint() const override { return constructionSize_; }
+
+public Q_SLOTS:
+    // Opens the shared colour panel on the point last right-clicked.
+    void editPoint();
+    // Removes the point last right-clicked.
+    void erasePoint();
+
+protected:
+    // For the restricted variant: the flag is set before the default points
+    // are made.
+    TransferFunctionView(QSize size, bool cantChangeOpacity, QWidget* parent);
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void mouseDown(QMouseEvent* event);
+    void mouseDragged(QMouseEvent* event);
+    void mouseUp(QMouseEvent* event);
+    void rightMouseDown(QMouseEvent* event);
+    void colorDidChange(const Notification& notification);
+    void resetCursorRects();
+    void updateHoverCursor(QPointF position);
+    void autoscroll(QMouseEvent* event);
+    void postChange();
+
+    int hitPointCount() const;
+    int hitPoint(QPointF position) const;
+    bool insertPoint(QPointF position);
+    void drawGradient(QPainter& painter) const;
+    void drawPoints(QPainter& painter) const;
+
+    QSize constructionSize_;
+    bool cantChangeOpacity_;
+    int dragging_ = -1;
+    int selectedPoint_ = 0;
+    int selectedPointEdit_ = 0;
+    QPointer<QMenu> cm_;
+    QPointer<QMenu> cms_;
+    std::unique_ptr<TransferFunction> model_;
+    std::vector<QRectF> cursorRects_;
+};

@@ -1,0 +1,11 @@
+#include "TransferFunctionViewRestricted.h"
+
+TransferFunctionViewRestricted::TransferFunctionViewRestricted(QWidget* parent)
+    : TransferFunctionView(defaultSize(), true, parent)
+{
+}
+
+TransferFunctionViewRestricted::TransferFunctionViewRestricted(QSize size, QWidget* parent)
+    : TransferFunctionView(size, true, parent)
+{
+}
