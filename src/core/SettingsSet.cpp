@@ -1,7 +1,6 @@
 #include "SettingsSet.h"
 
-#include <cmath>
-#include <limits>
+#include "Truncation.h"
 
 namespace {
 
@@ -44,19 +43,6 @@ const std::array<SettingDescriptor, 19> kTable = {{
     popUp("method3DPopUp", 1, 5, &SettingsSet::method3DPopUp),
 }};
 
-std::int32_t integerPart(double value)
-{
-    // Conversion of an out-of-range or NaN double to int is undefined; a
-    // document can hold any number, so saturate first.
-    if (std::isnan(value))
-        return 0;
-    if (value >= double(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    if (value <= double(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
-
 } // namespace
 
 double SettingDescriptor::read(const SettingsSet& s) const
@@ -69,7 +55,7 @@ void SettingDescriptor::write(SettingsSet& s, double value) const
     if (kind == Kind::Slider)
         s.*sliderField = static_cast<float>(value);
     else
-        s.*intField = integerPart(value);
+        s.*intField = truncToInt32(value);
 }
 
 const std::array<SettingDescriptor, 19>& settingsTable()
