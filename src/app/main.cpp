@@ -1,13 +1,67 @@
+#include "CocoaOpenGLView.h"
+#include "DocumentController.h"
+#include "FatalError.h"
+#include "PreCheckOpenGL.h"
+#include "VoxelDocument.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdlib>
+
+namespace {
+
+// The start-up alert: an ordinary one, not the critical fatal alert.
+[[noreturn]] void refuseOldOpenGL()
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"),
+                    QStringLiteral("Quenfar requires OpenGL 2.0"));
+    box.addButton(QStringLiteral("OK, I'll upgrade"), QMessageBox::AcceptRole);
+    box.exec();
+    std::exit(1);
+}
+
+// The desktop hands documents to open as file paths ("Open With", a double
+// click in the file manager); nothing else on the command line is read.
+QStringList documentPaths(const QStringList& arguments)
+{
+    QStringList paths;
+    for (const QString& argument : arguments.mid(1))
+        if (!argument.startsWith(QLatin1Char('-')))
+            paths << argument;
+    return paths;
+}
+
+int run(QApplication& app)
+{
+    DocumentController controller([] { return std::make_unique<VoxelDocument>(); });
+    for (const QString& path : documentPaths(QApplication::arguments()))
+        controller.openDocumentAtPath(path);
+    // Started without a document (or with none that opened): a new one.
+    if (controller.documents().empty())
+        controller.newDocument();
+    return app.exec();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // Contexts made before the first window (the check's) get the view's
+    // format too.
+    QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenfar"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quenfar"));
-    window.resize(800, 600);
-    window.show();
-    return QApplication::exec();
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quenfar")));
+    if (!PreCheckOpenGL())
+        refuseOldOpenGL();
+    try {
+        return run(app);
+    } catch (const std::exception& e) {
+        // Every failure the user can mend is handled where it happens; what
+        // arrives here cannot be, and the event loop must not see it.
+        FatalError::report(QString::fromLocal8Bit(e.what()));
+    }
 }

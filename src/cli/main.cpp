@@ -1,4 +1,5 @@
 #include "InfoCommand.h"
+#include "RenderCommand.h"
 #include "ShowCommand.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,13 @@ const char* const kHelp =
     "  quenfar-cli show --new           the same for a new document\n"
     "  quenfar-cli show --plist DOCUMENT|--new\n"
     "                                   write the document anew as the application saves it\n"
+    "  quenfar-cli render [DOCUMENT] [--dataset 0|1 | --volume FILE] --size WxH --out FILE.png\n"
+    "                     [--frames N] [--set NAME=VALUE]...\n"
+    "                                   render the document's settings (a new document's\n"
+    "                                   without DOCUMENT) with that volume as the application\n"
+    "                                   does and write the frame as a PNG; --frames also\n"
+    "                                   draws N frames and prints the median ms per frame;\n"
+    "                                   --set overrides a setting. Needs a display (Xvfb)\n"
     "  quenfar-cli --help               this text\n"
     "\n"
     "Exit status: 0 on success, 1 when the input is bad, 2 on a usage error.\n";
@@ -26,6 +34,10 @@ const char* const kHelp =
 
 int main(int argc, char** argv)
 {
+    // Rendering needs a GUI application object; the other commands run
+    // without a display.
+    if (RenderCommand::matches(argc, argv))
+        return RenderCommand::main(argc, argv);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args[0] == QStringLiteral("--help") || args[0] == QStringLiteral("-h")) {

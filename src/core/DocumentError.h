@@ -14,7 +14,10 @@ struct DocumentError {
     static QString kDomain() { return QStringLiteral("Ostrand"); }
     static constexpr int kCode = -1;
     static QString readDescription() { return QStringLiteral("Ostrand document couldn't be read"); }
-    static QString writeDescription() { return QStringLiteral("Ostrand document couldn't be written"); }
+    static QString writeDescription()
+    {
+        return QStringLiteral("Ostrand document couldn't be written");
+    }
 
     static DocumentError readFailure(const QString& reason)
     {

@@ -1,0 +1,229 @@
+#version 120
+
+// The 2D mode: the plane across the viewing axis, at a depth or projected
+// along the axis, coloured through the colour table.
+//
+// side 0: the image spans x (s) and z (t), the depth runs along y
+//      1: x and y, depth along z (also every other index)
+//      2: y and z, depth along x
+// method 0 Slice                the slice at "depth"
+//        1 Maximum intensity    the largest sample along the axis
+//        2 Average intensity    the mean along the axis over maxsum
+//        3 Compositing          front-to-back emission and absorption
+// (RenderMethods.h holds the titles; keep the indexes in step.)
+// The projections take one sample every "stepsize" (1 / steps) of the axis,
+// at the centres of equal intervals.
+//
+// The 2D editor cannot change opacity, so its table says little about it:
+// the slice and the projections show the table's colours opaque, and
+// compositing takes each sample's opacity from its intensity, scaled by the
+// table's opacity (the editor's fixed half height gives intensity / 4 per
+// 1/256 of the axis): dense matter hides what lies behind, thin matter
+// shows it through.
+//
+// Texture coordinates outside [0, 1] show the background.
+
+uniform sampler3D voxelTexture;
+uniform sampler1D transferFunctionTexture;
+uniform sampler3D brickTexture;  // BrickGrid::occupancy, one texel per brick
+
+uniform float stepsize;
+uniform float depth;
+uniform float maxsum;
+uniform int side;
+uniform int method;
+// Benchmark only: 2 turns empty-space skipping off. Never set otherwise, so 0.
+uniform int disabledShortcuts;
+
+const int MAX_SAMPLES = 4096;
+const float BRICKS = 32.0;  // BrickGrid::kBricksPerAxis
+// Compositing's opacity is per 1/256 of the axis, whatever the step count.
+const float REFERENCE_STEPS = 256.0;
+
+vec3 volumePosition(vec2 st, float d)
+{
+    if (side == 0)
+        return vec3(st.x, d, st.y);
+    if (side == 2)
+        return vec3(d, st.x, st.y);
+    return vec3(st.x, st.y, d);
+}
+
+// Depth of the sample a fraction u from the viewer. With the image's axes
+// right and up, the viewer is on the high side of z (side 1) and x (side 2)
+// and on the low side of y (side 0), as a right-handed view has it. Every
+// projection walks in this order; only compositing depends on it.
+float depthFromViewer(float u)
+{
+    return side == 0 ? u : 1.0 - u;
+}
+
+float intensity(vec3 p)
+{
+    return texture3D(voxelTexture, p).r * 16.0;
+}
+
+vec4 classify(float value)
+{
+    return texture1D(transferFunctionTexture, value * (255.0 / 256.0) + 0.5 / 256.0);
+}
+
+vec4 opaque(float value)
+{
+    return vec4(classify(value).rgb, 1.0);
+}
+
+float step2D()
+{
+    return max(stepsize, 1.0 / float(MAX_SAMPLES));
+}
+
+// --- empty-space skipping ------------------------------------------------------
+// The projections walk the lattice u = (i + 0.5)·h from the viewer. Where a
+// brick holds nothing the method can use, i moves past the brick on the same
+// lattice, so that skipping never moves a sample that is taken.
+
+bool skipping()
+{
+    return disabledShortcuts < 2;
+}
+
+vec3 brickOf(vec3 p)
+{
+    return clamp(floor(p * BRICKS), 0.0, BRICKS - 1.0);
+}
+
+vec4 brickInfo(vec3 brick)
+{
+    return texture3D(brickTexture, (brick + 0.5) / BRICKS);
+}
+
+// The brick's index along the viewing axis.
+float depthBrick(vec3 brick)
+{
+    if (side == 0)
+        return brick.y;
+    if (side == 2)
+        return brick.x;
+    return brick.z;
+}
+
+// The first sample index past the brick holding sample i.
+float indexAfterBrick(float i, float h, vec3 brick)
+{
+    float b = depthBrick(brick);
+    float leave = side == 0 ? (b + 1.0) / BRICKS : 1.0 - b / BRICKS;
+    return max(i + 1.0, ceil(leave / h - 0.5));
+}
+
+// --- the projections -------------------------------------------------------------
+
+vec4 maximumIntensity(vec2 st)
+{
+    float best = 0.0;
+    float h = step2D();
+    vec3 checkedBrick = vec3(-1.0);
+    float i = 0.0;
+    for (int n = 0; n < MAX_SAMPLES; ++n) {
+        float u = (i + 0.5) * h;
+        if (u >= 1.0)
+            break;
+        vec3 p = volumePosition(st, depthFromViewer(u));
+        if (skipping()) {
+            vec3 brick = brickOf(p);
+            if (any(notEqual(brick, checkedBrick))) {
+                checkedBrick = brick;
+                // The brick's largest value cannot beat the best so far.
+                float top = brickInfo(brick).b;
+                if (top < 1.0 && top <= best) {
+                    i = indexAfterBrick(i, h, brick);
+                    continue;
+                }
+            }
+        }
+        best = max(best, intensity(p));
+        i += 1.0;
+    }
+    return opaque(best);
+}
+
+vec4 averageIntensity(vec2 st)
+{
+    float sum = 0.0;
+    float h = step2D();
+    vec3 checkedBrick = vec3(-1.0);
+    float i = 0.0;  // every lattice sample counts, skipped ones too
+    for (int n = 0; n < MAX_SAMPLES; ++n) {
+        float u = (i + 0.5) * h;
+        if (u >= 1.0)
+            break;
+        vec3 p = volumePosition(st, depthFromViewer(u));
+        if (skipping()) {
+            vec3 brick = brickOf(p);
+            if (any(notEqual(brick, checkedBrick))) {
+                checkedBrick = brick;
+                // All zero: its samples add nothing but still count.
+                if (brickInfo(brick).b == 0.0) {
+                    i = indexAfterBrick(i, h, brick);
+                    continue;
+                }
+            }
+        }
+        sum += intensity(p);
+        i += 1.0;
+    }
+    float mean = sum / max(i, 1.0);
+    return opaque(maxsum > 0.0 ? clamp(mean / maxsum, 0.0, 1.0) : 0.0);
+}
+
+vec4 composite(vec2 st)
+{
+    vec4 sum = vec4(0.0);
+    float h = step2D();
+    float exponent = h * REFERENCE_STEPS;
+    vec3 checkedBrick = vec3(-1.0);
+    float i = 0.0;
+    for (int n = 0; n < MAX_SAMPLES; ++n) {
+        float u = (i + 0.5) * h;
+        if (u >= 1.0 || sum.a >= 0.99)
+            break;
+        vec3 p = volumePosition(st, depthFromViewer(u));
+        if (skipping()) {
+            vec3 brick = brickOf(p);
+            if (any(notEqual(brick, checkedBrick))) {
+                checkedBrick = brick;
+                // All zero, or transparent in the table: no opacity.
+                vec4 info = brickInfo(brick);
+                if (info.b == 0.0 || info.r < 0.5) {
+                    i = indexAfterBrick(i, h, brick);
+                    continue;
+                }
+            }
+        }
+        float v = intensity(p);
+        vec4 c = classify(v);
+        float opacity = clamp(v * c.a * 0.5, 0.0, 1.0);
+        float alpha = 1.0 - pow(1.0 - opacity, exponent);
+        sum.rgb += (1.0 - sum.a) * alpha * c.rgb;
+        sum.a += (1.0 - sum.a) * alpha;
+        i += 1.0;
+    }
+    return sum;
+}
+
+void main()
+{
+    vec2 st = gl_TexCoord[0].st;
+    if (any(lessThan(st, vec2(0.0))) || any(greaterThan(st, vec2(1.0)))) {
+        gl_FragColor = vec4(0.0);
+        return;
+    }
+    if (method == 1)
+        gl_FragColor = maximumIntensity(st);
+    else if (method == 2)
+        gl_FragColor = averageIntensity(st);
+    else if (method == 3)
+        gl_FragColor = composite(st);
+    else
+        gl_FragColor = opaque(intensity(volumePosition(st, depth)));
+}

@@ -1,0 +1,334 @@
+#version 120
+#extension GL_ARB_texture_rectangle : require
+
+// Ray casting: marches each pixel's ray from where it enters the volume's box
+// to where it leaves it (the two positions "raypos" encoded into the
+// rectangle textures) and classifies the samples through the colour table.
+//
+// method 0 Compositing          front-to-back emission and absorption
+//        1 Shaded compositing   the same, Blinn–Phong lit
+//        2 Maximum intensity    the largest sample, with its opacity
+//        3 Average intensity    the mean of the samples over maxsum, opaque
+//        4 Isosurface           the first sample of opacity 0.5 or more, lit
+//                               (0.5 as stored: the byte 127)
+// (RenderMethods.h holds the titles; keep the indexes in step.)
+//
+// stepmethod 1: exactly "steps" samples from entry to exit; 0: one sample
+// every "stepsize" voxels. Either way the first sample sits a per-pixel
+// pseudo-random fraction of a step past the entry, so that coarse steps give
+// fine noise instead of wood-grain bands.
+//
+// The ray is carried in texture coordinates; distances, gradients and the
+// opacity correction are in voxels (dataset_dimension), where the voxels are
+// cubes and angles are those of the box on screen. Gradients come
+// precomputed (gradientTexture), one fetch per lit sample.
+
+uniform sampler3D voxelTexture;
+uniform sampler1D transferFunctionTexture;
+uniform sampler2DRect rayStartTexture;
+uniform sampler2DRect rayEndTexture;
+uniform sampler3D brickTexture;     // BrickGrid::occupancy, one texel per brick
+uniform sampler3D gradientTexture;  // GradientVolume: unit direction, length
+
+uniform int width;
+uniform int height;
+uniform int method;
+uniform int steps;
+uniform int stepmethod;
+uniform float stepsize;
+uniform float size_max;
+uniform float maxsum;
+uniform vec3 dataset_dimension;
+// Benchmark only: 1 turns early ray termination off, 2 empty-space
+// skipping, 3 both. Never set otherwise, so 0.
+uniform int disabledShortcuts;
+
+const float BRICKS = 32.0;       // BrickGrid::kBricksPerAxis
+const int MAX_SAMPLES = 16384;   // iterations per ray, skips included
+const float TERMINATION = 0.99;  // opacity at which a ray stops
+// 0.5 as the colour table stores it: bytes are truncated, so an editor point
+// at half height becomes 127/255. The half step below absorbs the filter's
+// rounding.
+const float ISO_OPACITY = 126.5 / 255.0;
+const float SHININESS = 24.0;
+const float MIN_STEP = 0.01;     // voxels; guards a step length of 0
+
+// Set once per pixel by main(); initialised because the compiler cannot see
+// that main() sets them before any use.
+vec3 rayEntry = vec3(0.0);
+vec3 ray = vec3(0.0);    // exit − entry
+float dt = 1.0;          // ray parameter per step; the ray runs over [0, 1)
+float jitter = 0.0;      // [0, 1): the first sample's offset in steps
+bool skipping = true;
+bool terminating = true;
+
+// --- inputs -----------------------------------------------------------------
+
+bool decodePosition(vec4 texel, out vec3 position)
+{
+    vec4 c = floor(texel * 255.0 + 0.5);
+    position = vec3(c.r * 4.0 + floor(c.g / 64.0),
+                    mod(c.g, 64.0) * 16.0 + floor(c.b / 16.0),
+                    mod(c.b, 16.0) * 64.0 + floor(c.a / 4.0)) / 1023.0;
+    return mod(c.a, 2.0) > 0.5;
+}
+
+// The voxel value on the unit scale v·16/65535 of the statistics.
+float intensity(vec3 p)
+{
+    return texture3D(voxelTexture, p).r * 16.0;
+}
+
+// Entry i of the table holds location i/255: texel centres map onto 0 and 1.
+vec4 classify(float value)
+{
+    return texture1D(transferFunctionTexture, value * (255.0 / 256.0) + 0.5 / 256.0);
+}
+
+// A per-pixel hash in [0, 1) with no sine and no visible pattern (a
+// structured noise shows as a checkerboard at coarse steps); stable from
+// frame to frame.
+float pixelNoise()
+{
+    vec3 p = fract(gl_FragCoord.xyx * 0.1031);
+    p += dot(p, p.yzx + 33.33);
+    return fract((p.x + p.y) * p.z);
+}
+
+// --- lighting -----------------------------------------------------------------
+
+// Blinn–Phong with light 0's terms. The model-view matrix is the identity by
+// the time this quad is drawn, so the light travels with the eye: light,
+// view and halfway vectors coincide. Two-sided, since a volume's gradients
+// point either way across a thin shell. Where the gradient is too weak or
+// too mixed to have a direction (flat regions, faint noise) the colour stays
+// unlit, as plain compositing shows it.
+vec3 shade(vec3 p, vec3 colour, vec3 toEye)
+{
+    vec4 g = texture3D(gradientTexture, p);
+    vec3 direction = g.rgb * 2.0 - 1.0;
+    float length_ = length(direction);
+    float strength = smoothstep(2.0, 24.0, g.a * 255.0) * smoothstep(0.2, 0.6, length_);
+    float facing = abs(dot(direction, toEye)) / max(length_, 1.0e-3);
+    vec3 lit = gl_LightSource[0].ambient.rgb * colour
+             + gl_LightSource[0].diffuse.rgb * colour * facing
+             + gl_LightSource[0].specular.rgb * pow(facing, SHININESS);
+    return mix(colour, lit, strength);
+}
+
+// --- empty-space skipping ------------------------------------------------------
+
+// Bricks split the texture coordinates into 32 equal parts per axis.
+vec3 brickOf(vec3 p)
+{
+    return clamp(floor(p * BRICKS), 0.0, BRICKS - 1.0);
+}
+
+vec4 brickInfo(vec3 brick)
+{
+    return texture3D(brickTexture, (brick + 0.5) / BRICKS);
+}
+
+// The ray parameter at which the ray leaves `brick`.
+float brickExit(vec3 brick)
+{
+    vec3 bound = (brick + step(0.0, ray)) / BRICKS;
+    vec3 direction = mix(ray, vec3(1.0e-12), vec3(lessThan(abs(ray), vec3(1.0e-12))));
+    vec3 t = (bound - rayEntry) / direction;
+    return min(min(t.x, t.y), t.z);
+}
+
+// Sample index of the first sample past the brick around sample `i`, on the
+// same lattice, so that skipping never moves a sample that is taken.
+float indexAfterBrick(float i, vec3 brick)
+{
+    float t = (i + jitter) * dt;
+    return i + max(1.0, ceil((brickExit(brick) - t) / dt));
+}
+
+// --- the methods ----------------------------------------------------------------
+// Each loop walks the sample lattice t = (i + jitter)·dt. Skipping a brick
+// moves i past it on the same lattice; a lane that is done waits in its loop
+// for its neighbours, so the loops keep their bodies small and do the
+// one-off work (refining a hit, lighting it) after the loop.
+
+vec4 composite(bool shaded, float stepVoxels, vec3 toEye)
+{
+    vec4 sum = vec4(0.0);
+    vec3 checkedBrick = vec3(-1.0);
+    float i = 0.0;
+    for (int n = 0; n < MAX_SAMPLES; ++n) {
+        float t = (i + jitter) * dt;
+        if (t >= 1.0)
+            break;
+        vec3 p = rayEntry + t * ray;
+        if (skipping) {
+            vec3 brick = brickOf(p);
+            if (any(notEqual(brick, checkedBrick))) {
+                checkedBrick = brick;
+                // Nothing in this brick has any opacity.
+                if (brickInfo(brick).r < 0.5) {
+                    i = indexAfterBrick(i, brick);
+                    continue;
+                }
+            }
+        }
+        vec4 c = classify(intensity(p));
+        if (c.a > 0.0) {
+            // Opacity per voxel of path, corrected for the step length.
+            float alpha = 1.0 - pow(1.0 - min(c.a, 1.0), stepVoxels);
+            vec3 colour = shaded ? shade(p, c.rgb, toEye) : c.rgb;
+            sum += (1.0 - sum.a) * vec4(alpha * colour, alpha);
+            if (terminating && sum.a >= TERMINATION)
+                break;
+        }
+        i += 1.0;
+    }
+    return vec4(min(sum.rgb, vec3(1.0)), sum.a);
+}
+
+vec4 maximumIntensity()
+{
+    float best = 0.0;
+    vec3 checkedBrick = vec3(-1.0);
+    float i = 0.0;
+    for (int n = 0; n < MAX_SAMPLES; ++n) {
+        float t = (i + jitter) * dt;
+        if (t >= 1.0)
+            break;
+        vec3 p = rayEntry + t * ray;
+        if (skipping) {
+            vec3 brick = brickOf(p);
+            if (any(notEqual(brick, checkedBrick))) {
+                checkedBrick = brick;
+                // The brick's largest value cannot beat the best so far.
+                float top = brickInfo(brick).b;
+                if (top < 1.0 && top <= best) {
+                    i = indexAfterBrick(i, brick);
+                    continue;
+                }
+            }
+        }
+        best = max(best, intensity(p));
+        i += 1.0;
+    }
+    vec4 c = classify(best);
+    return vec4(c.rgb * c.a, c.a);
+}
+
+vec4 averageIntensity()
+{
+    float sum = 0.0;
+    vec3 checkedBrick = vec3(-1.0);
+    float i = 0.0;  // every lattice sample counts, skipped ones too
+    for (int n = 0; n < MAX_SAMPLES; ++n) {
+        float t = (i + jitter) * dt;
+        if (t >= 1.0)
+            break;
+        vec3 p = rayEntry + t * ray;
+        if (skipping) {
+            vec3 brick = brickOf(p);
+            if (any(notEqual(brick, checkedBrick))) {
+                checkedBrick = brick;
+                // All zero: its samples add nothing but still count.
+                if (brickInfo(brick).b == 0.0) {
+                    i = indexAfterBrick(i, brick);
+                    continue;
+                }
+            }
+        }
+        sum += intensity(p);
+        i += 1.0;
+    }
+    // Scaled so that the densest column of the volume comes out at 1, and
+    // shown in the table's colour at full strength, like an X-ray: a mean
+    // says how much there is, not what lies in front.
+    float mean = sum / max(i, 1.0);
+    float value = maxsum > 0.0 ? clamp(mean / maxsum, 0.0, 1.0) : 0.0;
+    return vec4(classify(value).rgb, 1.0);
+}
+
+bool opaqueEnough(vec3 p)
+{
+    return classify(intensity(p)).a >= ISO_OPACITY;
+}
+
+vec4 isosurface(vec3 toEye)
+{
+    float hit = -1.0;
+    vec3 checkedBrick = vec3(-1.0);
+    float i = 0.0;
+    for (int n = 0; n < MAX_SAMPLES; ++n) {
+        float t = (i + jitter) * dt;
+        if (t >= 1.0)
+            break;
+        vec3 p = rayEntry + t * ray;
+        if (skipping) {
+            vec3 brick = brickOf(p);
+            if (any(notEqual(brick, checkedBrick))) {
+                checkedBrick = brick;
+                // Nothing in this brick reaches the surface's opacity.
+                if (brickInfo(brick).g < 0.5) {
+                    i = indexAfterBrick(i, brick);
+                    continue;
+                }
+            }
+        }
+        if (opaqueEnough(p)) {
+            hit = t;
+            break;
+        }
+        i += 1.0;
+    }
+    if (hit < 0.0)
+        return vec4(0.0);
+    // Bisect between the sample before and the hit, so that the surface does
+    // not show the step lattice.
+    float below = max(hit - dt, 0.0);
+    float above = hit;
+    for (int k = 0; k < 6; ++k) {
+        float middle = 0.5 * (below + above);
+        if (opaqueEnough(rayEntry + middle * ray))
+            above = middle;
+        else
+            below = middle;
+    }
+    vec3 surface = rayEntry + above * ray;
+    vec3 colour = classify(intensity(surface)).rgb;
+    return vec4(min(shade(surface, colour, toEye), vec3(1.0)), 1.0);
+}
+
+void main()
+{
+    vec2 texel = floor(gl_TexCoord[0].st) + 0.5;
+    vec3 rayExit;
+    bool entered = decodePosition(texture2DRect(rayStartTexture, texel), rayEntry);
+    bool left = decodePosition(texture2DRect(rayEndTexture, texel), rayExit);
+    ray = rayExit - rayEntry;
+    float lengthVoxels = length(ray * dataset_dimension);
+    if (!entered || !left || lengthVoxels < 1.0e-3) {
+        gl_FragColor = vec4(0.0);
+        return;
+    }
+
+    if (stepmethod == 1)
+        dt = 1.0 / max(float(steps), 1.0);
+    else
+        dt = max(stepsize, MIN_STEP) / lengthVoxels;
+    float stepVoxels = dt * lengthVoxels;
+    vec3 toEye = -normalize(ray * dataset_dimension);
+    jitter = pixelNoise();
+    terminating = disabledShortcuts != 1 && disabledShortcuts != 3;
+    skipping = disabledShortcuts < 2;
+
+    if (method == 1)
+        gl_FragColor = composite(true, stepVoxels, toEye);
+    else if (method == 2)
+        gl_FragColor = maximumIntensity();
+    else if (method == 3)
+        gl_FragColor = averageIntensity();
+    else if (method == 4)
+        gl_FragColor = isosurface(toEye);
+    else
+        gl_FragColor = composite(false, stepVoxels, toEye);
+}

@@ -1,0 +1,295 @@
+#include "RenderCommand.h"
+
+#include "CocoaOpenGLView.h"
+#include "DocumentError.h"
+#include "DocumentModel.h"
+#include "FatalError.h"
+#include "FileChooser.h"
+#include "GLDriverResidency.h"
+#include "SettingsSet.h"
+#include "VolumeSource.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxExtent = 16384;
+constexpr int kMaxFrames = 100000;
+
+// The chooser of --volume: always answers with that file.
+class FixedFileChooser : public FileChooser {
+public:
+    explicit FixedFileChooser(QString path) : path_(std::move(path)) {}
+    std::optional<QString> chooseVolumeFile() override { return path_; }
+
+private:
+    QString path_;
+};
+
+// Milliseconds since the kernel started this process (Linux; the start time
+// has the clock-tick resolution, 10 ms), or -1 when it cannot be read.
+double millisecondsSinceProcessStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // Field 22 (start time) counts from the field after the command's ')'.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 20)
+        return -1;
+    bool ok = false;
+    const double startTicks = fields[19].toDouble(&ok);
+    timespec now{};
+    if (!ok || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return -1;
+    const double nowMs = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
+    return nowMs - startTicks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+std::optional<QSize> parseSize(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int w = m.captured(1).toInt();
+    const int h = m.captured(2).toInt();
+    if (w < 1 || h < 1 || w > kMaxExtent || h > kMaxExtent)
+        return std::nullopt;
+    return QSize(w, h);
+}
+
+[[noreturn]] void printFatal(const QString& message)
+{
+    FatalError::writeToStandardError(message.endsWith(QLatin1Char('\n')) ? message
+                                                                          : message + QLatin1Char('\n'));
+    std::exit(1);
+}
+
+int fail(const QString& message)
+{
+    QTextStream(stderr) << "quenfar-cli render: " << message << '\n';
+    return 1;
+}
+
+// NAME=VALUE of --set: a setting's name and a number; nothing otherwise.
+std::optional<std::pair<const SettingDescriptor*, double>> parseAssignment(const QString& text)
+{
+    const qsizetype eq = text.indexOf(QLatin1Char('='));
+    const SettingDescriptor* d = eq > 0 ? findSetting(text.left(eq)) : nullptr;
+    bool ok = false;
+    const double value = eq > 0 ? text.mid(eq + 1).toDouble(&ok) : 0.0;
+    if (!d || !ok)
+        return std::nullopt;
+    return std::pair{d, value};
+}
+
+void applySettings(const QStringList& assignments, SettingsSet& settings)
+{
+    for (const QString& a : assignments)
+        if (const auto parsed = parseAssignment(a))
+            parsed->first->write(settings, parsed->second);
+}
+
+bool readDocument(const QString& path, DocumentModel& doc, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("can't read \"%1\"").arg(path);
+        return false;
+    }
+    DocumentError documentError;
+    if (!doc.readFromData(file.readAll(), QStringLiteral("Quenfar document"), &documentError)) {
+        *error = documentError.description + QStringLiteral(": ") + documentError.failureReason;
+        return false;
+    }
+    doc.restore();
+    return true;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+int render(const RenderCommand::Options& o, double mainStartMs)
+{
+    DocumentModel doc;
+    QString error;
+    if (!o.document.isEmpty() && !readDocument(o.document, doc, &error))
+        return fail(error);
+    applySettings(o.settings, doc.settings());
+    FixedFileChooser chooser(o.volume);
+    if (o.dataset)
+        doc.settings().datasetPopUp = *o.dataset;
+    if (!o.volume.isEmpty()) {
+        doc.settings().datasetPopUp = VolumeSource::kFirstFileIndex;
+        doc.setVolumeFileChooser(&chooser);
+    }
+
+    CocoaOpenGLView view;
+    view.redrawTimer()->stop();
+    // Nobody is there to mend a file from a window: every failure ends here.
+    view.setChosenFileFailureHandler([](const QString& message) { printFatal(message); });
+    view.setDoc(&doc);
+    view.resize(o.size);
+    // Painting a hidden view makes its context, sets it up and draws.
+    const QImage image = view.grabFramebuffer();
+    const double firstFrameMs = millisecondsSinceProcessStart();
+    if (image.isNull() || !view.isSetUp())
+        return fail(QStringLiteral("no OpenGL context (is there a display?)"));
+    GLDriverResidency::keepLoaded();
+
+    if (o.frames > 0) {
+        std::vector<double> times;
+        times.reserve(std::size_t(o.frames));
+        for (int i = 0; i < o.frames; ++i) {
+            QElapsedTimer t;
+            t.start();
+            view.renderFrameSynchronously();
+            times.push_back(double(t.nsecsElapsed()) / 1.0e6);
+        }
+        QTextStream out(stdout);
+        out << "first frame: " << QString::number(firstFrameMs, 'f', 0)
+            << " ms after process start (" << QString::number(mainStartMs, 'f', 0)
+            << " ms before main)\n";
+        out << "median: " << QString::number(median(times), 'f', 2) << " ms per frame over "
+            << o.frames << " frames at " << o.size.width() << 'x' << o.size.height() << '\n';
+    }
+    if (!image.convertToFormat(QImage::Format_RGB32).save(o.out, "PNG"))
+        return fail(QStringLiteral("can't write \"%1\"").arg(o.out));
+    return 0;
+}
+
+} // namespace
+
+const char* RenderCommand::usage()
+{
+    return "usage: quenfar-cli render [DOCUMENT] [--dataset 0|1 | --volume FILE] --size WxH\n"
+           "                          --out FILE.png [--frames N] [--set NAME=VALUE]...\n";
+}
+
+bool RenderCommand::matches(int argc, char** argv)
+{
+    return argc > 1 && std::strcmp(argv[1], "render") == 0;
+}
+
+namespace {
+
+bool takesValue(const QString& option)
+{
+    static const QStringList options = {
+        QStringLiteral("--dataset"), QStringLiteral("--volume"), QStringLiteral("--size"),
+        QStringLiteral("--out"),     QStringLiteral("--frames"), QStringLiteral("--set")};
+    return options.contains(option);
+}
+
+// One option with its value; false when the value does not fit the option
+// or the option was given twice where once is all.
+bool applyOption(RenderCommand::Options& o, const QString& option, const QString& value)
+{
+    if (option == QStringLiteral("--dataset")) {
+        if (o.dataset || (value != QStringLiteral("0") && value != QStringLiteral("1")))
+            return false;
+        o.dataset = value.toInt();
+    } else if (option == QStringLiteral("--volume")) {
+        if (!o.volume.isEmpty() || value.isEmpty())
+            return false;
+        o.volume = value;
+    } else if (option == QStringLiteral("--size")) {
+        const std::optional<QSize> size = parseSize(value);
+        if (!size)
+            return false;
+        o.size = *size;
+    } else if (option == QStringLiteral("--out")) {
+        o.out = value;
+    } else if (option == QStringLiteral("--frames")) {
+        bool ok = false;
+        o.frames = value.toInt(&ok);
+        if (!ok || o.frames < 1 || o.frames > kMaxFrames)
+            return false;
+    } else {
+        if (!parseAssignment(value))
+            return false;
+        o.settings << value;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList& args,
+                                                           QString* error)
+{
+    Options o;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (takesValue(a)) {
+            if (i + 1 >= args.size() || !applyOption(o, a, args[i + 1])) {
+                *error = i + 1 >= args.size()
+                             ? QStringLiteral("%1 needs a value").arg(a)
+                             : QStringLiteral("bad value \"%1\" for %2").arg(args[i + 1], a);
+                return std::nullopt;
+            }
+            ++i;
+        } else if (!a.startsWith(QStringLiteral("--")) && o.document.isEmpty()) {
+            o.document = a;
+        } else {
+            *error = QStringLiteral("bad argument \"%1\"").arg(a);
+            return std::nullopt;
+        }
+    }
+    if (o.dataset && !o.volume.isEmpty())
+        *error = QStringLiteral("--dataset and --volume exclude each other");
+    else if (!o.size.isValid())
+        *error = QStringLiteral("--size WxH is required (1 to %1 each)").arg(kMaxExtent);
+    else if (o.out.isEmpty())
+        *error = QStringLiteral("--out FILE.png is required");
+    else
+        return o;
+    return std::nullopt;
+}
+
+int RenderCommand::main(int argc, char** argv)
+{
+    const double beforeMainMs = millisecondsSinceProcessStart();
+    // Without any display Qt cannot even start its platform plugin and
+    // aborts; say what is missing instead.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        QTextStream(stderr) << "quenfar-cli render: needs a display for OpenGL; set DISPLAY "
+                               "(xvfb-run serves)\n";
+        return 1;
+    }
+    QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());
+    QApplication app(argc, argv);
+    FatalError::setHandler([](const QString& message) { printFatal(message); });
+
+    QString error;
+    const std::optional<Options> options = parse(app.arguments().mid(2), &error);
+    if (!options) {
+        QTextStream(stderr) << "quenfar-cli render: " << error << '\n' << usage();
+        return 2;
+    }
+    return render(*options, beforeMainMs);
+}

@@ -1,0 +1,128 @@
+#include "BrickGrid.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr int kCount = BrickGrid::kBricksPerAxis;
+
+// 0.5 in the table: 0.5 · 255 truncated.
+constexpr std::uint8_t kIsoOpacityByte = 127;
+
+// The value on the shaders' unit scale, times 255: the colour-table position.
+double tablePosition(std::uint16_t raw)
+{
+    return double(raw) * 16.0 / 65535.0 * 255.0;
+}
+
+struct Range {
+    std::uint16_t lo = 0xffff;
+    std::uint16_t hi = 0;
+
+    void add(std::uint16_t v)
+    {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    void add(const Range& r)
+    {
+        lo = std::min(lo, r.lo);
+        hi = std::max(hi, r.hi);
+    }
+};
+
+} // namespace
+
+BrickGrid::Span BrickGrid::span(int b, int extent)
+{
+    // Samples of brick b have texel coordinates u in [b·n/32, (b+1)·n/32)
+    // and mix voxels floor(u − 0.5) and the next; one voxel more on each
+    // side absorbs the rounding of the GPU's own brick and texel arithmetic.
+    const double n = double(extent);
+    const int first = int(std::floor(b * n / kCount - 0.5)) - 1;
+    const int last = int(std::floor((b + 1) * n / kCount - 0.5)) + 2;
+    return {std::max(first, 0), std::min(last, extent - 1), first < 0 || last > extent - 1};
+}
+
+BrickGrid BrickGrid::compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
+                             const unsigned char* voxels)
+{
+    std::array<Span, kCount> sx{};
+    std::array<Span, kCount> sy{};
+    std::array<Span, kCount> sz{};
+    for (int b = 0; b < kCount; ++b) {
+        sx[std::size_t(b)] = span(b, x);
+        sy[std::size_t(b)] = span(b, y);
+        sz[std::size_t(b)] = span(b, z);
+    }
+
+    // Separable: the bricks' x spans of every row, then their y spans, then z.
+    std::vector<Range> rows(std::size_t(kCount) * y * z);
+    for (std::size_t row = 0; row < std::size_t(y) * z; ++row) {
+        const unsigned char* p = voxels + 2 * row * x;
+        for (int i = 0; i < kCount; ++i) {
+            Range& r = rows[std::size_t(i) + kCount * row];
+            for (int vx = sx[std::size_t(i)].first; vx <= sx[std::size_t(i)].last; ++vx)
+                r.add(qFromLittleEndian<std::uint16_t>(p + 2 * vx));
+        }
+    }
+    std::vector<Range> columns(std::size_t(kCount) * kCount * z);
+    for (int vz = 0; vz < z; ++vz)
+        for (int j = 0; j < kCount; ++j)
+            for (int i = 0; i < kCount; ++i) {
+                Range& r = columns[std::size_t(i) + kCount * (std::size_t(j) + kCount * std::size_t(vz))];
+                for (int vy = sy[std::size_t(j)].first; vy <= sy[std::size_t(j)].last; ++vy)
+                    r.add(rows[std::size_t(i) + kCount * (std::size_t(vy) + std::size_t(y) * vz)]);
+            }
+
+    BrickGrid grid;
+    grid.minimum_.assign(std::size_t(kCount) * kCount * kCount, 0);
+    grid.maximum_.assign(grid.minimum_.size(), 0);
+    for (int k = 0; k < kCount; ++k)
+        for (int j = 0; j < kCount; ++j)
+            for (int i = 0; i < kCount; ++i) {
+                Range r;
+                for (int vz = sz[std::size_t(k)].first; vz <= sz[std::size_t(k)].last; ++vz)
+                    r.add(columns[std::size_t(i) + kCount * (std::size_t(j) + kCount * std::size_t(vz))]);
+                const bool border = sx[std::size_t(i)].touchesBorder ||
+                                    sy[std::size_t(j)].touchesBorder ||
+                                    sz[std::size_t(k)].touchesBorder;
+                grid.minimum_[index(i, j, k)] = border ? 0 : r.lo;
+                grid.maximum_[index(i, j, k)] = r.hi;
+            }
+    return grid;
+}
+
+void BrickGrid::entryRange(std::uint16_t lo, std::uint16_t hi, int* first, int* last)
+{
+    const int entries = ColourTable::kEntries;
+    const double from = std::floor(tablePosition(lo)) - 1.0;
+    // Zero needs no margin: the GPU's arithmetic keeps it exactly 0, which
+    // lands on entry 0's centre. Empty air is mostly exact zeros.
+    const double to = hi == 0 ? 0.0 : std::ceil(tablePosition(hi)) + 1.0;
+    *first = int(std::clamp(from, 0.0, double(entries - 1)));
+    *last = int(std::clamp(to, 0.0, double(entries - 1)));
+}
+
+std::vector<std::uint8_t> BrickGrid::occupancy(const ColourTable::Bytes& table) const
+{
+    std::vector<std::uint8_t> bytes(4 * brickCount());
+    for (std::size_t b = 0; b < brickCount(); ++b) {
+        int first = 0;
+        int last = 0;
+        entryRange(minimum_[b], maximum_[b], &first, &last);
+        std::uint8_t opacity = 0;
+        for (int e = first; e <= last; ++e)
+            opacity = std::max(opacity, table[std::size_t(4 * e + 3)]);
+        const double top = maximum_[b] == 0 ? 0.0 : std::ceil(tablePosition(maximum_[b])) + 1.0;
+        bytes[4 * b + 0] = opacity > 0 ? 255 : 0;
+        bytes[4 * b + 1] = opacity >= kIsoOpacityByte ? 255 : 0;
+        bytes[4 * b + 2] = std::uint8_t(std::min(top, 255.0));
+        bytes[4 * b + 3] = 255;
+    }
+    return bytes;
+}

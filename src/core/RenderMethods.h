@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+
+// The rendering methods of both display modes, by pop-up index: the titles
+// the panel shows and the values the shaders receive as "method". The
+// shaders (resources/shaders/3d.frag and 2d.frag) switch on the same
+// indexes; change both together.
+namespace RenderMethods {
+
+enum Method3D : int {
+    Compositing3D = 0,        // front-to-back emission–absorption
+    ShadedCompositing3D = 1,  // the same, Blinn–Phong lit
+    MaximumIntensity3D = 2,
+    AverageIntensity3D = 3,   // mean along the ray over maxsum
+    Isosurface3D = 4,         // first sample of opacity ≥ 0.5, lit
+};
+
+enum Method2D : int {
+    Slice2D = 0,              // the slice at "depth"
+    MaximumIntensity2D = 1,
+    AverageIntensity2D = 2,
+    Compositing2D = 3,
+};
+
+inline constexpr std::array<const char*, 5> kTitles3D = {
+    "Compositing", "Shaded compositing", "Maximum intensity", "Average intensity", "Isosurface"};
+
+inline constexpr std::array<const char*, 4> kTitles2D = {
+    "Slice", "Maximum intensity", "Average intensity", "Compositing"};
+
+} // namespace RenderMethods

@@ -1,0 +1,336 @@
+#include "CocoaOpenGLView.h"
+
+#include "BrickTexture.h"
+#include "CheckGLError.h"
+#include "CurrentContextGuard.h"
+#include "FatalError.h"
+#include "GlFunctions.h"
+#include "GradientTexture.h"
+#include "GradientVolume.h"
+#include "OffscreenTargets.h"
+#include "RayCastingPass.h"
+#include "RenderDocument.h"
+#include "SettingsSet.h"
+#include "ShaderSet.h"
+#include "SlicePass.h"
+#include "TransferFunctionTexture.h"
+#include "Volume.h"
+#include "VolumeSource.h"
+#include "VolumeTexture.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QTimer>
+
+#include <GL/glu.h>
+
+namespace {
+
+// 0.1 s: the redraw period. The timer fires during mouse tracking too.
+constexpr int kRedrawIntervalMs = 100;
+
+QOpenGLFunctions_2_0& gl()
+{
+    QOpenGLFunctions_2_0* f = currentGL20();
+    if (!f)
+        FatalError::report(QStringLiteral("Quenfar requires OpenGL 2.0"));
+    return *f;
+}
+
+// No exception may reach Qt's event loop from a context callback; what is
+// left at this level is something the user cannot mend.
+template <typename F>
+void fatalOnException(F&& operation)
+{
+    try {
+        operation();
+    } catch (const std::exception& e) {
+        FatalError::report(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace
+
+CocoaOpenGLView::CocoaOpenGLView(QWidget* parent)
+    : QOpenGLWidget(parent), resources_(ResourceLocator::forApplication())
+{
+    setFormat(pixelFormat());
+    timer = new QTimer(this);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(kRedrawIntervalMs);
+    connect(timer, &QTimer::timeout, this, &CocoaOpenGLView::animationTimer);
+    timer->start();
+}
+
+CocoaOpenGLView::~CocoaOpenGLView()
+{
+    timer->stop();
+    // The context goes with the base; nothing of ours may run by then.
+    disconnect(contextConnection_);
+}
+
+QSurfaceFormat CocoaOpenGLView::pixelFormat()
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(2, 1);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setSwapInterval(1);
+    return format;
+}
+
+void CocoaOpenGLView::setDoc(RenderDocument* document)
+{
+    doc_ = document;
+    if (doc_ && setUpPending_ && context()) {
+        setUpPending_ = false;
+        withViewContext([this] { prepareOpenGL(); });
+    }
+}
+
+void CocoaOpenGLView::setResourceLocator(const ResourceLocator& resources)
+{
+    resources_ = resources;
+}
+
+void CocoaOpenGLView::setChosenFileFailureHandler(FailureHandler handler)
+{
+    chosenFileFailure_ = std::move(handler);
+}
+
+template <typename F>
+void CocoaOpenGLView::withViewContext(F&& operation)
+{
+    const CurrentContextGuard restore;
+    makeCurrent();
+    fatalOnException(operation);
+}
+
+void CocoaOpenGLView::loadData(QObject* /*sender*/)
+{
+    if (setUp_)
+        withViewContext([this] { loadVolume(); });
+}
+
+void CocoaOpenGLView::loadTransferFunction(QObject* /*sender*/)
+{
+    if (setUp_)
+        withViewContext([this] { uploadColourTable(); });
+}
+
+// --- context callbacks -----------------------------------------------------
+
+void CocoaOpenGLView::initializeGL()
+{
+    // A context that goes (the widget moved to another window) takes every
+    // name with it; the next one is set up afresh.
+    disconnect(contextConnection_);
+    contextConnection_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
+                                 &CocoaOpenGLView::contextAboutToBeDestroyed);
+    if (!doc_) {
+        setUpPending_ = true;
+        return;
+    }
+    fatalOnException([this] { prepareOpenGL(); });
+}
+
+void CocoaOpenGLView::resizeGL(int w, int h)
+{
+    fatalOnException([this, w, h] { reshape(w, h); });
+}
+
+void CocoaOpenGLView::paintGL()
+{
+    fatalOnException([this] {
+        ensureShaped();
+        drawRect();
+    });
+}
+
+void CocoaOpenGLView::contextAboutToBeDestroyed()
+{
+    state_.forgetGpuObjects();
+    shapedSize_ = QSize(-1, -1);
+    setUp_ = false;
+    setUpPending_ = false;
+}
+
+void CocoaOpenGLView::animationTimer()
+{
+    update();
+}
+
+// --- set-up, size change, drawing --------------------------------------------
+
+void CocoaOpenGLView::prepareOpenGL()
+{
+    if (settingUp_ || setUp_)
+        return;
+    settingUp_ = true;
+    // The swap interval is part of the format the context was made with.
+    QOpenGLFunctions_2_0& f = gl();
+    f.glShadeModel(GL_SMOOTH);
+    f.glEnable(GL_CULL_FACE);
+    f.glEnable(GL_TEXTURE_1D);
+    f.glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    f.glEnable(GL_TEXTURE_3D);
+    f.glGenTextures(1, &state_.voxel_texture);
+    f.glGenTextures(1, &state_.transfer_function_texture);
+    f.glGenTextures(1, &state_.brick_texture);
+    f.glGenTextures(1, &state_.gradient_texture);
+
+    // Both loads come before the programs: a program that fails to build
+    // does so after the volume has been read.
+    loadVolume();
+    uploadColourTable();
+    ShaderSet::build(gl(), state_);
+    settingUp_ = false;
+    setUp_ = true;
+}
+
+void CocoaOpenGLView::reshape(int width, int height)
+{
+    // Qt keeps the drawable in step with the widget; the sizes come in whole
+    // device pixels.
+    state_.w = std::uint32_t(qMax(width, 0));
+    state_.h = std::uint32_t(qMax(height, 0));
+    shapedSize_ = QSize(width, height);
+
+    QOpenGLFunctions_2_0& f = gl();
+    f.glMatrixMode(GL_PROJECTION);
+    f.glLoadIdentity();
+    f.glViewport(0, 0, GLsizei(state_.w), GLsizei(state_.h));
+    // An empty drawable has no extent to map (glOrtho would reject it).
+    if (state_.w > 0 && state_.h > 0)
+        gluOrtho2D(0, GLdouble(state_.w), 0, GLdouble(state_.h));
+    f.glMatrixMode(GL_MODELVIEW);
+    OffscreenTargets::reshape(f, *context()->functions(), state_, defaultFramebufferObject());
+}
+
+void CocoaOpenGLView::ensureShaped()
+{
+    // A widget that was never shown is painted (grabFramebuffer) without a
+    // size change first; make sure the targets match the drawable.
+    const QSize drawable = size() * devicePixelRatio();
+    if (drawable != shapedSize_ || state_.fboFront == 0)
+        reshape(drawable.width(), drawable.height());
+}
+
+void CocoaOpenGLView::drawRect()
+{
+    QOpenGLFunctions_2_0& f = gl();
+    f.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!setUp_ || !doc_)
+        return;
+    const SettingsSet& settings = doc_->settings();
+    if (settings.modusPopUp == 0)
+        SlicePass::draw(f, state_, settings, disabledShortcuts_);
+    else
+        RayCastingPass::draw(f, *context()->functions(), state_, settings,
+                             defaultFramebufferObject(), disabledShortcuts_);
+    CheckGLError(409);
+    // Presenting is the widget's business: Qt composes its framebuffer into
+    // the window after this returns.
+}
+
+bool CocoaOpenGLView::renderFrameSynchronously()
+{
+    if (!context())
+        return false;
+    bool drawn = false;
+    withViewContext([this, &drawn] {
+        ensureShaped();
+        drawRect();
+        gl().glFinish();
+        drawn = setUp_;
+    });
+    return drawn;
+}
+
+// --- the volume -------------------------------------------------------------
+
+void CocoaOpenGLView::loadVolume()
+{
+    std::optional<Volume> volume = readVolume();
+    if (volume)
+        uploadVolume(*volume);
+}
+
+std::optional<Volume> CocoaOpenGLView::readVolume()
+{
+    QString failure;
+    bool chosenFile = false;
+    VolumeSource::Block block;
+    try {
+        block = VolumeSource::read(*doc_, doc_->volumeFileChooser(), resources_);
+    } catch (const std::exception& e) {
+        // Inflation (or memory) failed; a cancelled choice has already moved
+        // the selection to a built-in dataset, so the index tells the origin.
+        failure = QString::fromLocal8Bit(e.what());
+        chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
+    }
+    // The file chooser runs a nested event loop, in which another view may
+    // have made its own context current.
+    makeCurrent();
+    if (failure.isEmpty()) {
+        try {
+            return Volume::fromBlock(std::move(block.bytes));
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
+            chosenFile = block.origin == VolumeSource::Origin::ChosenFile;
+        }
+    }
+    if (!chosenFile)
+        FatalError::report(failure);
+
+    // A file the user picked is the user's to mend: say so and keep what is
+    // shown. Ending the process here would lose every open document's work.
+    reportChosenFileFailure(failure);
+    makeCurrent();
+    if (state_.hasVolume())
+        return std::nullopt;
+    // Nothing to keep yet: go on as a cancelled choice would.
+    doc_->selectDatasetSilently(VolumeSource::kCancelFallbackIndex);
+    return readVolume();
+}
+
+void CocoaOpenGLView::uploadVolume(Volume& volume)
+{
+    state_.voxels = &volume;
+    VolumeTexture::upload(gl(), state_.voxel_texture, volume);
+    state_.setStatistics(volume.statistics());
+    state_.bricks = BrickGrid::compute(volume.x(), volume.y(), volume.z(), volume.voxelBytes());
+    GradientTexture::upload(gl(), state_.gradient_texture,
+                            GradientVolume::compute(volume.x(), volume.y(), volume.z(),
+                                                    volume.voxelBytes()));
+    BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, currentColourTable(),
+                         TextureUnit::kVoxels);
+    volume.releaseVoxels();
+    state_.voxels = nullptr;
+}
+
+void CocoaOpenGLView::reportChosenFileFailure(const QString& message)
+{
+    if (chosenFileFailure_)
+        chosenFileFailure_(message);
+    else
+        FatalError::showAlert(message);
+}
+
+// --- the colour table -------------------------------------------------------
+
+ColourTable::Bytes CocoaOpenGLView::currentColourTable() const
+{
+    return ColourTable::build(ColourTable::forMode(doc_->settings().modusPopUp,
+                                                   doc_->transferFunction2DView(),
+                                                   doc_->transferFunction3DView()));
+}
+
+void CocoaOpenGLView::uploadColourTable()
+{
+    const ColourTable::Bytes table = currentColourTable();
+    TransferFunctionTexture::upload(gl(), state_.transfer_function_texture, table);
+    BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, table,
+                         TextureUnit::kTransferFunction);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "ColourTable.h"
+#include "ResourceLocator.h"
+#include "ViewState.h"
+
+#include <QMetaObject>
+#include <QOpenGLWidget>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+class RenderDocument;
+class Volume;
+
+// The view that shows a document's volume: ray-cast in 3D mode, sliced or
+// projected in 2D mode. It owns, through its context, the volume texture,
+// the colour table, the three programs and the two off-screen targets of the
+// ray-casting pass, and reads every setting through its document at the
+// moment of use. The widget's own framebuffer stands for "the window".
+//
+// The context's callbacks map onto the view's operations: initializeGL runs
+// prepareOpenGL, resizeGL runs reshape, paintGL runs drawRect. Until set-up
+// has completed a frame only clears, so that a nested event loop during
+// set-up (the file chooser, an alert) never draws into a half-prepared state.
+// A 0.1 s timer asks for a frame; Qt's timers also fire while the mouse is
+// tracked, so the image follows a dragged slider.
+class CocoaOpenGLView : public QOpenGLWidget {
+    Q_OBJECT
+
+public:
+    explicit CocoaOpenGLView(QWidget* parent = nullptr);
+    ~CocoaOpenGLView() override;
+
+    // A double-buffered compatibility-profile context: the passes need the
+    // fixed-function matrix stacks, light 0, client arrays and immediate-mode
+    // quads. Swap interval 1.
+    static QSurfaceFormat pixelFormat();
+
+    // The document whose settings and transfer functions the view reads.
+    // Non-owning: the document owns the window that holds this view. Set it
+    // before the view is first shown; if the context already exists by then,
+    // set-up runs here.
+    void setDoc(RenderDocument* document);
+    RenderDocument* doc() const { return doc_; }
+
+    // Reloads the volume named by the document's dataset setting. Makes this
+    // view's context current for the duration (and restores the previous
+    // one), so it may be called from anywhere; before set-up it does nothing,
+    // since set-up loads the volume. The sender is ignored.
+    void loadData(QObject* sender);
+    // Rebuilds the colour table from the document's transfer function of the
+    // current mode; the same rules as loadData.
+    void loadTransferFunction(QObject* sender);
+
+    // Where the built-in datasets are looked for; the application's share
+    // directory unless set.
+    void setResourceLocator(const ResourceLocator& resources);
+
+    // How a volume file the user chose but that cannot be used is reported.
+    // The default shows the critical "Halvern" alert; the previous volume is
+    // kept either way.
+    using FailureHandler = std::function<void(const QString& message)>;
+    void setChosenFileFailureHandler(FailureHandler handler);
+
+    const ViewState& viewState() const { return state_; }
+    bool isSetUp() const { return setUp_; }
+    QTimer* redrawTimer() const { return timer; }
+
+    // Draws one frame into the widget's framebuffer now and waits for the GL
+    // to finish it: for timing. False when there is no context or set-up has
+    // not completed (then it only cleared).
+    bool renderFrameSynchronously();
+
+    // The benchmark's switch for early ray termination and empty-space
+    // skipping (RayCastingPass bits); 0 keeps both.
+    void setDisabledShortcuts(int mask) { disabledShortcuts_ = mask; }
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+
+private:
+    void animationTimer();
+    void prepareOpenGL();
+    void reshape(int width, int height);
+    void drawRect();
+    void ensureShaped();
+
+    void loadVolume();
+    std::optional<Volume> readVolume();
+    void uploadVolume(Volume& volume);
+    void uploadColourTable();
+    ColourTable::Bytes currentColourTable() const;
+    void reportChosenFileFailure(const QString& message);
+    void contextAboutToBeDestroyed();
+
+    template <typename F>
+    void withViewContext(F&& operation);
+
+    QTimer* timer = nullptr;  // the redraw timer, a child of the view
+    ViewState state_;
+    RenderDocument* doc_ = nullptr;
+    ResourceLocator resources_;
+    FailureHandler chosenFileFailure_;
+    QMetaObject::Connection contextConnection_;
+    QSize shapedSize_{-1, -1};  // drawable size of the last reshape
+    bool setUpPending_ = false;  // the context came before the document
+    bool settingUp_ = false;
+    bool setUp_ = false;
+    int disabledShortcuts_ = 0;
+};

@@ -1,0 +1,143 @@
+#include "RayCastingPass.h"
+
+#include "BoxGeometry.h"
+#include "CheckGLError.h"
+#include "RayCastingParameters.h"
+#include "ViewState.h"
+
+#include <QOpenGLFunctions>
+#include <QOpenGLFunctions_2_0>
+
+#include <GL/glu.h>
+
+namespace {
+
+constexpr GLfloat kLightAmbient[] = {0.2f, 0.2f, 0.2f, 1.0f};
+constexpr GLfloat kLightDiffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr GLfloat kLightSpecular[] = {0.5f, 0.5f, 0.5f, 1.0f};
+constexpr GLfloat kLightPosition[] = {1.0f, 2.0f, 0.0f, 1.0f};
+
+void setProjection(QOpenGLFunctions_2_0& gl, const RayCastingParameters& p)
+{
+    gl.glMatrixMode(GL_PROJECTION);
+    gl.glPushMatrix();
+    gl.glLoadIdentity();
+    gluPerspective(GLdouble(p.fovy), GLdouble(p.aspect), GLdouble(RayCastingParameters::kNear),
+                   GLdouble(RayCastingParameters::kFar));
+}
+
+// T · Rx · Ry · Rz: the orientation turn applies to the box first.
+void setModelView(QOpenGLFunctions_2_0& gl, const RayCastingParameters& p)
+{
+    gl.glMatrixMode(GL_MODELVIEW);
+    gl.glPushMatrix();
+    gl.glLoadIdentity();
+    gl.glTranslatef(p.translateX, p.translateY, RayCastingParameters::kTranslateZ);
+    gl.glRotatef(p.latitude, 1, 0, 0);
+    gl.glRotatef(p.longitude, 0, 1, 0);
+    gl.glRotatef(p.orientation, 0, 0, 1);
+}
+
+void drawFaces(QOpenGLFunctions_2_0& gl)
+{
+    for (int face = 0; face < BoxGeometry::kFaceCount; ++face)
+        gl.glDrawArrays(GL_QUADS, face * BoxGeometry::kVerticesPerFace,
+                        BoxGeometry::kVerticesPerFace);
+}
+
+void drawRayPositions(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, GLenum culled,
+                      GLuint framebuffer)
+{
+    fbo.glBindFramebuffer(GL_FRAMEBUFFER_EXT, framebuffer);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    gl.glCullFace(culled);
+    drawFaces(gl);
+}
+
+void restore(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, GLuint windowFramebuffer)
+{
+    fbo.glBindFramebuffer(GL_FRAMEBUFFER_EXT, windowFramebuffer);
+    gl.glCullFace(GL_BACK);
+    gl.glDisableClientState(GL_VERTEX_ARRAY);
+    gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.glMatrixMode(GL_PROJECTION);
+    gl.glPopMatrix();
+    gl.glMatrixMode(GL_MODELVIEW);
+    gl.glPopMatrix();
+}
+
+void setLight(QOpenGLFunctions_2_0& gl)
+{
+    gl.glEnable(GL_LIGHTING);
+    gl.glLightfv(GL_LIGHT0, GL_AMBIENT, kLightAmbient);
+    gl.glLightfv(GL_LIGHT0, GL_DIFFUSE, kLightDiffuse);
+    gl.glLightfv(GL_LIGHT0, GL_SPECULAR, kLightSpecular);
+    gl.glLightfv(GL_LIGHT0, GL_POSITION, kLightPosition);
+    gl.glEnable(GL_LIGHT0);
+}
+
+void setRayCastingUniforms(QOpenGLFunctions_2_0& gl, GLuint program,
+                           const RayCastingParameters& p, int disabledShortcuts)
+{
+    const auto at = [&](const char* name) { return gl.glGetUniformLocation(program, name); };
+    gl.glUniform1i(at("width"), p.width);
+    gl.glUniform1i(at("height"), p.height);
+    gl.glUniform1i(at("method"), p.method);
+    gl.glUniform1i(at("steps"), p.steps);
+    gl.glUniform1i(at("stepmethod"), p.stepmethod);
+    gl.glUniform1f(at("stepsize"), p.stepsize);
+    gl.glUniform1f(at("size_max"), p.size_max);
+    gl.glUniform1f(at("maxsum"), p.maxsum);
+    gl.glUniform3fv(at("dataset_dimension"), 1, p.dataset_dimension.data());
+    // Not one of the pass's own values: the benchmark's switch, 0 otherwise.
+    gl.glUniform1i(at("disabledShortcuts"), disabledShortcuts);
+}
+
+void drawWindowQuad(QOpenGLFunctions_2_0& gl, const ViewState& s)
+{
+    const GLint w = GLint(s.w);
+    const GLint h = GLint(s.h);
+    gl.glLoadIdentity();
+    gl.glBegin(GL_QUADS);
+    gl.glTexCoord2i(0, 0);
+    gl.glVertex2i(0, 0);
+    gl.glTexCoord2i(w, 0);
+    gl.glVertex2i(w, 0);
+    gl.glTexCoord2i(w, h);
+    gl.glVertex2i(w, h);
+    gl.glTexCoord2i(0, h);
+    gl.glVertex2i(0, h);
+    gl.glEnd();
+}
+
+} // namespace
+
+void RayCastingPass::draw(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, const ViewState& s,
+                          const SettingsSet& settings, GLuint windowFramebuffer,
+                          int disabledShortcuts)
+{
+    const BoxGeometry::Vertices box = BoxGeometry::vertices(s.size_x, s.size_y, s.size_z);
+    const RayCastingParameters p = RayCastingParameters::compute(settings, s.w, s.h, s.statistics());
+
+    setProjection(gl, p);
+    CheckGLError(325);
+    setModelView(gl, p);
+
+    gl.glColor4f(1, 1, 1, 1);
+    gl.glEnableClientState(GL_VERTEX_ARRAY);
+    gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl.glVertexPointer(3, GL_FLOAT, 0, box.data());
+    gl.glTexCoordPointer(2, GL_SHORT, 0, BoxGeometry::texCoords().data());
+
+    gl.glUseProgram(s.shader_raypos);
+    gl.glUniform3fv(gl.glGetUniformLocation(s.shader_raypos, "size"), 1, p.size.data());
+
+    drawRayPositions(gl, fbo, GL_BACK, s.fboFront);
+    drawRayPositions(gl, fbo, GL_FRONT, s.fboBack);
+    restore(gl, fbo, windowFramebuffer);
+
+    setLight(gl);
+    gl.glUseProgram(s.shader_3d);
+    setRayCastingUniforms(gl, s.shader_3d, p, disabledShortcuts);
+    drawWindowQuad(gl, s);
+}

@@ -1,0 +1,53 @@
+#include "SlicePass.h"
+
+#include "SettingsSet.h"
+#include "SliceParameters.h"
+#include "SliceQuad.h"
+#include "ViewState.h"
+
+#include <QOpenGLFunctions_2_0>
+
+namespace {
+
+void setSliceUniforms(QOpenGLFunctions_2_0& gl, GLuint program, const SliceParameters& p)
+{
+    const auto at = [&](const char* name) { return gl.glGetUniformLocation(program, name); };
+    gl.glUniform1f(at("stepsize"), p.stepsize);
+    gl.glUniform1f(at("depth"), p.depth);
+    gl.glUniform1i(at("side"), p.side);
+    gl.glUniform1i(at("method"), p.method);
+    gl.glUniform1f(at("maxsum"), p.maxsum);
+}
+
+SliceQuad quadFor(const ViewState& s, const SettingsSet& settings)
+{
+    SliceQuad::Input in;
+    in.w = s.w;
+    in.h = s.h;
+    in.zoom = settings.zoom2DSlider;
+    in.offsetX = settings.offsetX2DSlider;
+    in.offsetY = settings.offsetY2DSlider;
+    in.direction = settings.directionPopUp;
+    in.volume = s.statistics();
+    return SliceQuad::compute(in);
+}
+
+} // namespace
+
+void SlicePass::draw(QOpenGLFunctions_2_0& gl, const ViewState& s, const SettingsSet& settings,
+                     int disabledShortcuts)
+{
+    gl.glUseProgram(s.shader_2d);
+    setSliceUniforms(gl, s.shader_2d, SliceParameters::compute(settings, s.maxsum));
+    // Not one of the pass's own values: the benchmark's switch, 0 otherwise.
+    gl.glUniform1i(gl.glGetUniformLocation(s.shader_2d, "disabledShortcuts"), disabledShortcuts);
+    gl.glLoadIdentity();
+
+    const SliceQuad quad = quadFor(s, settings);
+    gl.glBegin(GL_QUADS);
+    for (const SliceQuad::Vertex& v : quad.vertices) {
+        gl.glTexCoord2f(v.s, v.t);
+        gl.glVertex2i(v.x, v.y);
+    }
+    gl.glEnd();
+}

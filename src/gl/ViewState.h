@@ -1,0 +1,87 @@
+#pragma once
+
+#include "BrickGrid.h"
+#include "VolumeStatistics.h"
+
+#include <qopengl.h>
+
+#include <cstdint>
+
+class Volume;
+
+// The render view's GPU-facing state, in the order the view declares it.
+// Everything is zero when the view is made: the lazy creation of the
+// off-screen targets relies on that. GPU names are made once per context and
+// never deleted; they end with the context.
+struct ViewState {
+    std::uint32_t w = 0;       // drawable size in pixels
+    std::uint32_t h = 0;
+    float size_x = 0;          // extents over the largest extent
+    float size_y = 0;
+    float size_z = 0;
+    float size_max = 0;        // largest and smallest extent in voxels
+    float size_min = 0;
+    float maxsum = 0;          // largest mean along z of v·16/65535
+    const Volume* voxels = nullptr;  // the loader's working volume, only while it runs
+
+    GLuint shader_2d = 0;
+    GLuint shader_3d = 0;
+    GLuint shader_raypos = 0;
+    GLuint voxel_texture = 0;              // 3D, unit 0
+    GLuint transfer_function_texture = 0;  // 1D, unit 1
+    GLuint fboFront = 0;
+    GLuint fboBack = 0;
+    GLuint frontTexture = 0;   // rectangle, unit 2: ray entry positions
+    GLuint backTexture = 0;    // rectangle, unit 3: ray exit positions
+
+    // Empty-space skipping: what each brick of the volume holds under the
+    // current colour table, on unit 4 (see BrickGrid::occupancy).
+    GLuint brick_texture = 0;
+    BrickGrid bricks;
+    // Lighting: the volume's gradients (GradientVolume) on unit 5.
+    GLuint gradient_texture = 0;
+
+    bool hasVolume() const { return size_max > 0; }
+
+    VolumeStatistics statistics() const
+    {
+        VolumeStatistics s;
+        s.size_max = size_max;
+        s.size_min = size_min;
+        s.size_x = size_x;
+        s.size_y = size_y;
+        s.size_z = size_z;
+        s.maxsum = maxsum;
+        return s;
+    }
+
+    void setStatistics(const VolumeStatistics& s)
+    {
+        size_max = s.size_max;
+        size_min = s.size_min;
+        size_x = s.size_x;
+        size_y = s.size_y;
+        size_z = s.size_z;
+        maxsum = s.maxsum;
+    }
+
+    // The names of a context that has gone; the next context starts afresh.
+    void forgetGpuObjects()
+    {
+        shader_2d = shader_3d = shader_raypos = 0;
+        voxel_texture = transfer_function_texture = 0;
+        fboFront = fboBack = frontTexture = backTexture = 0;
+        brick_texture = gradient_texture = 0;
+    }
+};
+
+// The texture units of the passes; each texture is bound to its unit when it
+// is made or filled, and the passes never bind textures.
+namespace TextureUnit {
+constexpr int kVoxels = 0;
+constexpr int kTransferFunction = 1;
+constexpr int kRayStart = 2;
+constexpr int kRayEnd = 3;
+constexpr int kBricks = 4;
+constexpr int kGradients = 5;
+} // namespace TextureUnit

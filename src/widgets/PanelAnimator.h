@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+// The settings panel's two kinds of change, each either animated or
+// immediate: a new frame for a window, and hiding or showing a control.
+class PanelAnimator {
+public:
+    static constexpr int kDurationMs = 180;
+
+    static void setFrame(QWidget* window, const QRect& frame, bool animated);
+    // Hides `widget` when `hidden`, shows it otherwise. An animated show fades
+    // the control in; hiding is immediate either way, so that the layout never
+    // holds both of two controls that take turns.
+    static void setHidden(QWidget* widget, bool hidden, bool animated);
+};

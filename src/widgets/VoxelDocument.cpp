@@ -1,0 +1,445 @@
+#include "VoxelDocument.h"
+
+#include "CocoaOpenGLView.h"
+#include "DocumentModel.h"
+#include "FatalError.h"
+#include "FloatSlider.h"
+#include "NotificationCenter.h"
+#include "PanelAnimator.h"
+#include "SettingsSet.h"
+#include "TransferFunctionMenus.h"
+#include "TransferFunctionView.h"
+#include "VolumeSource.h"
+#include "WaitCursor.h"
+#include "ui_VoxelDocument.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+
+#include <algorithm>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+
+namespace {
+
+const QString kTransferFunctionChanged = QStringLiteral("TransferFunctionChanged");
+
+// Which handler a setting's control triggers; every other setting only
+// needs the next redraw.
+enum class Handler { Settings, Modus, Method2D, Stepsize, Stepsize3D, Data };
+
+Handler handlerFor(const QString& name)
+{
+    if (name == QLatin1String("modusPopUp"))
+        return Handler::Modus;
+    if (name == QLatin1String("method2DPopUp"))
+        return Handler::Method2D;
+    if (name == QLatin1String("stepsize3DButton"))
+        return Handler::Stepsize;
+    if (name == QLatin1String("steps3DSlider") || name == QLatin1String("stepsize3DSlider"))
+        return Handler::Stepsize3D;
+    if (name == QLatin1String("datasetPopUp"))
+        return Handler::Data;
+    return Handler::Settings;
+}
+
+} // namespace
+
+VoxelDocument::VoxelDocument()
+    : window_(std::make_unique<QMainWindow>()), ui_(std::make_unique<Ui::VoxelDocument>())
+{
+    // The interface is built here but set up (awakeFromNib) only in
+    // makeWindow, after an opened file has been read; nothing is shown
+    // before then.
+    ui_->setupUi(window_.get());
+    // The interface file keeps the panel inside the window; it floats beside
+    // it as a tool window, which stays above its document window.
+    ui_->settingsPanel->setParent(window_.get(), Qt::Tool);
+    window_->installEventFilter(this);
+    chooser_.setParent(window_.get());
+    model_ = std::make_unique<DocumentModel>(*ui_->transferFunction2DView,
+                                             *ui_->transferFunction3DView);
+    shareEditorPoints();
+    TransferFunctionMenus::install(ui_->transferFunction2DView, window_.get());
+    TransferFunctionMenus::install(ui_->transferFunction3DView, window_.get());
+    connectControls();
+    ui_->oglview->setChosenFileFailureHandler([this](const QString& message) {
+        volumeFailed_ = true;
+        if (volumeAlert_)
+            volumeAlert_(message);
+        else
+            FatalError::showAlert(message);
+    });
+    NotificationCenter::defaultCenter().addObserver(
+        this, kTransferFunctionChanged,
+        [this](const Notification& n) { transferFunctionChanged(n); });
+}
+
+VoxelDocument::~VoxelDocument()
+{
+    NotificationCenter::defaultCenter().removeObserver(this, kTransferFunctionChanged);
+    // The window goes first, while the interface records and the model it
+    // refers to still exist.
+    window_->removeEventFilter(this);
+    window_.reset();
+}
+
+// --- Document ------------------------------------------------------------
+
+std::optional<QByteArray> VoxelDocument::dataOfType(const QString& typeName, DocumentError* error)
+{
+    return model_->dataOfType(typeName, error);
+}
+
+bool VoxelDocument::readFromData(const QByteArray& data, const QString& typeName,
+                                 DocumentError* error)
+{
+    return model_->readFromData(data, typeName, error);
+}
+
+QWidget* VoxelDocument::window() const
+{
+    return window_.get();
+}
+
+void VoxelDocument::makeWindow()
+{
+    awakeFromNib();
+}
+
+void VoxelDocument::documentWasReverted()
+{
+    // Reverting shows the saved state again: the same restore as at opening,
+    // then the layout, the colour table and, if it changed, the volume.
+    const int dataset = model_->settings().datasetPopUp;
+    const int modus = model_->settings().modusPopUp;
+    model_->restore();
+    shareEditorPoints();
+    showRecordInControls();
+    if ((modus == 0) != (model_->settings().modusPopUp == 0)) {
+        QRect frame = settingsPanel()->geometry();
+        frame.setHeight(frame.height() + (modus == 0 ? kPanelHeightDifference
+                                                     : -kPanelHeightDifference));
+        PanelAnimator::setFrame(settingsPanel(), frame, false);
+    }
+    PanelAnimator::setHidden(view2d(), model_->settings().modusPopUp != 0, false);
+    PanelAnimator::setHidden(view3d(), model_->settings().modusPopUp == 0, false);
+    stepsizeSettingsChanged(nullptr);
+    method2DSettingsChanged(nullptr);
+    oglview()->loadTransferFunction(this);
+    if (model_->settings().datasetPopUp != dataset)
+        oglview()->loadData(this);
+    ui_->transferFunction2DView->update();
+    ui_->transferFunction3DView->update();
+}
+
+// --- RenderDocument ------------------------------------------------------
+
+const SettingsSet& VoxelDocument::settings() const
+{
+    return model_->settings();
+}
+
+const TransferFunction& VoxelDocument::transferFunction2DView() const
+{
+    return model_->transferFunction2DView();
+}
+
+const TransferFunction& VoxelDocument::transferFunction3DView() const
+{
+    return model_->transferFunction3DView();
+}
+
+FileChooser& VoxelDocument::volumeFileChooser()
+{
+    return chooserOverride_ ? *chooserOverride_ : chooser_;
+}
+
+int VoxelDocument::datasetIndex() const
+{
+    return model_->settings().datasetPopUp;
+}
+
+void VoxelDocument::selectDatasetSilently(int index)
+{
+    model_->selectDatasetSilently(index);
+    shownDataset_ = index;
+    const QSignalBlocker blocker(ui_->datasetPopUp);
+    ui_->datasetPopUp->setCurrentIndex(index);
+}
+
+// --- Interface parts -----------------------------------------------------
+
+CocoaOpenGLView* VoxelDocument::oglview() const { return ui_->oglview; }
+QWidget* VoxelDocument::settingsPanel() const { return ui_->settingsPanel; }
+QWidget* VoxelDocument::view2d() const { return ui_->view2d; }
+QWidget* VoxelDocument::view3d() const { return ui_->view3d; }
+QLabel* VoxelDocument::sliceLabel() const { return ui_->sliceLabel; }
+QLabel* VoxelDocument::steps2DLabel() const { return ui_->steps2DLabel; }
+QLabel* VoxelDocument::steps3DLabel() const { return ui_->steps3DLabel; }
+QLabel* VoxelDocument::stepsize3DLabel() const { return ui_->stepsize3DLabel; }
+QLineEdit* VoxelDocument::stepsize3DTextField() const { return ui_->stepsize3DTextField; }
+TransferFunctionView* VoxelDocument::transferFunction2DEditor() const { return ui_->transferFunction2DView; }
+TransferFunctionView* VoxelDocument::transferFunction3DEditor() const { return ui_->transferFunction3DView; }
+
+QWidget* VoxelDocument::control(const QString& settingName) const
+{
+    return window_->findChild<QWidget*>(settingName);
+}
+
+// --- Set-up --------------------------------------------------------------
+
+bool VoxelDocument::eventFilter(QObject* watched, QEvent* event)
+{
+    // The floating panel comes and goes with its document window.
+    if (watched == window_.get()) {
+        if (event->type() == QEvent::Show)
+            settingsPanel()->show();
+        else if (event->type() == QEvent::Hide)
+            settingsPanel()->hide();
+    }
+    return Document::eventFilter(watched, event);
+}
+
+void VoxelDocument::shareEditorPoints()
+{
+    // The editors edit the very lists the model evaluates and saves.
+    ui_->transferFunction2DView->setPoints(model_->transferFunction2DView().points());
+    ui_->transferFunction3DView->setPoints(model_->transferFunction3DView().points());
+}
+
+void VoxelDocument::connectControls()
+{
+    for (const SettingDescriptor& setting : settingsTable())
+        connectControl(setting);
+    for (QPushButton* preset : {ui_->presetTButton, ui_->presetSButton, ui_->presetFButton})
+        connect(preset, &QPushButton::clicked, this, [this, preset] { presetAction(preset); });
+}
+
+void VoxelDocument::connectControl(const SettingDescriptor& setting)
+{
+    const QString name = setting.key();
+    QWidget* widget = control(name);
+    SettingsSet& record = model_->settings();
+    // The record first, then the handler: handlers and the next redraw read
+    // the record, never the control.
+    if (auto* slider = qobject_cast<FloatSlider*>(widget)) {
+        connect(slider, &FloatSlider::floatValueChanged, this, [this, &setting, &record, slider, name](float v) {
+            setting.write(record, v);
+            runHandlerFor(name, slider);
+        });
+    } else if (auto* popUp = qobject_cast<QComboBox*>(widget)) {
+        connect(popUp, &QComboBox::currentIndexChanged, this, [this, &setting, &record, popUp, name](int i) {
+            setting.write(record, i);
+            runHandlerFor(name, popUp);
+        });
+    } else if (auto* button = qobject_cast<QCheckBox*>(widget)) {
+        connect(button, &QCheckBox::toggled, this, [this, &setting, &record, button, name](bool on) {
+            setting.write(record, on ? 1 : 0);
+            runHandlerFor(name, button);
+        });
+    } else {
+        qFatal("the interface has no control for the setting %s", setting.name);
+    }
+}
+
+void VoxelDocument::runHandlerFor(const QString& settingName, QObject* sender)
+{
+    switch (handlerFor(settingName)) {
+    case Handler::Settings: return settingsChanged(sender);
+    case Handler::Modus: return modusSettingsChanged(sender);
+    case Handler::Method2D: return method2DSettingsChanged(sender);
+    case Handler::Stepsize: return stepsizeSettingsChanged(sender);
+    case Handler::Stepsize3D: return stepsize3DSettingsChanged(sender);
+    case Handler::Data: return dataSettingsChanged(sender);
+    }
+}
+
+void VoxelDocument::showInControl(const SettingDescriptor& setting)
+{
+    QWidget* widget = control(setting.key());
+    SettingsSet& record = model_->settings();
+    const QSignalBlocker blocker(widget);
+    if (auto* slider = qobject_cast<FloatSlider*>(widget)) {
+        slider->setFloatValue(record.*setting.sliderField);
+        record.*setting.sliderField = slider->floatValue();
+    } else if (auto* popUp = qobject_cast<QComboBox*>(widget)) {
+        // An index the pop-up does not have stays in the record (the passes
+        // treat it as they do any index); the pop-up then shows no item.
+        popUp->setCurrentIndex(record.*setting.intField < popUp->count() ? record.*setting.intField : -1);
+    } else if (auto* button = qobject_cast<QCheckBox*>(widget)) {
+        button->setChecked(record.*setting.intField != 0);
+        record.*setting.intField = button->isChecked() ? 1 : 0;
+    }
+}
+
+void VoxelDocument::showRecordInControls()
+{
+    for (const SettingDescriptor& setting : settingsTable())
+        showInControl(setting);
+}
+
+void VoxelDocument::layOutPanelFor3D()
+{
+    // The interface's panel is laid out for 3D mode: its height holds the 3D
+    // group, and one width serves both groups, so that a change of mode only
+    // changes the height. The groups' fixed heights differ by the panel's
+    // 47-unit difference.
+    QWidget* panel = settingsPanel();
+    ui_->view3d->hide();
+    ui_->view2d->show();
+    const int width2D = panel->sizeHint().width();
+    ui_->view2d->hide();
+    ui_->view3d->show();
+    const QSize hint3D = panel->sizeHint();
+    panel->setFixedWidth(std::max(width2D, hint3D.width()));
+    panel->resize(panel->width(), hint3D.height());
+}
+
+void VoxelDocument::awakeFromNib()
+{
+    QWidget* panel = settingsPanel();
+    layOutPanelFor3D();
+
+    // 1. The render view reads the settings through its document.
+    oglview()->setDoc(this);
+    // 2. An opened document restores its settings and points.
+    if (model_->initDict()) {
+        model_->restore();
+        shareEditorPoints();
+    }
+    showRecordInControls();
+    shownDataset_ = datasetIndex();
+    const bool mode2D = model_->settings().modusPopUp == 0;
+    // 3. The groups of the current mode.
+    PanelAnimator::setHidden(view2d(), !mode2D, false);
+    PanelAnimator::setHidden(view3d(), mode2D, false);
+    // 4. The 2D layout is shorter, with its top edge where it was.
+    if (mode2D) {
+        QRect frame = panel->geometry();
+        frame.setHeight(frame.height() - kPanelHeightDifference);
+        PanelAnimator::setFrame(panel, frame, false);
+    }
+    // 5. and 6.
+    stepsizeSettingsChanged(nullptr);
+    method2DSettingsChanged(nullptr);
+
+    // Beside the document window: the window fills the screen (the view's
+    // zoom at interface load), the panel floats at its right edge.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window_->resize(area.size() * 0.8);
+        window_->move(area.topLeft() + QPoint(area.width() / 20, area.height() / 20));
+        const QRect frame = panel->geometry();
+        panel->move(area.right() - frame.width() - 20, area.top() + 40);
+    }
+}
+
+// --- Handlers ------------------------------------------------------------
+
+void VoxelDocument::settingsChanged(QObject*)
+{
+    markEdited();
+}
+
+void VoxelDocument::setRotation(float longitude, float latitude, float orientation)
+{
+    SettingsSet& s = model_->settings();
+    s.longitudeSlider = longitude;
+    s.latitudeSlider = latitude;
+    s.orientationSlider = orientation;
+    for (const char* name : {"longitudeSlider", "latitudeSlider", "orientationSlider"})
+        showInControl(*findSetting(QLatin1String(name)));
+}
+
+void VoxelDocument::presetAction(QObject* sender)
+{
+    const auto* button = qobject_cast<QAbstractButton*>(sender);
+    const QString title = button ? button->text() : QString();
+    if (title == QLatin1String("T"))
+        setRotation(0, 0, 0);
+    else if (title == QLatin1String("S"))
+        setRotation(0, -180, -90);
+    else if (title == QLatin1String("F"))
+        setRotation(0, -180, 0);
+    markEdited();
+}
+
+void VoxelDocument::modusSettingsChanged(QObject* sender)
+{
+    const int index = model_->settings().modusPopUp;
+    QRect frame = settingsPanel()->geometry();
+    if (index == 1)
+        frame.setHeight(frame.height() + kPanelHeightDifference);
+    else if (index == 0)
+        frame.setHeight(frame.height() - kPanelHeightDifference);
+    else
+        return;
+    PanelAnimator::setFrame(settingsPanel(), frame, true);
+    PanelAnimator::setHidden(view2d(), index != 0, true);
+    PanelAnimator::setHidden(view3d(), index == 0, true);
+    oglview()->loadTransferFunction(sender);
+    markEdited();
+}
+
+void VoxelDocument::method2DSettingsChanged(QObject* sender)
+{
+    const bool slice = model_->settings().method2DPopUp == 0;
+    const bool animated = sender != nullptr;
+    PanelAnimator::setHidden(ui_->sliceSlider, !slice, animated);
+    PanelAnimator::setHidden(ui_->sliceLabel, !slice, animated);
+    PanelAnimator::setHidden(ui_->steps2DSlider, slice, animated);
+    PanelAnimator::setHidden(ui_->steps2DLabel, slice, animated);
+    if (sender)
+        markEdited();
+}
+
+void VoxelDocument::stepsizeSettingsChanged(QObject* sender)
+{
+    const bool fixedSteps = model_->settings().stepsize3DButton == 1;
+    const bool animated = sender != nullptr;
+    PanelAnimator::setHidden(ui_->steps3DSlider, !fixedSteps, animated);
+    PanelAnimator::setHidden(ui_->steps3DLabel, !fixedSteps, animated);
+    PanelAnimator::setHidden(ui_->stepsize3DSlider, fixedSteps, animated);
+    PanelAnimator::setHidden(ui_->stepsize3DLabel, fixedSteps, animated);
+    stepsize3DSettingsChanged(sender);
+}
+
+void VoxelDocument::stepsize3DSettingsChanged(QObject* sender)
+{
+    const bool fixedSteps = model_->settings().stepsize3DButton == 1;
+    ui_->stepsize3DTextField->setText(fixedSteps ? ui_->steps3DSlider->valueText()
+                                                 : ui_->stepsize3DSlider->valueText());
+    if (sender)
+        markEdited();
+}
+
+void VoxelDocument::dataSettingsChanged(QObject* sender)
+{
+    // A file the user picked that is not a volume keeps the volume on screen,
+    // and the pop-up goes back to the entry that shows it.
+    const int shown = shownDataset_;
+    volumeFailed_ = false;
+    {
+        const WaitCursor busy;
+        oglview()->loadData(sender);
+    }
+    if (volumeFailed_ && oglview()->viewState().hasVolume() &&
+        datasetIndex() != VolumeSource::kCancelFallbackIndex)
+        selectDatasetSilently(shown);
+    shownDataset_ = datasetIndex();
+    markEdited();
+}
+
+void VoxelDocument::transferFunctionChanged(const Notification&)
+{
+    // Any editor of any document: the table always comes from this
+    // document's editor of the current mode.
+    oglview()->loadTransferFunction(this);
+    markEdited();
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "DialogFileChooser.h"
+#include "Document.h"
+#include "RenderDocument.h"
+
+#include <functional>
+#include <memory>
+
+class CocoaOpenGLView;
+class DocumentModel;
+class FloatSlider;
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class TransferFunctionView;
+struct Notification;
+struct SettingDescriptor;
+namespace Ui {
+class VoxelDocument;
+}
+
+// A document: its window with the render view and the floating settings
+// panel, its settings record and both transfer functions (kept by the plain
+// DocumentModel), and the panel's handlers. The record is kept equal to the
+// controls: a control's change is written into it before the handler runs.
+class VoxelDocument : public Document, public RenderDocument {
+    Q_OBJECT
+
+public:
+    // The height by which the panel's 3D layout exceeds its 2D layout.
+    static constexpr int kPanelHeightDifference = 47;
+
+    VoxelDocument();
+    ~VoxelDocument() override;
+
+    static QString windowNibName() { return QStringLiteral("VoxelDocument"); }
+
+    // Document
+    std::optional<QByteArray> dataOfType(const QString& typeName, DocumentError* error) override;
+    bool readFromData(const QByteArray& data, const QString& typeName, DocumentError* error) override;
+    void makeWindow() override;
+    QWidget* window() const override;
+    void documentWasReverted() override;
+
+    // RenderDocument
+    const SettingsSet& settings() const override;
+    const TransferFunction& transferFunction2DView() const override;
+    const TransferFunction& transferFunction3DView() const override;
+    FileChooser& volumeFileChooser() override;
+    // Shows why a volume file the user picked could not be loaded; the
+    // critical "Halvern" alert unless replaced (tests).
+    using VolumeAlert = std::function<void(const QString& message)>;
+    void setVolumeAlert(VolumeAlert alert) { volumeAlert_ = std::move(alert); }
+    // Replaces the file dialog (tests); nullptr restores it. Not owned.
+    void setVolumeFileChooser(FileChooser* chooser) { chooserOverride_ = chooser; }
+    int datasetIndex() const override;
+    void selectDatasetSilently(int index) override;
+
+    DocumentModel& model() { return *model_; }
+
+    // The interface's parts, for the application and the tests.
+    CocoaOpenGLView* oglview() const;
+    QWidget* settingsPanel() const;
+    QWidget* view2d() const;
+    QWidget* view3d() const;
+    QLabel* sliceLabel() const;
+    QLabel* steps2DLabel() const;
+    QLabel* steps3DLabel() const;
+    QLabel* stepsize3DLabel() const;
+    QLineEdit* stepsize3DTextField() const;
+    TransferFunctionView* transferFunction2DEditor() const;
+    TransferFunctionView* transferFunction3DEditor() const;
+    // The control of a setting by its name.
+    QWidget* control(const QString& settingName) const;
+
+    // The panel's handlers; `sender` is the control that triggered them, or
+    // nullptr when the document calls them itself.
+    void settingsChanged(QObject* sender);
+    void presetAction(QObject* sender);
+    void modusSettingsChanged(QObject* sender);
+    void method2DSettingsChanged(QObject* sender);
+    void stepsizeSettingsChanged(QObject* sender);
+    void stepsize3DSettingsChanged(QObject* sender);
+    void dataSettingsChanged(QObject* sender);
+    void transferFunctionChanged(const Notification& notification);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void awakeFromNib();
+    void layOutPanelFor3D();
+    void connectControls();
+    void connectControl(const SettingDescriptor& setting);
+    void runHandlerFor(const QString& settingName, QObject* sender);
+    // Sets a control from the record without firing its handler, then reads
+    // it back, so that a value the control cannot hold (outside its range)
+    // leaves the record equal to the control.
+    void showInControl(const SettingDescriptor& setting);
+    void showRecordInControls();
+    void shareEditorPoints();
+    void setRotation(float longitude, float latitude, float orientation);
+
+    std::unique_ptr<QMainWindow> window_;
+    std::unique_ptr<Ui::VoxelDocument> ui_;
+    std::unique_ptr<DocumentModel> model_;
+    DialogFileChooser chooser_;
+    FileChooser* chooserOverride_ = nullptr;
+    VolumeAlert volumeAlert_;
+    bool volumeFailed_ = false;
+    int shownDataset_ = 0; // the dataset index of the volume on screen
+};

@@ -1,0 +1,222 @@
+// `quenfar-cli render` as a user runs it: PNGs of the requested size from
+// synthetic volumes, the timing output of --frames, documents and --set,
+// and the exit codes of bad input and bad usage.
+
+#include "../core/VolumeFixtures.h"
+
+#include "DocumentModel.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run cli(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUENFAR_BIN_DIR "/quenfar-cli"), QStringList{QStringLiteral("render")} + args);
+    if (!p.waitForFinished(120000))
+        qFatal("quenfar-cli did not finish");
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+// A new document switched to 2D mode with a slice at depth 0.25, as the
+// application saves it.
+QByteArray sliceDocument()
+{
+    DocumentModel doc;
+    doc.settings().modusPopUp = 0;
+    doc.settings().method2DPopUp = 0;
+    doc.settings().directionPopUp = 1;
+    doc.settings().sliceSlider = 0.25f;
+    doc.settings().zoom2DSlider = 1;
+    doc.settings().datasetPopUp = 2;
+    return doc.dataOfType(QStringLiteral("Quenfar document"), nullptr).value_or(QByteArray());
+}
+
+} // namespace
+
+class TestCliRender : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void writesAPngOfTheRequestedSize_data();
+    void writesAPngOfTheRequestedSize();
+    void framesPrintsTheMedian();
+    void documentAndSettingsAreUsed();
+    void badVolumeFailsWithTheMessage();
+    void usageErrors_data();
+    void usageErrors();
+    void noDisplayIsReported();
+
+private:
+    QString write(const QString& name, const QByteArray& bytes);
+    QTemporaryDir dir_;
+    QString volume_;
+};
+
+QString TestCliRender::write(const QString& name, const QByteArray& bytes)
+{
+    QFile f(dir_.filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return f.fileName();
+}
+
+void TestCliRender::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    // A bright ball in 24³, so that both modes draw something.
+    std::vector<std::uint16_t> v(24 * 24 * 24);
+    for (int k = 0; k < 24; ++k)
+        for (int j = 0; j < 24; ++j)
+            for (int i = 0; i < 24; ++i) {
+                const int r2 = (i - 12) * (i - 12) + (j - 12) * (j - 12) + (k - 12) * (k - 12);
+                v[std::size_t(i + 24 * (j + 24 * k))] = r2 < 64 ? 3500 : 0;
+            }
+    volume_ = write(QStringLiteral("ball.dat"), volumeBlock(24, 24, 24, v));
+    QVERIFY(!volume_.isEmpty());
+}
+
+void TestCliRender::writesAPngOfTheRequestedSize_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("3D 200x150") << QStringLiteral("200x150") << 200 << 150 << QStringLiteral("1");
+    QTest::newRow("2D 64x96") << QStringLiteral("64x96") << 64 << 96 << QStringLiteral("0");
+    QTest::newRow("1x1") << QStringLiteral("1x1") << 1 << 1 << QStringLiteral("1");
+}
+
+void TestCliRender::writesAPngOfTheRequestedSize()
+{
+    QFETCH(QString, size);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, mode);
+    const QString out = dir_.filePath(QStringLiteral("out-%1.png").arg(size));
+    const Run r = cli({QStringLiteral("--volume"), volume_, QStringLiteral("--size"), size,
+                       QStringLiteral("--out"), out, QStringLiteral("--set"),
+                       QStringLiteral("modusPopUp=") + mode});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(r.out, QByteArray());
+    const QImage image(out);
+    QCOMPARE(image.size(), QSize(width, height));
+    if (width > 1) {
+        // The ball shows in the middle; the corner is background.
+        QVERIFY(qGray(image.pixel(width / 2, height / 2)) > 40);
+        QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
+    }
+}
+
+void TestCliRender::framesPrintsTheMedian()
+{
+    const QString out = dir_.filePath(QStringLiteral("frames.png"));
+    const Run r = cli({QStringLiteral("--volume"), volume_, QStringLiteral("--size"),
+                       QStringLiteral("80x60"), QStringLiteral("--out"), out,
+                       QStringLiteral("--frames"), QStringLiteral("3")});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(QRegularExpression(QStringLiteral("^first frame: \\d+ ms after process start \\(\\d+ ms before main\\)$"))
+                 .match(QString::fromUtf8(lines[0])).hasMatch(), lines[0].constData());
+    QVERIFY2(QRegularExpression(QStringLiteral("^median: \\d+\\.\\d\\d ms per frame over 3 frames at 80x60$"))
+                 .match(QString::fromUtf8(lines[1])).hasMatch(), lines[1].constData());
+    QCOMPARE(QImage(out).size(), QSize(80, 60));
+}
+
+void TestCliRender::documentAndSettingsAreUsed()
+{
+    // The document says 2D mode; --set then turns the slice into 3D and
+    // back: the images differ accordingly.
+    const QString document = write(QStringLiteral("slice.quenfar"), sliceDocument());
+    const QString slice = dir_.filePath(QStringLiteral("slice.png"));
+    const QString cast = dir_.filePath(QStringLiteral("cast.png"));
+    const QStringList common = {document, QStringLiteral("--volume"), volume_,
+                                QStringLiteral("--size"), QStringLiteral("96x72")};
+    Run r = cli(common + QStringList{QStringLiteral("--out"), slice});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    r = cli(common + QStringList{QStringLiteral("--out"), cast, QStringLiteral("--set"),
+                                 QStringLiteral("modusPopUp=1")});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY(QImage(slice) != QImage(cast));
+    // At depth 0.25 the slice cuts the ball (radius 8 of 24) off-centre:
+    // the middle of the image is inside the ball, opaque in the colour map.
+    QVERIFY(qGray(QImage(slice).pixel(48, 36)) > 40);
+}
+
+void TestCliRender::badVolumeFailsWithTheMessage()
+{
+    const QString bad = write(QStringLiteral("bad.dat"), QByteArray(7, '\1'));
+    const Run r = cli({QStringLiteral("--volume"), bad, QStringLiteral("--size"),
+                       QStringLiteral("32x32"), QStringLiteral("--out"),
+                       dir_.filePath(QStringLiteral("never.png"))});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("Error: data doesn't seem to be in .dat or .dat.bz2 format\n"), r.err.constData());
+    QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("never.png"))));
+}
+
+void TestCliRender::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no size") << QStringList{QStringLiteral("--out"), QStringLiteral("x.png")};
+    QTest::newRow("no output") << QStringList{QStringLiteral("--size"), QStringLiteral("10x10")};
+    QTest::newRow("bad size") << QStringList{QStringLiteral("--size"), QStringLiteral("10by10"),
+                                             QStringLiteral("--out"), QStringLiteral("x.png")};
+    QTest::newRow("zero size") << QStringList{QStringLiteral("--size"), QStringLiteral("0x10"),
+                                              QStringLiteral("--out"), QStringLiteral("x.png")};
+    QTest::newRow("dataset 2") << QStringList{QStringLiteral("--dataset"), QStringLiteral("2"),
+                                              QStringLiteral("--size"), QStringLiteral("10x10"),
+                                              QStringLiteral("--out"), QStringLiteral("x.png")};
+    QTest::newRow("dataset and volume")
+        << QStringList{QStringLiteral("--dataset"), QStringLiteral("0"), QStringLiteral("--volume"),
+                       QStringLiteral("v.dat"), QStringLiteral("--size"), QStringLiteral("10x10"),
+                       QStringLiteral("--out"), QStringLiteral("x.png")};
+    QTest::newRow("frames 0") << QStringList{QStringLiteral("--size"), QStringLiteral("10x10"),
+                                             QStringLiteral("--out"), QStringLiteral("x.png"),
+                                             QStringLiteral("--frames"), QStringLiteral("0")};
+    QTest::newRow("missing value") << QStringList{QStringLiteral("--size")};
+    QTest::newRow("unknown setting") << QStringList{QStringLiteral("--size"), QStringLiteral("10x10"),
+                                                    QStringLiteral("--out"), QStringLiteral("x.png"),
+                                                    QStringLiteral("--set"), QStringLiteral("bogusSlider=1")};
+    QTest::newRow("setting without a number")
+        << QStringList{QStringLiteral("--size"), QStringLiteral("10x10"), QStringLiteral("--out"),
+                       QStringLiteral("x.png"), QStringLiteral("--set"), QStringLiteral("zoom3DSlider=wide")};
+}
+
+void TestCliRender::usageErrors()
+{
+    QFETCH(QStringList, args);
+    const Run r = cli(args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.contains("usage: quenfar-cli render"), r.err.constData());
+}
+
+void TestCliRender::noDisplayIsReported()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    const Run r = cli({QStringLiteral("--volume"), volume_, QStringLiteral("--size"),
+                       QStringLiteral("8x8"), QStringLiteral("--out"), dir_.filePath(QStringLiteral("none.png"))},
+                      env);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("needs a display"), r.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestCliRender)
+#include "tst_cli_render.moc"

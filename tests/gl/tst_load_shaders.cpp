@@ -1,0 +1,264 @@
+// The shader loader in a context of its own: programs from one stage,
+// prefixes, the order of logs and failures, and the exact fatal messages.
+
+#include "GlTestSupport.h"
+
+#include "LoadShaders.h"
+#include "ShaderSet.h"
+
+#include <QOffscreenSurface>
+#include <QUuid>
+
+using namespace gltest;
+
+namespace {
+
+const QString kVertex = QStringLiteral(
+    "#version 110\n"
+    "varying vec4 colour;\n"
+    "void main() { colour = gl_Color; gl_Position = ftransform(); }\n");
+const QString kFragment = QStringLiteral(
+    "#version 110\n"
+    "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n");
+// Compiles, with a warning in its log.
+const QString kFragmentWithWarning = QStringLiteral(
+    "#version 110\n"
+    "#extension GL_QUENFAR_not_an_extension : warn\n"
+    "void main() { gl_FragColor = vec4(1.0); }\n");
+const QString kBrokenVertex = QStringLiteral(
+    "#version 110\n"
+    "void main() { gl_Position = not_declared; }\n");
+// Reads a varying the vertex shader above never writes: compiles, does not link.
+const QString kUnmatchedFragment = QStringLiteral(
+    "#version 110\n"
+    "varying vec4 elsewhere;\n"
+    "void main() { gl_FragColor = elsewhere; }\n");
+
+// Mesa keeps compiled shaders in a cache, across runs too, and gives a
+// cached shader no log; a text never compiled before is compiled afresh.
+QString fresh(const QString& text)
+{
+    return text + QStringLiteral("// %1\n").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+
+// The messages of the log and of the fatal reporter, in order.
+QStringList& journal()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void record(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    journal() << message;
+}
+
+GLint programParameter(GLuint program, GLenum which)
+{
+    GLint value = -1;
+    QOpenGLContext::currentContext()->functions()->glGetProgramiv(program, which, &value);
+    return value;
+}
+
+} // namespace
+
+class TestLoadShaders : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void vertexAndFragmentLink();
+    void oneStageMakesAProgram_data();
+    void oneStageMakesAProgram();
+    void prefixGoesInFrontOfEachText();
+    void warningsAreLoggedAndLoadingGoesOn();
+    void compileFailureComesAfterBothLogs();
+    void bothTextsAbsentFailsBeforeAnyGlObject();
+    void linkFailureShowsLogAndTexts();
+    void emptyTextIsTheCompilersVerdict();
+    void absentTextShowsAsNoneInTheLinkMessage();
+    void theShaderSetIsInTheResources_data();
+    void theShaderSetIsInTheResources();
+
+private:
+    QOffscreenSurface surface_;
+    QOpenGLContext context_;
+    QtMessageHandler previousHandler_ = nullptr;
+};
+
+void TestLoadShaders::initTestCase()
+{
+    surface_.setFormat(CocoaOpenGLView::pixelFormat());
+    surface_.create();
+    context_.setFormat(CocoaOpenGLView::pixelFormat());
+    QVERIFY(context_.create());
+}
+
+void TestLoadShaders::init()
+{
+    QVERIFY(context_.makeCurrent(&surface_));
+    journal().clear();
+    previousHandler_ = qInstallMessageHandler(record);
+}
+
+void TestLoadShaders::cleanup()
+{
+    qInstallMessageHandler(previousHandler_);
+}
+
+void TestLoadShaders::vertexAndFragmentLink()
+{
+    const GLuint program = LoadShaders(kVertex, kFragment);
+    QVERIFY(program != 0);
+    QCOMPARE(programParameter(program, GL_LINK_STATUS), 1);
+    QCOMPARE(programParameter(program, GL_ATTACHED_SHADERS), 2);
+    QVERIFY(journal().isEmpty());
+}
+
+void TestLoadShaders::oneStageMakesAProgram_data()
+{
+    QTest::addColumn<bool>("vertexOnly");
+    QTest::newRow("fragment only") << false;
+    QTest::newRow("vertex only") << true;
+}
+
+void TestLoadShaders::oneStageMakesAProgram()
+{
+    QFETCH(bool, vertexOnly);
+    // The missing stage is the fixed-function pipeline's.
+    const GLuint program = vertexOnly ? LoadShaders(kVertex, std::nullopt)
+                                      : LoadShaders(std::nullopt, kFragment);
+    QVERIFY(program != 0);
+    QCOMPARE(programParameter(program, GL_LINK_STATUS), 1);
+    QCOMPARE(programParameter(program, GL_ATTACHED_SHADERS), 1);
+}
+
+void TestLoadShaders::prefixGoesInFrontOfEachText()
+{
+    // Neither text compiles without the prefix's version and definition.
+    const QString prefix = QStringLiteral("#version 110\n#define COLOUR vec4(0.0, 1.0, 0.0, 1.0)\n");
+    const QString vertex = QStringLiteral("void main() { gl_FrontColor = COLOUR; gl_Position = ftransform(); }\n");
+    const QString fragment = QStringLiteral("void main() { gl_FragColor = COLOUR; }\n");
+    const GLuint program = LoadShaders(vertex, fragment, prefix);
+    QCOMPARE(programParameter(program, GL_LINK_STATUS), 1);
+}
+
+void TestLoadShaders::warningsAreLoggedAndLoadingGoesOn()
+{
+    const GLuint program = LoadShaders(kVertex, fresh(kFragmentWithWarning));
+    QCOMPARE(programParameter(program, GL_LINK_STATUS), 1);
+    QCOMPARE(journal().size(), 1);
+    QVERIFY(journal()[0].startsWith(QStringLiteral("Warning: shader log: ")));
+    QVERIFY(journal()[0].contains(QStringLiteral("GL_QUENFAR_not_an_extension")));
+    QVERIFY(journal()[0].endsWith(QLatin1Char('\n')));
+}
+
+void TestLoadShaders::compileFailureComesAfterBothLogs()
+{
+    const FatalTrap trap;
+    try {
+        LoadShaders(fresh(kBrokenVertex), fresh(kFragmentWithWarning));
+        QFAIL("LoadShaders returned");
+    } catch (const FatalRaised& fatal) {
+        journal() << QStringLiteral("fatal: ") + fatal.message;
+    }
+    // The vertex log, then the fragment log, then the failure.
+    QVERIFY2(journal().size() == 3, qPrintable(journal().join(QStringLiteral("|"))));
+    QVERIFY(journal()[0].startsWith(QStringLiteral("Warning: shader log: ")));
+    QVERIFY(journal()[0].contains(QStringLiteral("not_declared")));
+    QVERIFY(journal()[1].contains(QStringLiteral("GL_QUENFAR_not_an_extension")));
+    QCOMPARE(journal()[2], QStringLiteral("fatal: Error: couldn't compile shaders!\n"));
+}
+
+void TestLoadShaders::bothTextsAbsentFailsBeforeAnyGlObject()
+{
+    // With no context at all any GL call would crash: the check comes first.
+    context_.doneCurrent();
+    QVERIFY(!QOpenGLContext::currentContext());
+    const FatalTrap trap;
+    QString message;
+    try {
+        LoadShaders(std::nullopt, std::nullopt);
+    } catch (const FatalRaised& fatal) {
+        message = fatal.message;
+    }
+    QCOMPARE(message, QStringLiteral("Error: can't load empty shaders"));
+}
+
+void TestLoadShaders::linkFailureShowsLogAndTexts()
+{
+    const FatalTrap trap;
+    QString message;
+    try {
+        LoadShaders(kVertex, kUnmatchedFragment);
+    } catch (const FatalRaised& fatal) {
+        message = fatal.message;
+    }
+    const QString head = QStringLiteral("Error: couldn't link shaders:\n");
+    QVERIFY2(message.startsWith(head), qPrintable(message));
+    QVERIFY(message.endsWith(QLatin1Char('\n') + kVertex + QLatin1Char('\n') + kUnmatchedFragment + QLatin1Char('\n')));
+    const QString log = message.mid(head.size(), message.size() - head.size() - kVertex.size() - kUnmatchedFragment.size() - 3);
+    QVERIFY2(log.contains(QStringLiteral("elsewhere")), qPrintable(log));
+}
+
+void TestLoadShaders::emptyTextIsTheCompilersVerdict()
+{
+    // A present text is compiled even when empty; Mesa rejects an empty
+    // translation unit, with a log.
+    const FatalTrap trap;
+    QString message;
+    try {
+        LoadShaders(std::nullopt, QString());
+    } catch (const FatalRaised& fatal) {
+        message = fatal.message;
+    }
+    QCOMPARE(message, QStringLiteral("Error: couldn't compile shaders!\n"));
+    QCOMPARE(journal().size(), 1);
+    QVERIFY(journal()[0].startsWith(QStringLiteral("Warning: shader log: ")));
+}
+
+void TestLoadShaders::absentTextShowsAsNoneInTheLinkMessage()
+{
+    // A vertex text that does not link with the fragment text; the
+    // fragment text absent instead shows as "(none)".
+    const QString vertex = QStringLiteral(
+        "#version 110\n"
+        "vec4 helper();\n"
+        "void main() { gl_Position = helper(); }\n");
+    const FatalTrap trap;
+    QString message;
+    try {
+        LoadShaders(vertex, std::nullopt);
+    } catch (const FatalRaised& fatal) {
+        message = fatal.message;
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("Error: couldn't link shaders:\n")), qPrintable(message));
+    QVERIFY2(message.endsWith(QLatin1Char('\n') + vertex + QStringLiteral("\n(none)\n")), qPrintable(message));
+}
+
+void TestLoadShaders::theShaderSetIsInTheResources_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("raypos") << QStringLiteral("raypos");
+    QTest::newRow("2d") << QStringLiteral("2d");
+    QTest::newRow("3d") << QStringLiteral("3d");
+}
+
+void TestLoadShaders::theShaderSetIsInTheResources()
+{
+    QFETCH(QString, name);
+    const std::optional<QString> vertex = ShaderSet::readText(name, QStringLiteral("vert"));
+    const std::optional<QString> fragment = ShaderSet::readText(name, QStringLiteral("frag"));
+    QVERIFY(vertex && fragment);
+    // They build without a word in the log.
+    const GLuint program = LoadShaders(vertex, fragment);
+    QCOMPARE(programParameter(program, GL_LINK_STATUS), 1);
+    QVERIFY2(journal().isEmpty(), qPrintable(journal().join(QLatin1Char('\n'))));
+    QVERIFY(!ShaderSet::readText(name, QStringLiteral("geom")));
+}
+
+QUENFAR_GL_TEST_MAIN(TestLoadShaders)
+#include "tst_load_shaders.moc"

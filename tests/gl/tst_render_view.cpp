@@ -1,0 +1,365 @@
+// The render view's mechanics, read back from the GL: the two ray targets
+// at the default view, the window's background, set-up order and its guard,
+// reloading, size changes, the redraw timer and the context discipline with
+// two views.
+
+#include "GlTestSupport.h"
+
+#include <QOffscreenSurface>
+
+#include <cmath>
+
+using namespace gltest;
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+// Where the default view projects a point of the box: eye at the origin,
+// box centred 3 units ahead, vertical field of view 45 degrees.
+struct Projection {
+    double f = 1.0 / std::tan(45.0 * M_PI / 360.0);
+    double aspect = double(float(kWidth) / float(kHeight));
+
+    // The box x (or y) at depth `z` (box coordinates) seen through the
+    // centre of pixel column `px` (or row, with vertical = true).
+    double boxCoordinate(int px, double z, bool vertical) const
+    {
+        const int extent = vertical ? kHeight : kWidth;
+        const double ndc = (px + 0.5) / extent * 2.0 - 1.0;
+        const double distance = 3.0 - z;
+        return ndc * distance / f * (vertical ? 1.0 : aspect);
+    }
+};
+
+// 16 × 8 × 8: the box spans x ±1, y ±0.5, z ±0.5, so the window shows
+// background all round it.
+QByteArray flatBox()
+{
+    return uniformVolume(16, 8, 8, 1000);
+}
+
+GLint textureLevelSize(Harness& h, GLenum unit, GLenum target, GLenum which)
+{
+    GLint value = -1;
+    h.inContext([&](QOpenGLFunctions_2_0& gl, QOpenGLFunctions&) {
+        gl.glActiveTexture(unit);
+        gl.glGetTexLevelParameteriv(target, 0, which, &value);
+    });
+    return value;
+}
+
+class CountingView : public CocoaOpenGLView {
+public:
+    int paints = 0;
+
+protected:
+    void paintGL() override
+    {
+        ++paints;
+        CocoaOpenGLView::paintGL();
+    }
+};
+
+} // namespace
+
+class TestRenderView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void backgroundStaysClear();
+    void rayTargetsHoldEntryAndExit_data();
+    void rayTargetsHoldEntryAndExit();
+    void onlyTheNearFaceIsInTheFrontTarget();
+    void uncoveredPixelsAreClearInBothTargets();
+    void everyModeButZeroRayCasts();
+    void framesWaitForTheDocument();
+    void nestedLoopDuringSetUpOnlyClears();
+    void loadingTwiceKeepsOnlyTheSecondVolume();
+    void sizeChangeKeepsTheFourNames();
+    void timerKeepsRedrawing();
+    void eachViewUsesItsOwnContext();
+
+private:
+    std::unique_ptr<GlErrorWatch> watch_;
+};
+
+void TestRenderView::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    watch_ = std::make_unique<GlErrorWatch>();
+}
+
+void TestRenderView::cleanup()
+{
+    QVERIFY2(watch_->silent(), "CheckGLError reported GL errors");
+}
+
+void TestRenderView::backgroundStaysClear()
+{
+    Harness h(kWidth, kHeight);
+    h.useVolume(flatBox());
+    h.doc.settings().method3DPopUp = 0;
+    const std::vector<std::uint8_t> window = h.readWindow();
+    QVERIFY(h.view.isSetUp());
+    for (const auto& [x, y] : {std::pair{0, 0}, {kWidth - 1, kHeight - 1}, {kWidth / 2, 5}, {5, kHeight / 2}})
+        QCOMPARE(h.pixel(window, x, y), (Rgba8{0, 0, 0, 0}));
+}
+
+void TestRenderView::rayTargetsHoldEntryAndExit_data()
+{
+    QTest::addColumn<int>("px");
+    QTest::addColumn<int>("py");
+    QTest::newRow("centre") << kWidth / 2 << kHeight / 2;
+    QTest::newRow("left of centre") << 40 << 60;
+    QTest::newRow("right, high") << 120 << 80;
+    QTest::newRow("low") << 80 << 40;
+}
+
+void TestRenderView::rayTargetsHoldEntryAndExit()
+{
+    QFETCH(int, px);
+    QFETCH(int, py);
+    Harness h(kWidth, kHeight);
+    h.useVolume(flatBox());
+    h.readWindow();
+    const RayPosition entry = decode(h.pixel(h.readFrontTarget(), px, py));
+    const RayPosition exit = decode(h.pixel(h.readBackTarget(), px, py));
+    QVERIFY(entry.covered);
+    QVERIFY(exit.covered);
+
+    // The near face z = +size_z is the entry, the far face z = −size_z the
+    // exit; x and y follow the perspective, to one step of 1/1023.
+    QCOMPARE(entry.z, 1023);
+    QCOMPARE(exit.z, 0);
+    const Projection p;
+    const auto expect = [&](double boxZ, int pixel, bool vertical, double extent) {
+        const double unit = p.boxCoordinate(pixel, boxZ, vertical) / (2.0 * extent) + 0.5;
+        return unit * 1023.0;
+    };
+    QVERIFY(std::abs(entry.x - expect(0.5, px, false, 1.0)) <= 1.0);
+    QVERIFY(std::abs(entry.y - expect(0.5, py, true, 0.5)) <= 1.0);
+    QVERIFY(std::abs(exit.x - expect(-0.5, px, false, 1.0)) <= 1.0);
+    QVERIFY(std::abs(exit.y - expect(-0.5, py, true, 0.5)) <= 1.0);
+}
+
+void TestRenderView::onlyTheNearFaceIsInTheFrontTarget()
+{
+    Harness h(kWidth, kHeight);
+    h.useVolume(flatBox());
+    h.readWindow();
+    const std::vector<std::uint8_t> front = h.readFrontTarget();
+    int covered = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const RayPosition r = decode(h.pixel(front, x, y));
+            if (!r.covered)
+                continue;
+            ++covered;
+            QCOMPARE(r.z, 1023);
+        }
+    }
+    // The near face at distance 2.5 covers ±0.724 of the width and ±0.483
+    // of the height: about 116 × 58 pixels.
+    QVERIFY2(covered > 110 * 54 && covered < 120 * 62, qPrintable(QString::number(covered)));
+}
+
+void TestRenderView::uncoveredPixelsAreClearInBothTargets()
+{
+    Harness h(kWidth, kHeight);
+    h.useVolume(flatBox());
+    h.readWindow();
+    const std::vector<std::uint8_t> front = h.readFrontTarget();
+    const std::vector<std::uint8_t> back = h.readBackTarget();
+    // Row 100 is above the box's top edge, column 5 left of its side.
+    for (int x = 0; x < kWidth; ++x) {
+        QCOMPARE(h.pixel(front, x, 100), (Rgba8{0, 0, 0, 0}));
+        QCOMPARE(h.pixel(back, x, 100), (Rgba8{0, 0, 0, 0}));
+    }
+    for (int y = 0; y < kHeight; ++y) {
+        QCOMPARE(h.pixel(front, 5, y), (Rgba8{0, 0, 0, 0}));
+        QCOMPARE(h.pixel(back, 5, y), (Rgba8{0, 0, 0, 0}));
+    }
+}
+
+void TestRenderView::everyModeButZeroRayCasts()
+{
+    Harness h(kWidth, kHeight);
+    h.useVolume(flatBox());
+    setConstant(h.doc.transferFunction3DView(), {1, 0.5f, 0, 1}, 60);
+    h.doc.settings().method3DPopUp = 0;
+    h.view.loadTransferFunction(nullptr);
+    const QImage mode1 = h.grab();
+    h.doc.settings().modusPopUp = 5;
+    QCOMPARE(h.grab(), mode1);
+    QVERIFY(mode1.pixelColor(kWidth / 2, kHeight / 2).red() > 100);
+}
+
+void TestRenderView::framesWaitForTheDocument()
+{
+    DocumentModel doc;
+    PathChooser chooser;
+    QTemporaryDir dir;
+    chooser.path = writeFile(dir, QStringLiteral("v.dat"), flatBox());
+    doc.setVolumeFileChooser(&chooser);
+    doc.settings().datasetPopUp = 2;
+    doc.settings().method3DPopUp = 0;
+
+    CocoaOpenGLView view;
+    view.redrawTimer()->stop();
+    view.resize(kWidth, kHeight);
+    // A frame without a document makes the context but only clears.
+    const QImage before = view.grabFramebuffer();
+    QVERIFY(!view.isSetUp());
+    QCOMPARE(chooser.calls, 0);
+    QCOMPARE(before.pixelColor(kWidth / 2, kHeight / 2), QColor(0, 0, 0));
+
+    view.setDoc(&doc);
+    QVERIFY(view.isSetUp());
+    QCOMPARE(chooser.calls, 1);
+    QCOMPARE(view.viewState().size_max, 16.0f);
+    QVERIFY(view.grabFramebuffer().pixelColor(kWidth / 2, kHeight / 2) != QColor(0, 0, 0));
+}
+
+void TestRenderView::nestedLoopDuringSetUpOnlyClears()
+{
+    Harness h(kWidth, kHeight);
+    h.useVolume(flatBox());
+    h.doc.settings().method3DPopUp = 2;
+    setRamp(h.doc.transferFunction3DView());
+
+    // While "the file dialog is open", the view is painted and another
+    // context becomes current, as another window's would.
+    QOffscreenSurface otherSurface;
+    otherSurface.create();
+    QOpenGLContext other;
+    other.create();
+    QImage duringSetUp;
+    h.chooser.onAsk = [&] {
+        duringSetUp = h.view.grabFramebuffer();
+        QCoreApplication::processEvents();
+        other.makeCurrent(&otherSurface);
+    };
+    const std::vector<std::uint8_t> window = h.readWindow();
+
+    QCOMPARE(h.chooser.calls, 1);
+    QVERIFY(!duringSetUp.isNull());
+    for (int y = 0; y < kHeight; y += 7)
+        for (int x = 0; x < kWidth; x += 7)
+            QCOMPARE(duringSetUp.pixelColor(x, y), QColor(0, 0, 0));
+    // The volume went to the view's own context all the same.
+    QCOMPARE(textureLevelSize(h, GL_TEXTURE0, GL_TEXTURE_3D, GL_TEXTURE_WIDTH), 16);
+    QVERIFY(h.pixel(window, kWidth / 2, kHeight / 2)[3] > 0);
+}
+
+void TestRenderView::loadingTwiceKeepsOnlyTheSecondVolume()
+{
+    Harness h(kWidth, kHeight);
+    h.useVolume(uniformVolume(16, 8, 8, 4095));
+    h.doc.settings().method3DPopUp = 2;  // maximum intensity shows the value
+    setRamp(h.doc.transferFunction3DView());
+    h.view.loadTransferFunction(nullptr);
+    const Rgba8 first = h.pixel(h.readWindow(), kWidth / 2, kHeight / 2);
+
+    h.useVolume(uniformVolume(8, 12, 4, 1024), QStringLiteral("second.dat"));
+    h.view.loadData(nullptr);
+    const ViewState& s = h.view.viewState();
+    QCOMPARE(s.size_max, 12.0f);
+    QCOMPARE(s.size_min, 4.0f);
+    QCOMPARE(s.size_x, 8.0f / 12.0f);
+    QCOMPARE(s.size_y, 1.0f);
+    QCOMPARE(s.size_z, 4.0f / 12.0f);
+    QCOMPARE(s.maxsum, float(1024 * 16 / 65535.0));
+    QCOMPARE(textureLevelSize(h, GL_TEXTURE0, GL_TEXTURE_3D, GL_TEXTURE_WIDTH), 8);
+    QCOMPARE(textureLevelSize(h, GL_TEXTURE0, GL_TEXTURE_3D, GL_TEXTURE_HEIGHT), 12);
+    QCOMPARE(textureLevelSize(h, GL_TEXTURE0, GL_TEXTURE_3D, GL_TEXTURE_DEPTH), 4);
+
+    // The centre now shows the second volume's value through the ramp.
+    const Rgba8 second = h.pixel(h.readWindow(), kWidth / 2, kHeight / 2);
+    const std::array<double, 4> c =
+        tableAt(ColourTable::build(h.doc.transferFunction3DView()), unitValue(1024));
+    const double expected = c[0] * c[3] / 255.0;
+    QVERIFY2(std::abs(second[0] - expected) <= 2.0,
+             qPrintable(QStringLiteral("%1 vs %2").arg(second[0]).arg(expected)));
+    QVERIFY(first[0] > second[0] + 100);
+}
+
+void TestRenderView::sizeChangeKeepsTheFourNames()
+{
+    Harness h(64, 48);
+    h.useVolume(flatBox());
+    h.readWindow();
+    const ViewState before = h.view.viewState();
+    QVERIFY(before.fboFront && before.fboBack && before.frontTexture && before.backTexture);
+    QCOMPARE(before.w, 64u);
+    QCOMPARE(before.h, 48u);
+
+    h.view.resize(100, 80);
+    h.readWindow();
+    const ViewState& after = h.view.viewState();
+    QCOMPARE(after.fboFront, before.fboFront);
+    QCOMPARE(after.fboBack, before.fboBack);
+    QCOMPARE(after.frontTexture, before.frontTexture);
+    QCOMPARE(after.backTexture, before.backTexture);
+    QCOMPARE(after.w, 100u);
+    QCOMPARE(after.h, 80u);
+    for (GLenum unit : {GLenum(GL_TEXTURE2), GLenum(GL_TEXTURE3)}) {
+        QCOMPARE(textureLevelSize(h, unit, GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_WIDTH), 100);
+        QCOMPARE(textureLevelSize(h, unit, GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_HEIGHT), 80);
+    }
+}
+
+void TestRenderView::timerKeepsRedrawing()
+{
+    DocumentModel doc;
+    PathChooser chooser;
+    QTemporaryDir dir;
+    chooser.path = writeFile(dir, QStringLiteral("v.dat"), flatBox());
+    doc.setVolumeFileChooser(&chooser);
+    doc.settings().datasetPopUp = 2;
+    doc.settings().method3DPopUp = 0;
+    CountingView view;
+    view.setDoc(&doc);
+    view.resize(kWidth, kHeight);
+    QCOMPARE(view.redrawTimer()->interval(), 100);
+    QVERIFY(view.redrawTimer()->isActive());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.isSetUp());
+    const int start = view.paints;
+    // Ten periods: the timer asks for a frame every 0.1 s.
+    QTRY_VERIFY_WITH_TIMEOUT(view.paints >= start + 5, 3000);
+}
+
+void TestRenderView::eachViewUsesItsOwnContext()
+{
+    Harness a(kWidth, kHeight);
+    Harness b(kWidth, kHeight);
+    for (Harness* h : {&a, &b}) {
+        h->useVolume(flatBox());
+        h->doc.settings().method3DPopUp = 0;
+        setConstant(h->doc.transferFunction3DView(), {0, 0, 1, 1}, 120);
+        h->readWindow();
+        h->view.loadTransferFunction(nullptr);
+    }
+    // Another view's context is current when the document of `a` rebuilds
+    // its colour table; it must land in a's context and leave b's current.
+    b.view.makeCurrent();
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    setConstant(a.doc.transferFunction3DView(), {1, 0, 0, 1}, 120);
+    a.view.loadTransferFunction(nullptr);
+    QCOMPARE(QOpenGLContext::currentContext(), current);
+    b.view.doneCurrent();
+
+    const Rgba8 ca = a.pixel(a.readWindow(), kWidth / 2, kHeight / 2);
+    const Rgba8 cb = b.pixel(b.readWindow(), kWidth / 2, kHeight / 2);
+    QCOMPARE(ca, (Rgba8{255, 0, 0, 255}));
+    QCOMPARE(cb, (Rgba8{0, 0, 255, 255}));
+}
+
+QUENFAR_GL_TEST_MAIN(TestRenderView)
+#include "tst_render_view.moc"

@@ -1,0 +1,392 @@
+#include "CocoaOpenGLView.h"
+#include "DocumentController.h"
+#include "DocumentModel.h"
+#include "DocumentPrompts.h"
+#include "EditorTestSupport.h"
+#include "FileChooser.h"
+#include "FloatSlider.h"
+#include "GLDriverResidency.h"
+#include "NotificationCenter.h"
+#include "RenderMethods.h"
+#include "SettingsSet.h"
+#include "TransferFunctionView.h"
+#include "VoxelDocument.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <bit>
+
+namespace {
+
+class SilentPrompts : public DocumentPrompts {
+public:
+    SaveAnswer askToSave(QWidget*, const QString&) override { return SaveAnswer::DontSave; }
+    std::optional<QString> chooseSavePath(QWidget*, const QString&) override { return savePath; }
+    QStringList chooseOpenPaths(QWidget*) override { return {}; }
+    void showError(QWidget*, const QString& d, const QString& r) override { errors << d + r; }
+    std::optional<QString> savePath;
+    QStringList errors;
+};
+
+class ScriptedChooser : public FileChooser {
+public:
+    std::optional<QString> chooseVolumeFile() override { return answer; }
+    std::optional<QString> answer;
+};
+
+// The 1D colour table as the view's texture holds it.
+QByteArray colourTexture(CocoaOpenGLView* view)
+{
+    view->makeCurrent();
+    QOpenGLFunctions* gl = view->context()->functions();
+    QByteArray bytes(1024, '\0');
+    gl->glActiveTexture(GL_TEXTURE1);
+    auto getTexImage = reinterpret_cast<void (*)(GLenum, GLint, GLenum, GLenum, void*)>(
+        view->context()->getProcAddress("glGetTexImage"));
+    getTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    view->doneCurrent();
+    return bytes;
+}
+
+quint32 bits(float f)
+{
+    return std::bit_cast<quint32>(f);
+}
+
+} // namespace
+
+class TestVoxelDocument : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void interfaceAgreesWithTheSettingsTable();
+    void switchingModesResizesThePanel();
+    void openingA2DDocumentShowsTheShortPanel();
+    void stepSwitchSwapsItsSlider();
+    void presets();
+    void oneTransferFunctionChangeReachesEveryDocument();
+    void saveAndReopenKeepsEverySetting();
+    void badChosenVolumeKeepsThePreviousOne();
+    void draggingAPointChangesThePicture();
+
+private:
+    VoxelDocument* newDocument();
+    VoxelDocument* open(const QString& path);
+
+    SilentPrompts prompts_;
+    std::unique_ptr<DocumentController> controller_;
+    QTemporaryDir dir_;
+};
+
+void TestVoxelDocument::init()
+{
+    prompts_ = SilentPrompts();
+    DocumentPrompts::install(&prompts_);
+    controller_ = std::make_unique<DocumentController>([] { return std::make_unique<VoxelDocument>(); });
+}
+
+void TestVoxelDocument::cleanup()
+{
+    controller_.reset();
+    DocumentPrompts::install(nullptr);
+}
+
+VoxelDocument* TestVoxelDocument::newDocument()
+{
+    auto* d = static_cast<VoxelDocument*>(controller_->newDocument());
+    d->window()->resize(480, 360); // small frames keep software rendering quick
+    if (!QTest::qWaitForWindowExposed(d->window()))
+        qFatal("the document window was not exposed");
+    if (!QTest::qWaitFor([d] { return d->oglview()->isSetUp(); }, 30000))
+        qFatal("the render view was never set up");
+    return d;
+}
+
+VoxelDocument* TestVoxelDocument::open(const QString& path)
+{
+    auto* d = static_cast<VoxelDocument*>(controller_->openDocumentAtPath(path));
+    if (!d)
+        return nullptr;
+    d->window()->resize(480, 360);
+    if (!QTest::qWaitForWindowExposed(d->window()))
+        qFatal("the document window was not exposed");
+    return d;
+}
+
+void TestVoxelDocument::interfaceAgreesWithTheSettingsTable()
+{
+    // The command line and new documents without a window start from the
+    // settings table; the interface file must hold the same values.
+    VoxelDocument* d = newDocument();
+    QCOMPARE(d->settings(), SettingsSet::defaults());
+    for (const SettingDescriptor& s : settingsTable()) {
+        QWidget* control = d->control(s.key());
+        QVERIFY2(control, s.name);
+        if (auto* slider = qobject_cast<FloatSlider*>(control)) {
+            QCOMPARE(float(slider->minimumValue()), s.minimum);
+            QCOMPARE(float(slider->maximumValue()), s.maximum);
+        } else if (auto* popUp = qobject_cast<QComboBox*>(control)) {
+            QCOMPARE(popUp->count(), int(s.maximum) + 1);
+        } else {
+            QVERIFY2(qobject_cast<QCheckBox*>(control), s.name);
+        }
+    }
+    auto* method3D = qobject_cast<QComboBox*>(d->control(QStringLiteral("method3DPopUp")));
+    for (int i = 0; i < int(RenderMethods::kTitles3D.size()); ++i)
+        QCOMPARE(method3D->itemText(i), QString::fromUtf8(RenderMethods::kTitles3D[std::size_t(i)]));
+    auto* method2D = qobject_cast<QComboBox*>(d->control(QStringLiteral("method2DPopUp")));
+    for (int i = 0; i < int(RenderMethods::kTitles2D.size()); ++i)
+        QCOMPARE(method2D->itemText(i), QString::fromUtf8(RenderMethods::kTitles2D[std::size_t(i)]));
+    auto* modus = qobject_cast<QComboBox*>(d->control(QStringLiteral("modusPopUp")));
+    QCOMPARE(modus->itemText(0), QStringLiteral("2D"));
+    QCOMPARE(modus->itemText(1), QStringLiteral("3D"));
+    for (const char* title : {"T", "S", "F"})
+        QVERIFY(d->window()->findChild<QPushButton*>(QStringLiteral("preset%1Button").arg(QLatin1String(title))));
+    // The editors the document evaluates are the ones in the panel.
+    QCOMPARE(d->transferFunction3DEditor()->points(), d->transferFunction3DView().points());
+    QVERIFY(d->transferFunction2DEditor()->cantChangeOpacity());
+    QVERIFY(!d->transferFunction3DEditor()->cantChangeOpacity());
+}
+
+void TestVoxelDocument::switchingModesResizesThePanel()
+{
+    VoxelDocument* d = newDocument();
+    QCOMPARE(d->settings().modusPopUp, 1);
+    QVERIFY(d->view3d()->isVisible());
+    QVERIFY(!d->view2d()->isVisible());
+    const QRect tall = d->settingsPanel()->geometry();
+
+    auto* modus = qobject_cast<QComboBox*>(d->control(QStringLiteral("modusPopUp")));
+    modus->setCurrentIndex(0);
+    QCOMPARE(d->settings().modusPopUp, 0);
+    QTRY_COMPARE(d->settingsPanel()->geometry().height(), tall.height() - 47);
+    QCOMPARE(d->settingsPanel()->geometry().top(), tall.top());
+    QVERIFY(d->view2d()->isVisible());
+    QVERIFY(!d->view3d()->isVisible());
+    QVERIFY(d->isEdited());
+
+    modus->setCurrentIndex(1);
+    QTRY_COMPARE(d->settingsPanel()->geometry(), tall);
+    QVERIFY(d->view3d()->isVisible());
+    QVERIFY(!d->view2d()->isVisible());
+}
+
+void TestVoxelDocument::openingA2DDocumentShowsTheShortPanel()
+{
+    const int tallHeight = newDocument()->settingsPanel()->geometry().height();
+    DocumentModel model;
+    model.settings().modusPopUp = 0;
+    model.settings().method2DPopUp = 2;
+    const QString path = dir_.filePath(QStringLiteral("flat.quenfar"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(*model.dataOfType(QString(), nullptr));
+    file.close();
+
+    VoxelDocument* d = open(path);
+    QVERIFY(d);
+    // Laid out at once, without animation.
+    QCOMPARE(d->settingsPanel()->geometry().height(), tallHeight - 47);
+    QVERIFY(d->view2d()->isVisible());
+    QVERIFY(!d->view3d()->isVisible());
+    // Method 2 is not the slice: the steps slider shows instead.
+    QVERIFY(!d->control(QStringLiteral("sliceSlider"))->isVisible());
+    QVERIFY(d->control(QStringLiteral("steps2DSlider"))->isVisible());
+    QVERIFY(!d->isEdited());
+    QVERIFY(!d->window()->isWindowModified());
+}
+
+void TestVoxelDocument::stepSwitchSwapsItsSlider()
+{
+    VoxelDocument* d = newDocument();
+    auto* button = qobject_cast<QCheckBox*>(d->control(QStringLiteral("stepsize3DButton")));
+    auto* steps = qobject_cast<FloatSlider*>(d->control(QStringLiteral("steps3DSlider")));
+    auto* stepsize = qobject_cast<FloatSlider*>(d->control(QStringLiteral("stepsize3DSlider")));
+    button->setChecked(false);
+    QCOMPARE(d->settings().stepsize3DButton, 0);
+    QTRY_VERIFY(stepsize->isVisible());
+    QVERIFY(!steps->isVisible());
+    QCOMPARE(d->stepsize3DTextField()->text(), stepsize->valueText());
+
+    steps->setFloatValue(40.7f);
+    button->setChecked(true);
+    QCOMPARE(d->settings().stepsize3DButton, 1);
+    QTRY_VERIFY(steps->isVisible());
+    QVERIFY(d->steps3DLabel()->isVisible());
+    QVERIFY(!stepsize->isVisible());
+    QVERIFY(!d->stepsize3DLabel()->isVisible());
+    QCOMPARE(d->stepsize3DTextField()->text(), QStringLiteral("40.7"));
+    QVERIFY(d->isEdited());
+}
+
+void TestVoxelDocument::presets()
+{
+    VoxelDocument* d = newDocument();
+    auto* longitude = qobject_cast<FloatSlider*>(d->control(QStringLiteral("longitudeSlider")));
+    auto* latitude = qobject_cast<FloatSlider*>(d->control(QStringLiteral("latitudeSlider")));
+    auto* orientation = qobject_cast<FloatSlider*>(d->control(QStringLiteral("orientationSlider")));
+    longitude->setFloatValue(33);
+    QPushButton* s = d->window()->findChild<QPushButton*>(QStringLiteral("presetSButton"));
+    QCOMPARE(s->text(), QStringLiteral("S"));
+    s->click();
+    QCOMPARE(d->settings().longitudeSlider, 0.f);
+    QCOMPARE(d->settings().latitudeSlider, -180.f);
+    QCOMPARE(d->settings().orientationSlider, -90.f);
+    QCOMPARE(longitude->floatValue(), 0.f);
+    QCOMPARE(latitude->floatValue(), -180.f);
+    QCOMPARE(orientation->floatValue(), -90.f);
+
+    // A button with another title changes nothing but still marks the document.
+    VoxelDocument* other = newDocument();
+    QPushButton stranger(QStringLiteral("X"));
+    other->model().settings().latitudeSlider = 12;
+    other->presetAction(&stranger);
+    QCOMPARE(other->settings().latitudeSlider, 12.f);
+    QVERIFY(other->isEdited());
+}
+
+void TestVoxelDocument::oneTransferFunctionChangeReachesEveryDocument()
+{
+    VoxelDocument* a = newDocument();
+    VoxelDocument* b = newDocument();
+    QVERIFY(!a->isEdited() && !b->isEdited());
+    const QByteArray before = colourTexture(b->oglview());
+
+    // Change b's 3D points behind its back, then let a's editor announce a
+    // change: b must rebuild its own table from its own editor.
+    (*b->transferFunction3DEditor()->points())[2].y = PointCoordinate(0);
+    NotificationCenter::defaultCenter().post(QStringLiteral("TransferFunctionChanged"),
+                                             a->transferFunction3DEditor());
+    QVERIFY(a->isEdited());
+    QVERIFY(b->isEdited());
+    const QByteArray after = colourTexture(b->oglview());
+    QVERIFY(after != before);
+    const auto expected = ColourTable::build(b->transferFunction3DView());
+    QCOMPARE(after, QByteArray(reinterpret_cast<const char*>(expected.data()), 1024));
+}
+
+void TestVoxelDocument::saveAndReopenKeepsEverySetting()
+{
+    VoxelDocument* d = newDocument();
+    int n = 0;
+    for (const SettingDescriptor& s : settingsTable()) {
+        ++n;
+        if (s.kind == SettingDescriptor::Kind::Slider) {
+            auto* slider = qobject_cast<FloatSlider*>(d->control(s.key()));
+            // An awkward single-precision value inside the range.
+            const float v = s.minimum + (s.maximum - s.minimum) * (0.1f + 0.0731f * float(n % 11));
+            slider->setFloatValue(std::nextafter(v, s.maximum));
+        }
+    }
+    qobject_cast<QComboBox*>(d->control(QStringLiteral("method3DPopUp")))->setCurrentIndex(4);
+    qobject_cast<QComboBox*>(d->control(QStringLiteral("directionPopUp")))->setCurrentIndex(2);
+    (*d->transferFunction3DEditor()->points())[1].x = PointCoordinate(77);
+    const SettingsSet saved = d->settings();
+    const auto points2D = *d->transferFunction2DEditor()->points();
+    const auto points3D = *d->transferFunction3DEditor()->points();
+    const QString path = dir_.filePath(QStringLiteral("round.quenfar"));
+    QVERIFY(d->saveToPath(path));
+    QVERIFY(!d->isEdited());
+    QVERIFY(controller_->closeDocument(d));
+
+    VoxelDocument* reopened = open(path);
+    QVERIFY(reopened);
+    for (const SettingDescriptor& s : settingsTable())
+        QCOMPARE(bits(float(s.read(reopened->settings()))), bits(float(s.read(saved))));
+    QCOMPARE(reopened->settings(), saved);
+    QCOMPARE(*reopened->transferFunction2DEditor()->points(), points2D);
+    QCOMPARE(*reopened->transferFunction3DEditor()->points(), points3D);
+    // The controls show the record.
+    QCOMPARE(qobject_cast<FloatSlider*>(reopened->control(QStringLiteral("zoom3DSlider")))->floatValue(),
+             saved.zoom3DSlider);
+    QVERIFY(!reopened->isEdited());
+}
+
+void TestVoxelDocument::badChosenVolumeKeepsThePreviousOne()
+{
+    VoxelDocument* d = newDocument();
+    const VolumeStatistics shown = d->oglview()->viewState().statistics();
+    QCOMPARE(shown.size_max, 277.f);
+
+    const QString bad = dir_.filePath(QStringLiteral("broken.dat.bz2"));
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("BZh91AY&SY not really");
+    file.close();
+    ScriptedChooser chooser;
+    chooser.answer = bad;
+    d->setVolumeFileChooser(&chooser);
+    QStringList alerts;
+    d->setVolumeAlert([&alerts](const QString& message) { alerts << message; });
+
+    qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
+    QCOMPARE(alerts, QStringList{QStringLiteral("bzip2: BZ2_bzDecompress failed")});
+    QCOMPARE(d->oglview()->viewState().size_max, shown.size_max);
+    QCOMPARE(d->oglview()->viewState().maxsum, shown.maxsum);
+    QCOMPARE(d->settings().datasetPopUp, 0);
+    QCOMPARE(qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->currentIndex(), 0);
+
+    // A file of the wrong length: the format error, same outcome.
+    QFile plain(dir_.filePath(QStringLiteral("short.dat")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.write("abc");
+    plain.close();
+    chooser.answer = plain.fileName();
+    qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
+    QCOMPARE(alerts.size(), 2);
+    QCOMPARE(alerts[1], QStringLiteral("Error: data doesn't seem to be in .dat or .dat.bz2 format"));
+    QCOMPARE(d->oglview()->viewState().size_max, shown.size_max);
+    QCOMPARE(d->settings().datasetPopUp, 0);
+}
+
+void TestVoxelDocument::draggingAPointChangesThePicture()
+{
+    VoxelDocument* d = newDocument();
+    CocoaOpenGLView* view = d->oglview();
+    const QImage before = view->grabFramebuffer();
+    const QPoint centre(before.width() / 2, before.height() / 2);
+
+    // Drag the 3D editor's last point (full opacity at the top right) down to
+    // the bottom edge: the densest material becomes transparent.
+    TransferFunctionView* editor = d->transferFunction3DEditor();
+    const auto& last = editor->points()->back();
+    const QPointF from(last.intX() - 1, last.intY() - 1); // inside its square
+    const QPointF to(last.intX(), -5);                      // below the bottom edge
+    editortest::press(*editor, from);
+    editortest::drag(*editor, to);
+    editortest::release(*editor, to);
+    QCOMPARE(editor->points()->back().intY(), 0);
+    QVERIFY(d->isEdited());
+
+    const QImage after = view->grabFramebuffer();
+    int changed = 0;
+    for (int y = 0; y < after.height(); y += 4)
+        for (int x = 0; x < after.width(); x += 4)
+            changed += before.pixel(x, y) != after.pixel(x, y);
+    QVERIFY2(changed > 100, qPrintable(QString::number(changed)));
+    QVERIFY(before.pixel(centre) != after.pixel(centre) || changed > 1000);
+}
+
+int main(int argc, char** argv)
+{
+    QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());
+    QApplication app(argc, argv);
+    TestVoxelDocument test;
+    const int status = QTest::qExec(&test, argc, argv);
+    // Mesa's driver goes with the last context; keep it, or LeakSanitizer
+    // reports the driver's own allocations whose roots went with it.
+    GLDriverResidency::keepLoaded();
+    return status;
+}
+#include "tst_voxel_document.moc"
