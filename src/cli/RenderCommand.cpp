@@ -132,7 +132,7 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-int render(const RenderCommand::Options& o, double mainStartMs)
+int render(const RenderCommand::Options& o, double beforeMainMs)
 {
     DocumentModel doc;
     QString error;
@@ -171,7 +171,7 @@ int render(const RenderCommand::Options& o, double mainStartMs)
         }
         QTextStream out(stdout);
         out << "first frame: " << QString::number(firstFrameMs, 'f', 0)
-            << " ms after process start (" << QString::number(mainStartMs, 'f', 0)
+            << " ms after process start (" << QString::number(beforeMainMs, 'f', 0)
             << " ms before main)\n";
         out << "median: " << QString::number(median(times), 'f', 2) << " ms per frame over "
             << o.frames << " frames at " << o.size.width() << 'x' << o.size.height() << '\n';

@@ -6,6 +6,7 @@
 #include "GlTestSupport.h"
 
 #include <QOffscreenSurface>
+#include <QWidget>
 
 #include <cmath>
 
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void sizeChangeKeepsTheFourNames();
     void timerKeepsRedrawing();
     void eachViewUsesItsOwnContext();
+    void aNewContextIsSetUpAfresh();
 
 private:
     std::unique_ptr<GlErrorWatch> watch_;
@@ -359,6 +361,29 @@ void TestRenderView::eachViewUsesItsOwnContext()
     const Rgba8 cb = b.pixel(b.readWindow(), kWidth / 2, kHeight / 2);
     QCOMPARE(ca, (Rgba8{255, 0, 0, 255}));
     QCOMPARE(cb, (Rgba8{0, 0, 255, 255}));
+}
+
+void TestRenderView::aNewContextIsSetUpAfresh()
+{
+    // Moving the view to another window gives it a new context; the names
+    // of the old one go with it and set-up runs again in the new one.
+    Harness h(kWidth, kHeight);
+    h.useVolume(flatBox());
+    h.doc.settings().method3DPopUp = 0;
+    setConstant(h.doc.transferFunction3DView(), {0, 1, 0, 1}, 120);
+    QWidget first;
+    QWidget second;
+    for (QWidget* window : {&first, &second}) {
+        h.view.setParent(window);
+        h.view.move(0, 0);
+        window->resize(kWidth, kHeight);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(h.view.isSetUp());
+        QCOMPARE(h.pixel(h.readWindow(), kWidth / 2, kHeight / 2), (Rgba8{0, 255, 0, 255}));
+    }
+    QCOMPARE(h.chooser.calls, 2);
+    h.view.setParent(nullptr);  // the harness owns the view
 }
 
 QUENFAR_GL_TEST_MAIN(TestRenderView)
