@@ -4,7 +4,7 @@ add_library(quenfar_flags INTERFACE)
 target_compile_options(quenfar_flags INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
   -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference)
-# The arithmetic of the passes and of the statistics is specified to the bit
+# The arithmetic of the passes and of the statistics is defined to the bit
 # in single and double precision; never let the compiler reassociate it.
 target_compile_options(quenfar_flags INTERFACE -fno-fast-math -ffp-contract=off)
 target_compile_definitions(quenfar_flags INTERFACE QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII)

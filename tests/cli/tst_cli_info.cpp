@@ -1,3 +1,4 @@
+#include "CliTestSupport.h"
 #include "../core/VolumeFixtures.h"
 
 #include <QDir>
@@ -10,23 +11,10 @@
 
 #include <bzlib.h>
 
+using clitest::cli;
+using clitest::Run;
+
 namespace {
-
-struct Run {
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run cli(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(QUENFAR_BIN_DIR "/quenfar-cli"), args);
-    if (!p.waitForFinished(120000))
-        qFatal("quenfar-cli did not finish");
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
 
 QByteArray compress(const QByteArray& content)
 {
@@ -63,11 +51,7 @@ private:
 
 QString TestCliInfo::write(const QString& name, const QByteArray& bytes)
 {
-    const QString path = QDir(dir_.path()).filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return path;
+    return clitest::writeFile(dir_, name, bytes);
 }
 
 void TestCliInfo::initTestCase()

@@ -2,6 +2,7 @@
 // synthetic volumes, the timing output of --frames, documents and --set,
 // and the exit codes of bad input and bad usage.
 
+#include "CliTestSupport.h"
 #include "../core/VolumeFixtures.h"
 
 #include "DocumentModel.h"
@@ -15,21 +16,11 @@
 
 namespace {
 
-struct Run {
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
+using clitest::Run;
 
 Run cli(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUENFAR_BIN_DIR "/quenfar-cli"), QStringList{QStringLiteral("render")} + args);
-    if (!p.waitForFinished(120000))
-        qFatal("quenfar-cli did not finish");
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return clitest::cli(QStringList{QStringLiteral("render")} + args, env);
 }
 
 // A new document switched to 2D mode with a slice at depth 0.25, as the

@@ -1,3 +1,4 @@
+#include "CliTestSupport.h"
 #include "SettingsSet.h"
 
 #include <QDir>
@@ -13,23 +14,10 @@
 #include <bit>
 #include <cstdint>
 
+using clitest::cli;
+using clitest::Run;
+
 namespace {
-
-struct Run {
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run cli(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(QUENFAR_BIN_DIR "/quenfar-cli"), args);
-    if (!p.waitForFinished(120000))
-        qFatal("quenfar-cli did not finish");
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
 
 QByteArray plist(const QByteArray& body)
 {
@@ -113,11 +101,7 @@ private:
 
 QString TestCliShow::write(const QString& name, const QByteArray& bytes)
 {
-    const QString path = QDir(dir_.path()).filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return path;
+    return clitest::writeFile(dir_, name, bytes);
 }
 
 void TestCliShow::initTestCase()
