@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -40,6 +41,14 @@ struct Renderer {
         view.grabFramebuffer();
     }
 };
+
+// CPU time of the whole process, all threads, in milliseconds.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1.0e3 + double(t.tv_nsec) / 1.0e6;
+}
 
 Renderer& renderer()
 {
@@ -75,12 +84,18 @@ void timeFrames(benchmark::State& state)
         return;
     }
     r.view.renderFrameSynchronously();  // warm-up: shader variants, caches
+    double cpuMs = 0;
     for (auto _ : state) {
         QElapsedTimer t;
+        const double cpuBefore = processCpuMs();
         t.start();
         r.view.renderFrameSynchronously();
         state.SetIterationTime(double(t.nsecsElapsed()) / 1.0e9);
+        cpuMs += processCpuMs() - cpuBefore;
     }
+    // The work of a frame summed over all of llvmpipe's threads: much less
+    // disturbed than the wall time by other load on the machine.
+    state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
 
 void BM_RayCasting(benchmark::State& state)

@@ -33,7 +33,7 @@ private:
 
 } // namespace
 
-QByteArray bunzip2(const QByteArray& compressed)
+QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progress)
 {
     // libbz2 counts its input in unsigned int; a block that does not fit is
     // not something we can inflate in one go.
@@ -67,6 +67,8 @@ QByteArray bunzip2(const QByteArray& compressed)
         output.append(chunk.data(), produced);
         stream.next_out = chunk.data();
         stream.avail_out = kChunkSize;
+        if (progress)
+            progress(compressed.size() - qsizetype(stream.avail_in), compressed.size());
         if (result == BZ_STREAM_END) {
             output.squeeze();
             return output;

@@ -25,7 +25,7 @@ std::optional<QByteArray> VolumeSource::readWholeFile(const QString& path)
     return bytes;
 }
 
-QByteArray VolumeSource::readFile(const QString& path)
+QByteArray VolumeSource::readFile(const QString& path, const InflationProgress& progress)
 {
     // A file that could not be read gives no block, which is not inflated
     // and later fails validation as an empty one.
@@ -33,17 +33,18 @@ QByteArray VolumeSource::readFile(const QString& path)
     if (!bytes)
         return {};
     if (path.endsWith(QStringLiteral("bz2")))
-        return bunzip2(*bytes);
+        return bunzip2(*bytes, progress);
     return *bytes;
 }
 
 VolumeSource::Block VolumeSource::read(DatasetSelection& selection, FileChooser& chooser,
-                                       const ResourceLocator& resources)
+                                       const ResourceLocator& resources,
+                                       const InflationProgress& progress)
 {
     Block block;
     if (selection.datasetIndex() >= kFirstFileIndex) {
         if (const auto path = chooser.chooseVolumeFile()) {
-            block.bytes = readFile(*path);
+            block.bytes = readFile(*path, progress);
             block.origin = Origin::ChosenFile;
             block.path = *path;
         } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Bzip2.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -32,14 +34,15 @@ public:
     // Reads a whole volume file, inflating it when its path ends with "bz2".
     // An unreadable file gives an empty block. Throws NamedException when a
     // compressed file does not inflate.
-    static QByteArray readFile(const QString& path);
+    static QByteArray readFile(const QString& path, const InflationProgress& progress = {});
 
     // Runs the choice: a file chooser for an index of 2 or more (a cancel
     // selects index 1 silently), then, for index 0 or 1, the built-in
     // resource, always inflated. Throws NamedException when inflation fails;
     // the selection is then unchanged.
+    // `progress` follows the inflation of a chosen file.
     static Block read(DatasetSelection& selection, FileChooser& chooser,
-                      const ResourceLocator& resources);
+                      const ResourceLocator& resources, const InflationProgress& progress = {});
 
     // The whole file, or nothing when it cannot be read. An empty file is a
     // block of length 0, which is not the same: a compressed one still goes to

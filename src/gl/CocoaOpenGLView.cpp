@@ -263,7 +263,8 @@ std::optional<Volume> CocoaOpenGLView::readVolume()
     bool chosenFile = false;
     VolumeSource::Block block;
     try {
-        block = VolumeSource::read(*doc_, doc_->volumeFileChooser(), resources_);
+        block = VolumeSource::read(*doc_, doc_->volumeFileChooser(), resources_,
+                                   inflationProgress_);
     } catch (const std::exception& e) {
         // Inflation (or memory) failed; a cancelled choice has already moved
         // the selection to a built-in dataset, so the index tells the origin.

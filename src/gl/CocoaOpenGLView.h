@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Bzip2.h"
 #include "ColourTable.h"
 #include "ResourceLocator.h"
 #include "ViewState.h"
@@ -64,6 +65,10 @@ public:
     using FailureHandler = std::function<void(const QString& message)>;
     void setChosenFileFailureHandler(FailureHandler handler);
 
+    // Follows the inflation of a volume file the user picked (the document
+    // shows progress for large ones).
+    void setInflationProgress(InflationProgress progress) { inflationProgress_ = std::move(progress); }
+
     const ViewState& viewState() const { return state_; }
     bool isSetUp() const { return setUp_; }
     QTimer* redrawTimer() const { return timer; }
@@ -105,6 +110,7 @@ private:
     RenderDocument* doc_ = nullptr;
     ResourceLocator resources_;
     FailureHandler chosenFileFailure_;
+    InflationProgress inflationProgress_;
     QMetaObject::Connection contextConnection_;
     QSize shapedSize_{-1, -1};  // drawable size of the last reshape
     bool setUpPending_ = false;  // the context came before the document

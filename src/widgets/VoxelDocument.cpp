@@ -4,6 +4,7 @@
 #include "DocumentModel.h"
 #include "FatalError.h"
 #include "FloatSlider.h"
+#include "InflationProgressDialog.h"
 #include "NotificationCenter.h"
 #include "PanelAnimator.h"
 #include "SettingsSet.h"
@@ -62,12 +63,15 @@ VoxelDocument::VoxelDocument()
     ui_->settingsPanel->setParent(window_.get(), Qt::Tool);
     window_->installEventFilter(this);
     chooser_.setParent(window_.get());
+    inflationProgress_ = std::make_unique<InflationProgressDialog>(window_.get());
     model_ = std::make_unique<DocumentModel>(*ui_->transferFunction2DView,
                                              *ui_->transferFunction3DView);
     shareEditorPoints();
     TransferFunctionMenus::install(ui_->transferFunction2DView, window_.get());
     TransferFunctionMenus::install(ui_->transferFunction3DView, window_.get());
     connectControls();
+    ui_->oglview->setInflationProgress(
+        [this](qsizetype consumed, qsizetype total) { (*inflationProgress_)(consumed, total); });
     ui_->oglview->setChosenFileFailureHandler([this](const QString& message) {
         volumeFailed_ = true;
         if (volumeAlert_)
@@ -429,6 +433,8 @@ void VoxelDocument::dataSettingsChanged(QObject* sender)
         const WaitCursor busy;
         oglview()->loadData(sender);
     }
+    // An inflation that failed midway leaves its dialog up.
+    inflationProgress_->finish();
     if (volumeFailed_ && oglview()->viewState().hasVolume() &&
         datasetIndex() != VolumeSource::kCancelFallbackIndex)
         selectDatasetSilently(shown);

@@ -10,6 +10,7 @@
 class CocoaOpenGLView;
 class DocumentModel;
 class FloatSlider;
+class InflationProgressDialog;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<Ui::VoxelDocument> ui_;
     std::unique_ptr<DocumentModel> model_;
     DialogFileChooser chooser_;
+    std::unique_ptr<InflationProgressDialog> inflationProgress_;
     FileChooser* chooserOverride_ = nullptr;
     VolumeAlert volumeAlert_;
     bool volumeFailed_ = false;

@@ -8,6 +8,9 @@
 
 #include <bzlib.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QByteArray compress(const QByteArray& content)
@@ -59,6 +62,7 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void worksAgainAfterAFailure();
+    void reportsProgressThroughTheInput();
     void conformanceCollection_data();
     void conformanceCollection();
 };
@@ -144,6 +148,23 @@ void TestBzip2::worksAgainAfterAFailure()
     expectFailure(QByteArray("BZh9garbage"));
     const QByteArray content = pseudoRandom(25000, 11);
     QCOMPARE(bunzip2(compress(content)), content);
+}
+
+void TestBzip2::reportsProgressThroughTheInput()
+{
+    const QByteArray content = pseudoRandom(1'500'000, 21);
+    const QByteArray compressed = compress(content) + QByteArray("trailing");
+    std::vector<qsizetype> seen;
+    QCOMPARE(bunzip2(compressed, [&](qsizetype consumed, qsizetype total) {
+                 QCOMPARE(total, compressed.size());
+                 seen.push_back(consumed);
+             }),
+             content);
+    QVERIFY(seen.size() > 100); // one call per chunk of output
+    QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    // The trailing bytes are never consumed.
+    QVERIFY(seen.back() <= compressed.size() - 8);
+    QVERIFY(seen.back() > compressed.size() / 2);
 }
 
 void TestBzip2::conformanceCollection_data()
