@@ -4,8 +4,30 @@
 #include <QPropertyAnimation>
 #include <QWidget>
 
+namespace {
+
+QPropertyAnimation* runningFrameAnimation(const QWidget* window)
+{
+    for (auto* animation : window->findChildren<QPropertyAnimation*>(Qt::FindDirectChildrenOnly))
+        if (animation->propertyName() == "geometry" &&
+            animation->state() == QAbstractAnimation::Running)
+            return animation;
+    return nullptr;
+}
+
+} // namespace
+
+QRect PanelAnimator::frame(const QWidget* window)
+{
+    if (QPropertyAnimation* running = runningFrameAnimation(window))
+        return running->endValue().toRect();
+    return window->geometry();
+}
+
 void PanelAnimator::setFrame(QWidget* window, const QRect& frame, bool animated)
 {
+    if (QPropertyAnimation* running = runningFrameAnimation(window))
+        running->stop(); // DeleteWhenStopped
     if (!animated) {
         window->setGeometry(frame);
         return;

@@ -126,7 +126,7 @@ void VoxelDocument::documentWasReverted()
     shareEditorPoints();
     showRecordInControls();
     if ((modus == 0) != (model_->settings().modusPopUp == 0)) {
-        QRect frame = settingsPanel()->geometry();
+        QRect frame = PanelAnimator::frame(settingsPanel());
         frame.setHeight(frame.height() + (modus == 0 ? kPanelHeightDifference
                                                      : -kPanelHeightDifference));
         PanelAnimator::setFrame(settingsPanel(), frame, false);
@@ -377,7 +377,7 @@ void VoxelDocument::presetAction(QObject* sender)
 void VoxelDocument::modusSettingsChanged(QObject* sender)
 {
     const int index = model_->settings().modusPopUp;
-    QRect frame = settingsPanel()->geometry();
+    QRect frame = PanelAnimator::frame(settingsPanel());
     if (index == 1)
         frame.setHeight(frame.height() + kPanelHeightDifference);
     else if (index == 0)

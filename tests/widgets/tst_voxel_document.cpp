@@ -77,6 +77,7 @@ private Q_SLOTS:
     void presets();
     void oneTransferFunctionChangeReachesEveryDocument();
     void saveAndReopenKeepsEverySetting();
+    void revertShowsTheSavedDocument();
     void badChosenVolumeKeepsThePreviousOne();
     void draggingAPointChangesThePicture();
 
@@ -311,6 +312,36 @@ void TestVoxelDocument::saveAndReopenKeepsEverySetting()
     QCOMPARE(qobject_cast<FloatSlider*>(reopened->control(QStringLiteral("zoom3DSlider")))->floatValue(),
              saved.zoom3DSlider);
     QVERIFY(!reopened->isEdited());
+}
+
+void TestVoxelDocument::revertShowsTheSavedDocument()
+{
+    VoxelDocument* d = newDocument();
+    const QString path = dir_.filePath(QStringLiteral("revert.quenfar"));
+    QVERIFY(d->saveToPath(path));
+    const SettingsSet saved = d->settings();
+    const QRect tall = d->settingsPanel()->geometry();
+    auto* zoom = qobject_cast<FloatSlider*>(d->control(QStringLiteral("zoom3DSlider")));
+    zoom->setFloatValue(90);
+    // Back and forth while the panel is still moving, then to 2D: the
+    // changes add up from where each one ends.
+    auto* modus = qobject_cast<QComboBox*>(d->control(QStringLiteral("modusPopUp")));
+    modus->setCurrentIndex(0);
+    modus->setCurrentIndex(1);
+    modus->setCurrentIndex(0);
+    QTRY_COMPARE(d->settingsPanel()->geometry(), tall.adjusted(0, 0, 0, -47));
+    QVERIFY(d->view2d()->isVisible());
+    QVERIFY(d->isEdited());
+
+    // Reverting (even mid-animation) shows the saved 3D document again.
+    modus->setCurrentIndex(1);
+    QVERIFY(d->revertToSaved());
+    QCOMPARE(d->settings(), saved);
+    QCOMPARE(zoom->floatValue(), saved.zoom3DSlider);
+    QVERIFY(d->view3d()->isVisible());
+    QVERIFY(!d->view2d()->isVisible());
+    QTRY_COMPARE(d->settingsPanel()->geometry(), tall);
+    QVERIFY(!d->isEdited());
 }
 
 void TestVoxelDocument::badChosenVolumeKeepsThePreviousOne()
