@@ -50,10 +50,19 @@ double processCpuMs()
     return double(t.tv_sec) * 1.0e3 + double(t.tv_nsec) / 1.0e6;
 }
 
+// Made at the first benchmark, destroyed by main while the QApplication
+// still exists.
+std::unique_ptr<Renderer>& rendererSlot()
+{
+    static std::unique_ptr<Renderer> r;
+    return r;
+}
+
 Renderer& renderer()
 {
-    static Renderer r;
-    return r;
+    if (!rendererSlot())
+        rendererSlot() = std::make_unique<Renderer>();
+    return *rendererSlot();
 }
 
 void configure(int mode, int method, float steps, int disabledShortcuts)
@@ -158,5 +167,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    rendererSlot().reset();
     return 0;
 }
