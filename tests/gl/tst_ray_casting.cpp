@@ -4,6 +4,7 @@
 // skipping that changes no pixel.
 
 #include "GlTestSupport.h"
+#include "StrictGlTest.h"
 
 #include "RayCastingPass.h"
 #include "RenderMethods.h"
@@ -45,12 +46,10 @@ void render(Harness& h, int method)
 
 } // namespace
 
-class TestRayCasting : public QObject {
+class TestRayCasting : public StrictGlTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
 
     void opacityIsCorrectedForTheStepLength_data();
     void opacityIsCorrectedForTheStepLength();
@@ -62,20 +61,7 @@ private Q_SLOTS:
     void skippingChangesNoPixel_data();
     void skippingChangesNoPixel();
 
-private:
-    std::unique_ptr<GlErrorWatch> watch_;
 };
-
-void TestRayCasting::init()
-{
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    watch_ = std::make_unique<GlErrorWatch>();
-}
-
-void TestRayCasting::cleanup()
-{
-    QVERIFY2(watch_->silent(), "CheckGLError reported GL errors");
-}
 
 void TestRayCasting::opacityIsCorrectedForTheStepLength_data()
 {

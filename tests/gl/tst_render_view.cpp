@@ -4,6 +4,7 @@
 // two views.
 
 #include "GlTestSupport.h"
+#include "StrictGlTest.h"
 
 #include <QOffscreenSurface>
 #include <QWidget>
@@ -65,12 +66,10 @@ protected:
 
 } // namespace
 
-class TestRenderView : public QObject {
+class TestRenderView : public StrictGlTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
 
     void backgroundStaysClear();
     void rayTargetsHoldEntryAndExit_data();
@@ -86,20 +85,7 @@ private Q_SLOTS:
     void eachViewUsesItsOwnContext();
     void aNewContextIsSetUpAfresh();
 
-private:
-    std::unique_ptr<GlErrorWatch> watch_;
 };
-
-void TestRenderView::init()
-{
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    watch_ = std::make_unique<GlErrorWatch>();
-}
-
-void TestRenderView::cleanup()
-{
-    QVERIFY2(watch_->silent(), "CheckGLError reported GL errors");
-}
 
 void TestRenderView::backgroundStaysClear()
 {

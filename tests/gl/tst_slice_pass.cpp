@@ -3,6 +3,7 @@
 // background beyond the volume, and the three projections along the axis.
 
 #include "GlTestSupport.h"
+#include "StrictGlTest.h"
 
 #include "RayCastingPass.h"
 #include "RenderMethods.h"
@@ -66,12 +67,10 @@ QSize imageExtent(const Harness& h, const std::vector<std::uint8_t>& window)
 
 } // namespace
 
-class TestSlicePass : public QObject {
+class TestSlicePass : public StrictGlTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
 
     void sliceOfAGradientShowsItsValues();
     void sliceDepthPicksTheLayer();
@@ -85,20 +84,7 @@ private Q_SLOTS:
     void skippingChangesNoPixel_data();
     void skippingChangesNoPixel();
 
-private:
-    std::unique_ptr<GlErrorWatch> watch_;
 };
-
-void TestSlicePass::init()
-{
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    watch_ = std::make_unique<GlErrorWatch>();
-}
-
-void TestSlicePass::cleanup()
-{
-    QVERIFY2(watch_->silent(), "CheckGLError reported GL errors");
-}
 
 void TestSlicePass::sliceOfAGradientShowsItsValues()
 {

@@ -4,6 +4,7 @@
 // the second built-in dataset); a built-in dataset that fails is fatal.
 
 #include "GlTestSupport.h"
+#include "StrictGlTest.h"
 
 #include "ResourceLocator.h"
 #include "VolumeFormatError.h"
@@ -51,12 +52,10 @@ GLint voxelTextureWidth(Harness& h)
 
 } // namespace
 
-class TestVolumeLoading : public QObject {
+class TestVolumeLoading : public StrictGlTest {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
 
     void compressedChosenFileIsInflated();
     void badChosenFileKeepsWhatIsShown_data();
@@ -66,20 +65,7 @@ private Q_SLOTS:
     void badBuiltInIsFatal_data();
     void badBuiltInIsFatal();
 
-private:
-    std::unique_ptr<GlErrorWatch> watch_;
 };
-
-void TestVolumeLoading::init()
-{
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    watch_ = std::make_unique<GlErrorWatch>();
-}
-
-void TestVolumeLoading::cleanup()
-{
-    QVERIFY2(watch_->silent(), "CheckGLError reported GL errors");
-}
 
 void TestVolumeLoading::compressedChosenFileIsInflated()
 {
