@@ -253,8 +253,12 @@ bool CocoaOpenGLView::renderFrameSynchronously()
 void CocoaOpenGLView::loadVolume()
 {
     std::optional<Volume> volume = readVolume();
-    if (volume)
-        uploadVolume(*volume);
+    if (!volume)
+        return;
+    uploadVolume(*volume);
+    // Kept for reading voxels under the pointer; the texture holds the same.
+    shown_ = std::move(volume);
+    Q_EMIT volumeLoaded();
 }
 
 std::optional<Volume> CocoaOpenGLView::readVolume()
@@ -307,7 +311,6 @@ void CocoaOpenGLView::uploadVolume(Volume& volume)
                                                     volume.voxelBytes()));
     BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, currentColourTable(),
                          TextureUnit::kVoxels);
-    volume.releaseVoxels();
     state_.voxels = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "ColourTable.h"
 #include "ResourceLocator.h"
 #include "ViewState.h"
+#include "Volume.h"
 
 #include <QMetaObject>
 #include <QOpenGLWidget>
@@ -13,7 +14,6 @@
 
 class QTimer;
 class RenderDocument;
-class Volume;
 
 // The view that shows a document's volume: ray-cast in 3D mode, sliced or
 // projected in 2D mode. It owns, through its context, the volume texture,
@@ -70,6 +70,9 @@ public:
     void setInflationProgress(InflationProgress progress) { inflationProgress_ = std::move(progress); }
 
     const ViewState& viewState() const { return state_; }
+    // The volume on screen with its voxels, or nullptr before the first
+    // load: what the pointer readout and the histograms read.
+    const Volume* shownVolume() const { return shown_ ? &*shown_ : nullptr; }
     bool isSetUp() const { return setUp_; }
     QTimer* redrawTimer() const { return timer; }
 
@@ -81,6 +84,10 @@ public:
     // The benchmark's switch for early ray termination and empty-space
     // skipping (RayCastingPass bits); 0 keeps both.
     void setDisabledShortcuts(int mask) { disabledShortcuts_ = mask; }
+
+Q_SIGNALS:
+    // A volume was read and uploaded; shownVolume() is the new one.
+    void volumeLoaded();
 
 protected:
     void initializeGL() override;
@@ -109,6 +116,7 @@ private:
     ViewState state_;
     RenderDocument* doc_ = nullptr;
     ResourceLocator resources_;
+    std::optional<Volume> shown_;
     FailureHandler chosenFileFailure_;
     InflationProgress inflationProgress_;
     QMetaObject::Connection contextConnection_;
