@@ -6,6 +6,7 @@
 #include "FatalError.h"
 #include "FileChooser.h"
 #include "GLDriverResidency.h"
+#include "PngWriter.h"
 #include "SettingsSet.h"
 #include "VolumeSource.h"
 
@@ -176,8 +177,12 @@ int render(const RenderCommand::Options& o, double beforeMainMs)
         out << "median: " << QString::number(median(times), 'f', 2) << " ms per frame over "
             << o.frames << " frames at " << o.size.width() << 'x' << o.size.height() << '\n';
     }
-    if (!image.convertToFormat(QImage::Format_RGB32).save(o.out, "PNG"))
-        return fail(QStringLiteral("can't write \"%1\"").arg(o.out));
+    // The same frame the application exports, at the same size.
+    const QImage frame = view.renderImage(o.size);
+    if (frame.isNull())
+        return fail(QStringLiteral("the GL cannot render %1x%2").arg(o.size.width()).arg(o.size.height()));
+    if (!PngWriter::write(frame, o.out, &error))
+        return fail(QStringLiteral("can't write \"%1\": %2").arg(o.out, error));
     return 0;
 }
 

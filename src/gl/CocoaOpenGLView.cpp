@@ -19,6 +19,7 @@
 #include "VolumeTexture.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QTimer>
 
@@ -47,6 +48,21 @@ void fatalOnException(F&& operation)
     } catch (const std::exception& e) {
         FatalError::report(QString::fromLocal8Bit(e.what()));
     }
+}
+
+// The window composes the view opaque, taking each pixel's colour as drawn
+// and ignoring its alpha; an image converted the usual way would divide the
+// colour by the alpha instead. Same bytes, alpha set to opaque.
+QImage opaqueAsShown(const QImage& drawn)
+{
+    QImage image = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] |= 0xff000000u;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
 }
 
 } // namespace
@@ -205,7 +221,7 @@ void CocoaOpenGLView::reshape(int width, int height)
     if (state_.w > 0 && state_.h > 0)
         gluOrtho2D(0, GLdouble(state_.w), 0, GLdouble(state_.h));
     f.glMatrixMode(GL_MODELVIEW);
-    OffscreenTargets::reshape(f, *context()->functions(), state_, defaultFramebufferObject());
+    OffscreenTargets::reshape(f, *context()->functions(), state_, windowFramebuffer());
 }
 
 void CocoaOpenGLView::ensureShaped()
@@ -215,6 +231,11 @@ void CocoaOpenGLView::ensureShaped()
     const QSize drawable = size() * devicePixelRatio();
     if (drawable != shapedSize_ || state_.fboFront == 0)
         reshape(drawable.width(), drawable.height());
+}
+
+GLuint CocoaOpenGLView::windowFramebuffer() const
+{
+    return exportFramebuffer_ ? exportFramebuffer_ : defaultFramebufferObject();
 }
 
 void CocoaOpenGLView::drawRect()
@@ -228,7 +249,7 @@ void CocoaOpenGLView::drawRect()
         SlicePass::draw(f, state_, settings, disabledShortcuts_);
     else
         RayCastingPass::draw(f, *context()->functions(), state_, settings,
-                             defaultFramebufferObject(), disabledShortcuts_);
+                             windowFramebuffer(), disabledShortcuts_);
     CheckGLError(409);
     // Presenting is the widget's business: Qt composes its framebuffer into
     // the window after this returns.
@@ -246,6 +267,30 @@ bool CocoaOpenGLView::renderFrameSynchronously()
         drawn = setUp_;
     });
     return drawn;
+}
+
+QImage CocoaOpenGLView::renderImage(QSize size)
+{
+    QImage image;
+    if (!context() || !setUp_ || size.isEmpty())
+        return image;
+    withViewContext([this, size, &image] {
+        QOpenGLFramebufferObject target(size);
+        if (!target.isValid())
+            return;
+        // The passes draw into "the window" and size their own targets from
+        // it; the export target plays that part for one frame.
+        exportFramebuffer_ = target.handle();
+        reshape(size.width(), size.height());
+        drawRect();
+        gl().glFinish();
+        image = opaqueAsShown(target.toImage());
+        exportFramebuffer_ = 0;
+        // The next frame on screen reshapes back to the drawable.
+        shapedSize_ = QSize(-1, -1);
+        context()->functions()->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    });
+    return image;
 }
 
 // --- the volume -------------------------------------------------------------

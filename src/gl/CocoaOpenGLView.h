@@ -6,6 +6,7 @@
 #include "ViewState.h"
 #include "Volume.h"
 
+#include <QImage>
 #include <QMetaObject>
 #include <QOpenGLWidget>
 
@@ -81,6 +82,13 @@ public:
     // not completed (then it only cleared).
     bool renderFrameSynchronously();
 
+    // One frame of `size` device pixels drawn by the same passes into an
+    // off-screen target and read back (opaque RGB): the exported image and
+    // the command line's. The view's own drawable is left as it was. A null
+    // image when there is no context, set-up has not completed, the size is
+    // empty or the GL cannot make a target that large.
+    QImage renderImage(QSize size);
+
     // The benchmark's switch for early ray termination and empty-space
     // skipping (RayCastingPass bits); 0 keeps both.
     void setDisabledShortcuts(int mask) { disabledShortcuts_ = mask; }
@@ -100,6 +108,7 @@ private:
     void reshape(int width, int height);
     void drawRect();
     void ensureShaped();
+    GLuint windowFramebuffer() const;
 
     void loadVolume();
     std::optional<Volume> readVolume();
@@ -121,6 +130,7 @@ private:
     InflationProgress inflationProgress_;
     QMetaObject::Connection contextConnection_;
     QSize shapedSize_{-1, -1};  // drawable size of the last reshape
+    GLuint exportFramebuffer_ = 0;  // stands in for the window while exporting
     bool setUpPending_ = false;  // the context came before the document
     bool settingUp_ = false;
     bool setUp_ = false;

@@ -7,6 +7,7 @@
 #include <optional>
 
 struct DocumentError;
+class QMenu;
 class QWidget;
 
 // The base of a document in its own window: its file, its name, whether it
@@ -32,6 +33,9 @@ public:
 
     // Called after a successful revert; the default does nothing.
     virtual void documentWasReverted() {}
+    // Adds the document's own commands (exports) to its File menu; the
+    // default adds none.
+    virtual void addExportActions(QMenu* /*fileMenu*/) {}
 
     QString filePath() const { return filePath_; }
     // "Untitled", "Untitled 2", … for a new document; the file name otherwise.

@@ -152,6 +152,8 @@ QMenu* DocumentController::makeFileMenu(Document* document, QWidget* parent)
     connect(document, &Document::editedChanged, revert, updateRevert);
     connect(document, &Document::displayNameChanged, revert, updateRevert);
     menu->addSeparator();
+    document->addExportActions(menu);
+    menu->addSeparator();
     menu->addAction(tr("&Close"), QKeySequence::Close, this,
                     [this, document] { closeDocument(document); });
     menu->addAction(tr("&Quit"), QKeySequence::Quit, this, [this] { quit(); });

@@ -1,11 +1,16 @@
 #include "VoxelDocument.h"
 
 #include "CocoaOpenGLView.h"
+#include "ColourTable.h"
+#include "ColourTableCsv.h"
+#include "DocumentPrompts.h"
+#include "ExportPrompts.h"
 #include "DocumentModel.h"
 #include "FatalError.h"
 #include "FloatSlider.h"
 #include "InflationProgressDialog.h"
 #include "NotificationCenter.h"
+#include "PngWriter.h"
 #include "PanelAnimator.h"
 #include "SettingsSet.h"
 #include "TransferFunctionMenus.h"
@@ -17,6 +22,10 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <QGuiApplication>
@@ -61,9 +70,16 @@ VoxelDocument::VoxelDocument()
     // The interface file keeps the panel inside the window; it floats beside
     // it as a tool window, which stays above its document window.
     ui_->settingsPanel->setParent(window_.get(), Qt::Tool);
+    // The editors' sizes are part of what their transfer functions evaluate
+    // to: a layout that squeezed one (the hidden mode's, or both before the
+    // panel is first laid out) would change the colour table under it.
+    for (TransferFunctionView* editor : {transferFunction2DEditor(), transferFunction3DEditor()})
+        editor->setFixedSize(TransferFunctionView::defaultSize());
     window_->installEventFilter(this);
     chooser_.setParent(window_.get());
     inflationProgress_ = std::make_unique<InflationProgressDialog>(window_.get());
+    // Drags and the wheel in the view go through the panel's controls; the
+    // status bar shows the voxel under the pointer.
     model_ = std::make_unique<DocumentModel>(*ui_->transferFunction2DView,
                                              *ui_->transferFunction3DView);
     shareEditorPoints();
@@ -140,6 +156,71 @@ void VoxelDocument::documentWasReverted()
         oglview()->loadData(this);
     ui_->transferFunction2DView->update();
     ui_->transferFunction3DView->update();
+}
+
+// --- Export --------------------------------------------------------------
+
+void VoxelDocument::addExportActions(QMenu* fileMenu)
+{
+    fileMenu->addAction(tr("Export &Image…"), this, [this] { exportImage(); });
+    fileMenu->addAction(tr("Export &Colour Table…"), this, [this] { exportColourTable(); });
+}
+
+QString VoxelDocument::suggestedExportPath(const QString& suffix) const
+{
+    if (filePath().isEmpty())
+        return displayName() + QLatin1Char('.') + suffix;
+    const QFileInfo document(filePath());
+    return document.dir().filePath(document.completeBaseName() + QLatin1Char('.') + suffix);
+}
+
+void VoxelDocument::showExportError(const QString& description, const QString& reason)
+{
+    DocumentPrompts::current().showError(window_.get(), description, reason);
+}
+
+void VoxelDocument::exportImage()
+{
+    CocoaOpenGLView* view = oglview();
+    const QSize viewSize = view->size() * view->devicePixelRatio();
+    const std::optional<ExportPrompts::ImageRequest> request =
+        ExportPrompts::current().chooseImageExport(window_.get(), viewSize,
+                                                   suggestedExportPath(QStringLiteral("png")));
+    if (!request)
+        return;
+    const QString description = tr("The image could not be exported.");
+    const QSize size = request->size;
+    if (size.width() < 1 || size.height() < 1 || size.width() > ExportPrompts::kMaxImageSide ||
+        size.height() > ExportPrompts::kMaxImageSide) {
+        showExportError(description, tr("Width and height must each be 1 to %1 pixels.")
+                                         .arg(ExportPrompts::kMaxImageSide));
+        return;
+    }
+    const QImage image = view->renderImage(size);
+    if (image.isNull()) {
+        showExportError(description, tr("The view could not be rendered at %1 × %2 pixels.")
+                                         .arg(size.width())
+                                         .arg(size.height()));
+        return;
+    }
+    QString reason;
+    if (!PngWriter::write(image, request->path, &reason))
+        showExportError(description, reason);
+}
+
+void VoxelDocument::exportColourTable()
+{
+    const std::optional<QString> path = ExportPrompts::current().chooseColourTableExport(
+        window_.get(), suggestedExportPath(QStringLiteral("csv")));
+    if (!path)
+        return;
+    const SettingsSet& s = settings();
+    const QByteArray text = ColourTableCsv::format(ColourTable::build(
+        ColourTable::forMode(s.modusPopUp, transferFunction2DView(), transferFunction3DView())));
+    // Written whole or not at all: a failure leaves an existing file as it was.
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        showExportError(tr("The colour table could not be exported."), file.errorString());
 }
 
 // --- RenderDocument ------------------------------------------------------

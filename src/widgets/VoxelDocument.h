@@ -46,6 +46,13 @@ public:
     void makeWindow() override;
     QWidget* window() const override;
     void documentWasReverted() override;
+    void addExportActions(QMenu* fileMenu) override;
+
+    // File > Export Image…: the view at its size or one the user types,
+    // rendered again by the same passes, as a PNG.
+    void exportImage();
+    // File > Export Colour Table…: the current mode's 256-entry table as CSV.
+    void exportColourTable();
 
     // RenderDocument
     const SettingsSet& settings() const override;
@@ -105,6 +112,8 @@ private:
     void showRecordInControls();
     void shareEditorPoints();
     void setRotation(float longitude, float latitude, float orientation);
+    QString suggestedExportPath(const QString& suffix) const;
+    void showExportError(const QString& description, const QString& reason);
 
     std::unique_ptr<QMainWindow> window_;
     std::unique_ptr<Ui::VoxelDocument> ui_;

@@ -84,6 +84,8 @@ private Q_SLOTS:
     void timerKeepsRedrawing();
     void eachViewUsesItsOwnContext();
     void aNewContextIsSetUpAfresh();
+    void exportedFrameEqualsTheWindowFrame_data();
+    void exportedFrameEqualsTheWindowFrame();
 
 };
 
@@ -374,3 +376,40 @@ void TestRenderView::aNewContextIsSetUpAfresh()
 
 QUENFAR_GL_TEST_MAIN(TestRenderView)
 #include "tst_render_view.moc"
+
+void TestRenderView::exportedFrameEqualsTheWindowFrame_data()
+{
+    QTest::addColumn<int>("modus");
+    QTest::addColumn<int>("method");
+    QTest::newRow("3D compositing") << 1 << 0;
+    QTest::newRow("3D shaded") << 1 << 1;
+    QTest::newRow("2D slice") << 0 << 0;
+    QTest::newRow("2D compositing") << 0 << 3;
+}
+
+void TestRenderView::exportedFrameEqualsTheWindowFrame()
+{
+    QFETCH(int, modus);
+    QFETCH(int, method);
+    Harness h(kWidth, kHeight);
+    h.useVolume(flatBox());
+    h.doc.settings().modusPopUp = modus;
+    h.doc.settings().method3DPopUp = method;
+    h.doc.settings().method2DPopUp = method;
+    h.doc.settings().longitudeSlider = 30;
+    const QImage window = h.grab().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(qGray(window.pixel(kWidth / 2, kHeight / 2)) > 0);
+
+    // The export target stands in for the window: the very same pixels.
+    QCOMPARE(h.view.renderImage(QSize(kWidth, kHeight)), window);
+
+    // Another size draws the picture for that size and gives the window its
+    // own drawable back.
+    const QImage large = h.view.renderImage(QSize(2 * kWidth, 2 * kHeight));
+    QCOMPARE(large.size(), QSize(2 * kWidth, 2 * kHeight));
+    QVERIFY(qGray(large.pixel(kWidth, kHeight)) > 0);
+    QCOMPARE(h.grab().convertToFormat(QImage::Format_RGB32), window);
+    QCOMPARE(h.view.viewState().w, std::uint32_t(kWidth));
+
+    QVERIFY(h.view.renderImage(QSize(0, 10)).isNull());
+}

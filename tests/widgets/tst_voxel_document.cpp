@@ -1,4 +1,5 @@
 #include "CocoaOpenGLView.h"
+#include "ColourTable.h"
 #include "DocumentController.h"
 #include "DocumentModel.h"
 #include "DocumentPrompts.h"
@@ -158,6 +159,10 @@ void TestVoxelDocument::interfaceAgreesWithTheSettingsTable()
     QCOMPARE(d->transferFunction3DEditor()->points(), d->transferFunction3DView().points());
     QVERIFY(d->transferFunction2DEditor()->cantChangeOpacity());
     QVERIFY(!d->transferFunction3DEditor()->cantChangeOpacity());
+    // The table on the GPU is the editor's as shown, not one made while the
+    // panel was still being laid out.
+    const ColourTable::Bytes table = ColourTable::build(d->transferFunction3DView());
+    QCOMPARE(colourTexture(d->oglview()), QByteArray(reinterpret_cast<const char*>(table.data()), 1024));
 }
 
 void TestVoxelDocument::switchingModesResizesThePanel()
