@@ -286,9 +286,10 @@ QImage CocoaOpenGLView::renderImage(QSize size)
         gl().glFinish();
         image = opaqueAsShown(target.toImage());
         exportFramebuffer_ = 0;
-        // The next frame on screen reshapes back to the drawable.
-        shapedSize_ = QSize(-1, -1);
-        context()->functions()->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+        // Back to the drawable at once, so that the view's state describes
+        // what is on screen again.
+        const QSize drawable = QWidget::size() * devicePixelRatio();
+        reshape(drawable.width(), drawable.height());
     });
     return image;
 }

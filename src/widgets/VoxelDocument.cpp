@@ -12,6 +12,7 @@
 #include "NotificationCenter.h"
 #include "PngWriter.h"
 #include "PanelAnimator.h"
+#include "RenderViewInteraction.h"
 #include "SettingsSet.h"
 #include "TransferFunctionMenus.h"
 #include "TransferFunctionView.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStatusBar>
 
 namespace {
 
@@ -80,6 +82,9 @@ VoxelDocument::VoxelDocument()
     inflationProgress_ = std::make_unique<InflationProgressDialog>(window_.get());
     // Drags and the wheel in the view go through the panel's controls; the
     // status bar shows the voxel under the pointer.
+    interaction_ = new RenderViewInteraction(
+        ui_->oglview, [this](const QString& name) { return control(name); }, window_->statusBar(),
+        ui_->oglview);
     model_ = std::make_unique<DocumentModel>(*ui_->transferFunction2DView,
                                              *ui_->transferFunction3DView);
     shareEditorPoints();

@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
+class RenderViewInteraction;
 class TransferFunctionView;
 struct Notification;
 struct SettingDescriptor;
@@ -120,6 +121,7 @@ private:
     std::unique_ptr<DocumentModel> model_;
     DialogFileChooser chooser_;
     std::unique_ptr<InflationProgressDialog> inflationProgress_;
+    RenderViewInteraction* interaction_ = nullptr; // a child of the render view
     FileChooser* chooserOverride_ = nullptr;
     VolumeAlert volumeAlert_;
     bool volumeFailed_ = false;

@@ -408,8 +408,9 @@ void TestRenderView::exportedFrameEqualsTheWindowFrame()
     const QImage large = h.view.renderImage(QSize(2 * kWidth, 2 * kHeight));
     QCOMPARE(large.size(), QSize(2 * kWidth, 2 * kHeight));
     QVERIFY(qGray(large.pixel(kWidth, kHeight)) > 0);
-    QCOMPARE(h.grab().convertToFormat(QImage::Format_RGB32), window);
     QCOMPARE(h.view.viewState().w, std::uint32_t(kWidth));
+    QCOMPARE(h.view.viewState().h, std::uint32_t(kHeight));
+    QCOMPARE(h.grab().convertToFormat(QImage::Format_RGB32), window);
 
     QVERIFY(h.view.renderImage(QSize(0, 10)).isNull());
 }

@@ -1,0 +1,238 @@
+#include "RenderViewInteraction.h"
+
+#include "CocoaOpenGLView.h"
+#include "FloatSlider.h"
+#include "RenderDocument.h"
+#include "SettingsSet.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QWheelEvent>
+
+RenderViewInteraction::RenderViewInteraction(CocoaOpenGLView* view, ControlLookup controls,
+                                             QStatusBar* statusBar, QObject* parent)
+    : QObject(parent), view_(view), controls_(std::move(controls)), statusBar_(statusBar)
+{
+    // The readout follows the pointer without a button held.
+    view_->setMouseTracking(true);
+    view_->installEventFilter(this);
+}
+
+bool RenderViewInteraction::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != view_ || !hasSettings())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        return mousePressed(*static_cast<QMouseEvent*>(event));
+    case QEvent::MouseMove:
+        return mouseMoved(*static_cast<QMouseEvent*>(event));
+    case QEvent::MouseButtonRelease:
+        return mouseReleased(*static_cast<QMouseEvent*>(event));
+    case QEvent::Wheel:
+        return wheelTurned(*static_cast<QWheelEvent*>(event));
+    case QEvent::Leave:
+        clearReadout();
+        return false;
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+// --- events -------------------------------------------------------------------
+
+bool RenderViewInteraction::mousePressed(const QMouseEvent& event)
+{
+    if (drag_ != Drag::None)
+        return true; // one drag at a time; other buttons wait for its end
+    const Qt::MouseButton button = event.button();
+    const bool left = button == Qt::LeftButton;
+    if (!left && button != Qt::MiddleButton)
+        return false;
+    const SettingsSet& s = view_->doc()->settings();
+    if (in2D())
+        drag_ = Drag::Pan2D;
+    else
+        drag_ = left && !(event.modifiers() & Qt::ShiftModifier) ? Drag::Rotate : Drag::Shift3D;
+    dragButton_ = button;
+    pressPosition_ = event.position();
+    pressRotation_ = {s.longitudeSlider, s.latitudeSlider};
+    pressOffset3D_ = {s.offsetX3DSlider, s.offsetY3DSlider};
+    pressView2D_ = view2D();
+    return true;
+}
+
+bool RenderViewInteraction::mouseMoved(const QMouseEvent& event)
+{
+    if (drag_ != Drag::None)
+        dragTo(event.position());
+    if (in2D())
+        showReadout(event.position());
+    else
+        clearReadout();
+    return drag_ != Drag::None;
+}
+
+bool RenderViewInteraction::mouseReleased(const QMouseEvent& event)
+{
+    if (drag_ == Drag::None)
+        return false;
+    if (event.button() == dragButton_) {
+        dragTo(event.position());
+        drag_ = Drag::None;
+        dragButton_ = Qt::NoButton;
+    }
+    return true;
+}
+
+bool RenderViewInteraction::wheelTurned(const QWheelEvent& event)
+{
+    // Vertical wheels only; a sideways scroll means nothing here.
+    const double delta = event.angleDelta().y();
+    if (delta == 0)
+        return false;
+    if (!in2D()) {
+        setSlider("zoom3DSlider", ViewNavigation::zoom3D(view_->doc()->settings().zoom3DSlider,
+                                                         delta, rangeOf("zoom3DSlider")));
+        return true;
+    }
+    const SliceQuad::Input zoomed =
+        ViewNavigation::zoom2D(view2D(), devicePoint(event.position()), delta,
+                               rangeOf("zoom2DSlider"), rangeOf("offsetX2DSlider"));
+    setSlider("zoom2DSlider", zoomed.zoom);
+    setSlider("offsetX2DSlider", zoomed.offsetX);
+    setSlider("offsetY2DSlider", zoomed.offsetY);
+    showReadout(event.position());
+    return true;
+}
+
+// --- drags ----------------------------------------------------------------------
+
+void RenderViewInteraction::dragTo(QPointF position)
+{
+    // Every step is computed from the press, so that nothing accumulates and
+    // a drag that comes back restores the values it began with.
+    const QPointF moved = position - pressPosition_;
+    switch (drag_) {
+    case Drag::Rotate: {
+        const ViewNavigation::Rotation r = ViewNavigation::rotateByDrag(
+            pressRotation_, moved, rangeOf("longitudeSlider"), rangeOf("latitudeSlider"));
+        setSlider("longitudeSlider", r.longitude);
+        setSlider("latitudeSlider", r.latitude);
+        break;
+    }
+    case Drag::Shift3D: {
+        const ViewNavigation::Offset o = ViewNavigation::shift3D(
+            pressOffset3D_, moved * view_->devicePixelRatio(), drawableHeight(),
+            view_->doc()->settings().zoom3DSlider, rangeOf("offsetX3DSlider"));
+        setSlider("offsetX3DSlider", o.x);
+        setSlider("offsetY3DSlider", o.y);
+        break;
+    }
+    case Drag::Pan2D: {
+        const SliceQuad::Input panned =
+            ViewNavigation::pan2D(pressView2D_, devicePoint(pressPosition_), devicePoint(position),
+                                  rangeOf("offsetX2DSlider"));
+        setSlider("offsetX2DSlider", panned.offsetX);
+        setSlider("offsetY2DSlider", panned.offsetY);
+        break;
+    }
+    case Drag::None:
+        break;
+    }
+}
+
+// --- controls -------------------------------------------------------------------
+
+FloatSlider* RenderViewInteraction::slider(const char* name) const
+{
+    auto* control = qobject_cast<FloatSlider*>(controls_(QLatin1String(name)));
+    if (!control)
+        qFatal("the interface has no slider %s", name);
+    return control;
+}
+
+void RenderViewInteraction::setSlider(const char* name, float value) const
+{
+    // The slider writes the record and marks the document edited, and only
+    // when the value really changes.
+    slider(name)->setFloatValue(value);
+}
+
+ViewNavigation::Range RenderViewInteraction::rangeOf(const char* name) const
+{
+    const FloatSlider* control = slider(name);
+    return {float(control->minimumValue()), float(control->maximumValue())};
+}
+
+// --- the view -------------------------------------------------------------------
+
+bool RenderViewInteraction::hasSettings() const
+{
+    return view_->doc() != nullptr;
+}
+
+bool RenderViewInteraction::in2D() const
+{
+    return view_->doc()->settings().modusPopUp == 0;
+}
+
+SliceQuad::Input RenderViewInteraction::view2D() const
+{
+    const SettingsSet& s = view_->doc()->settings();
+    // The drawable as the view reshapes to it on screen.
+    const QSize drawable = view_->size() * view_->devicePixelRatio();
+    SliceQuad::Input in;
+    in.w = std::uint32_t(qMax(drawable.width(), 0));
+    in.h = std::uint32_t(qMax(drawable.height(), 0));
+    in.zoom = s.zoom2DSlider;
+    in.offsetX = s.offsetX2DSlider;
+    in.offsetY = s.offsetY2DSlider;
+    in.direction = s.directionPopUp;
+    in.volume = view_->viewState().statistics();
+    return in;
+}
+
+std::uint32_t RenderViewInteraction::drawableHeight() const
+{
+    return std::uint32_t(qMax((view_->size() * view_->devicePixelRatio()).height(), 0));
+}
+
+QPointF RenderViewInteraction::devicePoint(QPointF logical) const
+{
+    return ViewNavigation::devicePoint(logical, view_->devicePixelRatio(), drawableHeight());
+}
+
+// --- the readout ------------------------------------------------------------------
+
+void RenderViewInteraction::showReadout(QPointF logical)
+{
+    const Volume* volume = view_->shownVolume();
+    const bool overView = logical.x() >= 0 && logical.x() < view_->width() && logical.y() >= 0 &&
+                          logical.y() < view_->height();
+    if (!volume || !view_->viewState().hasVolume() || !overView) {
+        clearReadout();
+        return;
+    }
+    const SettingsSet& s = view_->doc()->settings();
+    const QPointF pixel =
+        ViewNavigation::devicePixelCentre(logical, view_->devicePixelRatio(), drawableHeight());
+    const QString text =
+        ViewNavigation::readout(*volume, view2D(), s.method2DPopUp, s.sliceSlider, pixel);
+    if (text.isEmpty()) {
+        clearReadout();
+        return;
+    }
+    shownReadout_ = text;
+    statusBar_->showMessage(text);
+}
+
+void RenderViewInteraction::clearReadout()
+{
+    // Only our own message: anything else the window shows stays.
+    if (!shownReadout_.isEmpty() && statusBar_->currentMessage() == shownReadout_)
+        statusBar_->clearMessage();
+    shownReadout_.clear();
+}

@@ -1,0 +1,409 @@
+#include "CocoaOpenGLView.h"
+#include "DocumentController.h"
+#include "DocumentPrompts.h"
+#include "FileChooser.h"
+#include "FloatSlider.h"
+#include "GLDriverResidency.h"
+#include "SettingsSet.h"
+#include "SliceQuad.h"
+#include "VoxelDocument.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <QtEndian>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+class SilentPrompts : public DocumentPrompts {
+public:
+    SaveAnswer askToSave(QWidget*, const QString&) override { return SaveAnswer::DontSave; }
+    std::optional<QString> chooseSavePath(QWidget*, const QString&) override { return {}; }
+    QStringList chooseOpenPaths(QWidget*) override { return {}; }
+    void showError(QWidget*, const QString&, const QString&) override {}
+};
+
+class ScriptedChooser : public FileChooser {
+public:
+    std::optional<QString> chooseVolumeFile() override { return answer; }
+    std::optional<QString> answer;
+};
+
+// 5 × 4 × 3 voxels holding x + 10·y + 100·z, except a bright one at (3, 1, 2).
+QByteArray numberedVolumeFile()
+{
+    QByteArray file(6 + 2 * 5 * 4 * 3, '\0');
+    auto* p = reinterpret_cast<unsigned char*>(file.data());
+    qToLittleEndian<quint16>(5, p);
+    qToLittleEndian<quint16>(4, p + 2);
+    qToLittleEndian<quint16>(3, p + 4);
+    for (int z = 0; z < 3; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const bool bright = x == 3 && y == 1 && z == 2;
+                qToLittleEndian<quint16>(quint16(bright ? 4000 : x + 10 * y + 100 * z),
+                                         p + 6 + 2 * (x + 5 * (y + 4 * z)));
+            }
+    return file;
+}
+
+FloatSlider* slider(VoxelDocument* d, const char* name)
+{
+    return qobject_cast<FloatSlider*>(d->control(QLatin1String(name)));
+}
+
+QComboBox* popUp(VoxelDocument* d, const char* name)
+{
+    return qobject_cast<QComboBox*>(d->control(QLatin1String(name)));
+}
+
+void sendMouse(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButton button,
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, modifiers);
+    QApplication::sendEvent(view, &event);
+}
+
+void dragAcross(QWidget* view, QPointF from, QPointF to, Qt::MouseButton button,
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    sendMouse(view, QEvent::MouseButtonPress, from, button, button, modifiers);
+    sendMouse(view, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, button, modifiers);
+    sendMouse(view, QEvent::MouseMove, to, Qt::NoButton, button, modifiers);
+    sendMouse(view, QEvent::MouseButtonRelease, to, button, Qt::NoButton, modifiers);
+}
+
+void turnWheel(QWidget* view, QPointF at, int angleDelta)
+{
+    QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &event);
+}
+
+// The slice pass's quad for the document's current settings, as the view
+// draws it.
+SliceQuad quadOf(VoxelDocument* d)
+{
+    CocoaOpenGLView* view = d->oglview();
+    const QSize drawable = view->size() * view->devicePixelRatio();
+    const SettingsSet& s = d->settings();
+    SliceQuad::Input in;
+    in.w = std::uint32_t(drawable.width());
+    in.h = std::uint32_t(drawable.height());
+    in.zoom = s.zoom2DSlider;
+    in.offsetX = s.offsetX2DSlider;
+    in.offsetY = s.offsetY2DSlider;
+    in.direction = s.directionPopUp;
+    in.volume = view->viewState().statistics();
+    return SliceQuad::compute(in);
+}
+
+// Texture coordinates under a logical point, interpolated between the quad's
+// corners as the rasteriser does; GL's rows count from the bottom.
+QPointF textureAt(VoxelDocument* d, QPointF logical)
+{
+    const SliceQuad q = quadOf(d);
+    const double ratio = d->oglview()->devicePixelRatio();
+    const double x = logical.x() * ratio;
+    const double y = d->oglview()->height() * ratio - logical.y() * ratio;
+    const auto& a = q.vertices[0];
+    const auto& b = q.vertices[2];
+    return {a.s + (x - a.x) / (b.x - a.x) * (b.s - a.s),
+            a.t + (y - a.y) / (b.y - a.y) * (b.t - a.t)};
+}
+
+// The logical point the quad puts texture coordinates `st` at.
+QPoint pointAt(VoxelDocument* d, QPointF st)
+{
+    const SliceQuad q = quadOf(d);
+    const double ratio = d->oglview()->devicePixelRatio();
+    const auto& a = q.vertices[0];
+    const auto& b = q.vertices[2];
+    const double x = a.x + (st.x() - a.s) / (b.s - a.s) * (b.x - a.x);
+    const double y = a.y + (st.y() - a.t) / (b.t - a.t) * (b.y - a.y);
+    return QPointF(x / ratio, d->oglview()->height() - y / ratio).toPoint();
+}
+
+// The pointer moving without a button. Qt drops such a move unless the
+// widget tracks the mouse, so this also shows that the view does. (Sent to
+// the view rather than by moving the shared X pointer, which other tests on
+// the display move as well.)
+void hover(QWidget* view, QPoint at)
+{
+    sendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+}
+
+QString statusText(VoxelDocument* d)
+{
+    return static_cast<QMainWindow*>(d->window())->statusBar()->currentMessage();
+}
+
+} // namespace
+
+class TestRenderViewInteraction : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void leftDragTurnsTheVolume_data();
+    void leftDragTurnsTheVolume();
+    void shiftOrMiddleDragShifts_data();
+    void shiftOrMiddleDragShifts();
+    void wheelZoomsWithinRange_data();
+    void wheelZoomsWithinRange();
+    void readoutNamesTheVoxelUnderThePointer_data();
+    void readoutNamesTheVoxelUnderThePointer();
+    void readoutClearsOutsideTheVolume();
+    void dragIn2DKeepsThePointUnderThePointer();
+
+private:
+    VoxelDocument* newDocument();
+    void showNumberedVolumeIn2D(VoxelDocument* d);
+
+    SilentPrompts prompts_;
+    ScriptedChooser chooser_;
+    std::unique_ptr<DocumentController> controller_;
+    QTemporaryDir dir_;
+};
+
+void TestRenderViewInteraction::init()
+{
+    DocumentPrompts::install(&prompts_);
+    controller_ =
+        std::make_unique<DocumentController>([] { return std::make_unique<VoxelDocument>(); });
+}
+
+void TestRenderViewInteraction::cleanup()
+{
+    controller_.reset();
+    DocumentPrompts::install(nullptr);
+}
+
+VoxelDocument* TestRenderViewInteraction::newDocument()
+{
+    auto* d = static_cast<VoxelDocument*>(controller_->newDocument());
+    d->window()->resize(480, 360); // small frames keep software rendering quick
+    if (!QTest::qWaitForWindowExposed(d->window()))
+        qFatal("the document window was not exposed");
+    if (!QTest::qWaitFor([d] { return d->oglview()->isSetUp(); }, 30000))
+        qFatal("the render view was never set up");
+    return d;
+}
+
+void TestRenderViewInteraction::showNumberedVolumeIn2D(VoxelDocument* d)
+{
+    const QString path = dir_.filePath(QStringLiteral("numbered.dat"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(numberedVolumeFile());
+    file.close();
+    chooser_.answer = path;
+    d->setVolumeFileChooser(&chooser_);
+    popUp(d, "datasetPopUp")->setCurrentIndex(2);
+    QVERIFY(d->oglview()->shownVolume());
+    QCOMPARE(d->oglview()->shownVolume()->x(), 5);
+    popUp(d, "modusPopUp")->setCurrentIndex(0);
+    // The whole image inside the view: 48 to 60 pixels per voxel.
+    slider(d, "zoom2DSlider")->setFloatValue(1);
+}
+
+void TestRenderViewInteraction::leftDragTurnsTheVolume_data()
+{
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<float>("longitude");
+    QTest::addColumn<float>("latitude");
+    // Half a degree per pixel; the side facing the viewer follows the pointer.
+    QTest::newRow("right and up") << QPointF(200, 150) << QPointF(240, 130) << 20.f << -10.f;
+    QTest::newRow("left and down") << QPointF(300, 100) << QPointF(250, 160) << -25.f << 30.f;
+    QTest::newRow("round past the end") << QPointF(40, 150) << QPointF(440, 150) << -160.f << 0.f;
+}
+
+void TestRenderViewInteraction::leftDragTurnsTheVolume()
+{
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(float, longitude);
+    QFETCH(float, latitude);
+    VoxelDocument* d = newDocument();
+    QCOMPARE(d->settings().modusPopUp, 1);
+    QVERIFY(!d->isEdited());
+
+    dragAcross(d->oglview(), from, to, Qt::LeftButton);
+    QCOMPARE(slider(d, "longitudeSlider")->floatValue(), longitude);
+    QCOMPARE(slider(d, "latitudeSlider")->floatValue(), latitude);
+    QCOMPARE(d->settings().longitudeSlider, longitude);
+    QCOMPARE(d->settings().latitudeSlider, latitude);
+    QCOMPARE(d->settings().offsetX3DSlider, 0.f);
+    QVERIFY(d->isEdited());
+}
+
+void TestRenderViewInteraction::shiftOrMiddleDragShifts_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QPointF>("drag");
+    QTest::newRow("shift and left")
+        << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << QPointF(30, -12);
+    QTest::newRow("middle") << Qt::MiddleButton << Qt::KeyboardModifiers() << QPointF(-45, 20);
+}
+
+void TestRenderViewInteraction::shiftOrMiddleDragShifts()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QPointF, drag);
+    VoxelDocument* d = newDocument();
+    CocoaOpenGLView* view = d->oglview();
+    const QPointF from(240, 150);
+    dragAcross(view, from, from + drag, button, modifiers);
+
+    // The box's centre is 3 units away; the view spans 2·3·tan(fovy/2)
+    // there over its height.
+    const double ratio = view->devicePixelRatio();
+    const double height = view->height() * ratio;
+    const double perPixel = 6 * std::tan(45.0 / 2 * std::numbers::pi / 180) / height;
+    QCOMPARE(d->settings().offsetX3DSlider, float(drag.x() * ratio * perPixel));
+    QCOMPARE(d->settings().offsetY3DSlider, float(-drag.y() * ratio * perPixel));
+    QCOMPARE(slider(d, "offsetX3DSlider")->floatValue(), d->settings().offsetX3DSlider);
+    QCOMPARE(d->settings().longitudeSlider, 0.f);
+    QCOMPARE(d->settings().latitudeSlider, 0.f);
+    QVERIFY(d->isEdited());
+}
+
+void TestRenderViewInteraction::wheelZoomsWithinRange_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("angleDelta"); // per step
+    QTest::addColumn<float>("fieldOfView");
+    QTest::newRow("a notch away zooms in") << 1 << 120 << 42.5f;
+    QTest::newRow("two notches back") << 2 << -120 << 50.f;
+    QTest::newRow("stops at the narrowest") << 20 << 120 << 5.f;
+    QTest::newRow("stops at the widest") << 40 << -120 << 120.f;
+}
+
+void TestRenderViewInteraction::wheelZoomsWithinRange()
+{
+    QFETCH(int, steps);
+    QFETCH(int, angleDelta);
+    QFETCH(float, fieldOfView);
+    VoxelDocument* d = newDocument();
+    QCOMPARE(d->settings().zoom3DSlider, 45.f);
+    for (int i = 0; i < steps; ++i)
+        turnWheel(d->oglview(), QPointF(100, 100), angleDelta);
+    QCOMPARE(d->settings().zoom3DSlider, fieldOfView);
+    QCOMPARE(slider(d, "zoom3DSlider")->floatValue(), fieldOfView);
+    QVERIFY(d->isEdited());
+}
+
+void TestRenderViewInteraction::readoutNamesTheVoxelUnderThePointer_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<float>("depth");
+    QTest::addColumn<QPointF>("cell");   // the cell of the image, in voxels along s and t
+    QTest::addColumn<QPointF>("extent"); // voxels along s and t
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("slice across z") << 1 << 0 << 0.5f << QPointF(3, 1) << QPointF(5, 4)
+                                    << QStringLiteral("Voxel x 3, y 1, z 1: 113");
+    QTest::newRow("slice across y") << 0 << 0 << 0.9f << QPointF(1, 2) << QPointF(5, 3)
+                                    << QStringLiteral("Voxel x 1, y 3, z 2: 231");
+    QTest::newRow("maximum along z") << 1 << 1 << 0.5f << QPointF(3, 1) << QPointF(5, 4)
+                                     << QStringLiteral("Column x 3, y 1 (along z): max 4000");
+    QTest::newRow("average along z") << 1 << 2 << 0.5f << QPointF(3, 1) << QPointF(5, 4)
+                                     << QStringLiteral("Column x 3, y 1 (along z): mean 1375.3");
+    QTest::newRow("compositing along x") << 2 << 3 << 0.5f << QPointF(1, 2) << QPointF(4, 3)
+                                         << QStringLiteral("Column y 1, z 2 (along x): max 4000");
+}
+
+void TestRenderViewInteraction::readoutNamesTheVoxelUnderThePointer()
+{
+    QFETCH(int, direction);
+    QFETCH(int, method);
+    QFETCH(float, depth);
+    QFETCH(QPointF, cell);
+    QFETCH(QPointF, extent);
+    QFETCH(QString, expected);
+    VoxelDocument* d = newDocument();
+    showNumberedVolumeIn2D(d);
+    popUp(d, "directionPopUp")->setCurrentIndex(direction);
+    popUp(d, "method2DPopUp")->setCurrentIndex(method);
+    slider(d, "sliceSlider")->setFloatValue(depth);
+
+    const QPointF centre((cell.x() + 0.5) / extent.x(), (cell.y() + 0.5) / extent.y());
+    hover(d->oglview(), pointAt(d, centre));
+    QCOMPARE(statusText(d), expected);
+}
+
+void TestRenderViewInteraction::readoutClearsOutsideTheVolume()
+{
+    VoxelDocument* d = newDocument();
+    showNumberedVolumeIn2D(d);
+    QWidget* view = d->oglview();
+    const QPoint inside = pointAt(d, QPointF(0.1, 0.1));
+    hover(view, inside);
+    QCOMPARE(statusText(d), QStringLiteral("Voxel x 0, y 0, z 1: 100"));
+
+    // Left of the image, still over the view.
+    const QPoint outside = pointAt(d, QPointF(-0.05, 0.5));
+    QVERIFY(outside.x() > 0);
+    hover(view, outside);
+    QCOMPARE(statusText(d), QString());
+
+    // Back in, then switched to 3D: the next move clears it.
+    hover(view, inside);
+    QVERIFY(!statusText(d).isEmpty());
+    popUp(d, "modusPopUp")->setCurrentIndex(1);
+    hover(view, inside + QPoint(1, 1));
+    QCOMPARE(statusText(d), QString());
+}
+
+void TestRenderViewInteraction::dragIn2DKeepsThePointUnderThePointer()
+{
+    VoxelDocument* d = newDocument();
+    showNumberedVolumeIn2D(d);
+    QWidget* view = d->oglview();
+    const QPointF from = pointAt(d, QPointF(0.3, 0.6));
+    const QPointF to = from + QPointF(-70, 45);
+    hover(view, from.toPoint());
+    const QString before = statusText(d);
+    QCOMPARE(before, QStringLiteral("Voxel x 1, y 2, z 1: 121"));
+    const QPointF grabbed = textureAt(d, from);
+    const SettingsSet start = d->settings();
+
+    dragAcross(view, from, to, Qt::LeftButton);
+    QVERIFY(d->settings().offsetX2DSlider != start.offsetX2DSlider);
+    QVERIFY(d->settings().offsetY2DSlider != start.offsetY2DSlider);
+    QCOMPARE(slider(d, "offsetX2DSlider")->floatValue(), d->settings().offsetX2DSlider);
+    QCOMPARE(d->settings().zoom2DSlider, start.zoom2DSlider);
+    const QPointF held = textureAt(d, to);
+    QVERIFY2(std::abs(held.x() - grabbed.x()) < 1e-5 && std::abs(held.y() - grabbed.y()) < 1e-5,
+             qPrintable(QStringLiteral("%1, %2 became %3, %4")
+                            .arg(grabbed.x())
+                            .arg(grabbed.y())
+                            .arg(held.x())
+                            .arg(held.y())));
+    QCOMPARE(statusText(d), before);
+}
+
+int main(int argc, char** argv)
+{
+    QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());
+    QApplication app(argc, argv);
+    TestRenderViewInteraction test;
+    const int status = QTest::qExec(&test, argc, argv);
+    // Mesa's driver goes with the last context; keep it, or LeakSanitizer
+    // reports the driver's own allocations whose roots went with it.
+    GLDriverResidency::keepLoaded();
+    return status;
+}
+#include "tst_render_view_interaction.moc"
