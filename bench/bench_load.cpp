@@ -1,8 +1,10 @@
 // The CPU side of loading the built-in beetle: inflation against a bare
 // one-call libbz2 decompression (the floor), the whole load path against the
-// same floor, and the statistics sweep against the column-by-column order.
+// same floor, and the statistics sweep (with and without the histogram it
+// counts) against the column-by-column order.
 
 #include "Bzip2.h"
+#include "IntensityHistogram.h"
 #include "Volume.h"
 #include "VolumeSource.h"
 
@@ -38,10 +40,32 @@ const QByteArray& inflatedBeetle()
     return bytes;
 }
 
+// The beetle with every zero voxel made 1: no run of air left to skip, the
+// sweep's worst case.
+const QByteArray& airlessBeetle()
+{
+    static const QByteArray bytes = [] {
+        QByteArray b = inflatedBeetle();
+        auto* voxels = reinterpret_cast<unsigned char*>(b.data()) + Volume::kHeaderSize;
+        for (qsizetype i = 0; i + 1 < b.size() - Volume::kHeaderSize; i += 2)
+            if (voxels[i] == 0 && voxels[i + 1] == 0)
+                voxels[i] = 1;
+        return b;
+    }();
+    return bytes;
+}
+
+// The floor's output buffer, allocated once for all runs.
+QByteArray& floorOutput()
+{
+    static QByteArray out(inflatedBeetle().size(), '\0');
+    return out;
+}
+
 void BM_BareLibbz2(benchmark::State& state)
 {
     const QByteArray& in = compressedBeetle();
-    QByteArray out(inflatedBeetle().size(), '\0');
+    QByteArray& out = floorOutput();
     for (auto _ : state) {
         unsigned int size = static_cast<unsigned int>(out.size());
         const int rc = BZ2_bzBuffToBuffDecompress(out.data(), &size, const_cast<char*>(in.constData()),
@@ -72,23 +96,67 @@ void BM_LoadPath(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * inflatedBeetle().size());
 }
 
-template <float (*Sweep)(std::uint16_t, std::uint16_t, std::uint16_t, const unsigned char*)>
+enum class Sweep { Sequential, SequentialWithHistogram, ColumnOrder };
+
+float sweep(Sweep kind, const Volume& v, IntensityHistogram& histogram)
+{
+    switch (kind) {
+    case Sweep::Sequential:
+        return VolumeStatistics::maxsumSequential(v.x(), v.y(), v.z(), v.voxelBytes());
+    case Sweep::SequentialWithHistogram:
+        return VolumeStatistics::maxsumSequential(v.x(), v.y(), v.z(), v.voxelBytes(), &histogram);
+    case Sweep::ColumnOrder:
+        return VolumeStatistics::maxsumColumnOrder(v.x(), v.y(), v.z(), v.voxelBytes());
+    }
+    return 0.0f;
+}
+
+// Argument 0: the sweep; argument 1: 0 for the beetle, 1 for the beetle
+// without air.
 void BM_Maxsum(benchmark::State& state)
 {
-    const Volume v = Volume::fromBlock(inflatedBeetle());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Sweep(v.x(), v.y(), v.z(), v.voxelBytes()));
+    const auto kind = static_cast<Sweep>(state.range(0));
+    const Volume v = Volume::fromBlock(state.range(1) ? airlessBeetle() : inflatedBeetle());
+    IntensityHistogram histogram;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sweep(kind, v, histogram));
+        benchmark::DoNotOptimize(histogram);
+    }
     // Inverted rate: seconds per voxel, printed with an SI prefix (n = ns).
     state.counters["per_voxel"] = benchmark::Counter(
         double(v.voxelCount()),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+void sweeps(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"sweep", "airless"});
+    for (int airless : {0, 1})
+        for (Sweep kind : {Sweep::Sequential, Sweep::SequentialWithHistogram, Sweep::ColumnOrder})
+            b->Args({int(kind), airless});
+}
+
 } // namespace
 
-BENCHMARK(BM_BareLibbz2)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_Bunzip2)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_LoadPath)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_Maxsum<&VolumeStatistics::maxsumSequential>)->Name("BM_MaxsumSequential")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Maxsum<&VolumeStatistics::maxsumColumnOrder>)->Name("BM_MaxsumColumnOrder")->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// No fixed minimum time: --benchmark_min_time decides, so that a run under
+// callgrind with a tiny minimum does exactly one iteration.
+BENCHMARK(BM_BareLibbz2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bunzip2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Maxsum)->Apply(sweeps)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // The reference copies are made before any benchmark starts: neither
+    // their one-time inflation nor the floor's buffer is then part of the
+    // first benchmark that uses them (which an instruction count of that
+    // benchmark would include).
+    floorOutput();
+    airlessBeetle();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

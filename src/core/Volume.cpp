@@ -22,8 +22,10 @@ Volume Volume::fromBlock(QByteArray block)
     if (volume.voxelCount() == 0)
         throw VolumeFormatError();
     volume.block_ = std::move(block);
+    auto histogram = std::make_shared<IntensityHistogram>();
     volume.statistics_ = VolumeStatistics::compute(volume.x_, volume.y_, volume.z_,
-                                                   volume.voxelBytes());
+                                                   volume.voxelBytes(), histogram.get());
+    volume.histogram_ = std::move(histogram);
     return volume;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "IntensityHistogram.h"
 #include "VolumeStatistics.h"
 
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 
 // A validated volume block: the 6-byte header of three little-endian 16-bit
 // extents X, Y, Z followed by X·Y·Z little-endian 16-bit voxels, x fastest.
@@ -14,9 +16,10 @@ class Volume {
 public:
     static constexpr qsizetype kHeaderSize = 6;
 
-    // Validates the block and derives the statistics. The length must be
-    // 6 + 2·X·Y·Z (computed in unsigned 64-bit arithmetic) and no extent may
-    // be zero; otherwise throws VolumeFormatError.
+    // Validates the block and derives the statistics and the histogram, both
+    // in one sweep over the voxels. The length must be 6 + 2·X·Y·Z (computed
+    // in unsigned 64-bit arithmetic) and no extent may be zero; otherwise
+    // throws VolumeFormatError.
     static Volume fromBlock(QByteArray block);
 
     std::uint16_t x() const { return x_; }
@@ -29,7 +32,13 @@ public:
 
     const VolumeStatistics& statistics() const { return statistics_; }
 
-    // Drops the working buffer; statistics and extents stay.
+    // How many voxels hold each 12-bit intensity.
+    const IntensityHistogram& histogram() const { return *histogram_; }
+    // The same histogram, for holders that outlive the volume (the editors);
+    // never null. It is not copied: volume and holders share it read-only.
+    std::shared_ptr<const IntensityHistogram> sharedHistogram() const { return histogram_; }
+
+    // Drops the working buffer; statistics, histogram and extents stay.
     void releaseVoxels();
 
 private:
@@ -40,4 +49,5 @@ private:
     std::uint16_t y_ = 0;
     std::uint16_t z_ = 0;
     VolumeStatistics statistics_;
+    std::shared_ptr<const IntensityHistogram> histogram_;
 };

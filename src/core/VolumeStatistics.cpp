@@ -1,8 +1,12 @@
 #include "VolumeStatistics.h"
 
+#include "IntensityHistogram.h"
+
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 #include <vector>
 
 namespace {
@@ -20,44 +24,78 @@ inline float accumulate(float sum, std::uint16_t v)
                               static_cast<double>(static_cast<unsigned>(v) << 4) / 65535.0);
 }
 
-} // namespace
-
-VolumeStatistics VolumeStatistics::compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
-                                           const unsigned char* voxels)
+// The term of every possible voxel value, computed once: a lookup replaces
+// a division per voxel and yields the very same doubles.
+const double* termTable()
 {
-    VolumeStatistics s;
-    s.size_max = static_cast<float>(std::max({x, y, z}));
-    s.size_min = static_cast<float>(std::min({x, y, z}));
-    s.size_x = static_cast<float>(x) / s.size_max;
-    s.size_y = static_cast<float>(y) / s.size_max;
-    s.size_z = static_cast<float>(z) / s.size_max;
-    s.maxsum = maxsumSequential(x, y, z, voxels);
-    return s;
-}
-
-float VolumeStatistics::maxsumSequential(std::uint16_t x, std::uint16_t y, std::uint16_t z,
-                                         const unsigned char* voxels)
-{
-    // The term of every possible voxel value, computed once: a lookup replaces
-    // a division per voxel and yields the very same doubles.
     static const std::vector<double> terms = [] {
-        std::vector<double> t(65536);
+        std::vector<double> t(IntensityHistogram::kValues);
         for (unsigned v = 0; v < t.size(); ++v)
             t[v] = static_cast<double>(v << 4) / 65535.0;
         return t;
     }();
-    // Every column's sum receives its terms in k order, exactly as in the
-    // column-by-column definition, so the rounding of each sum is the same;
-    // only the interleaving between columns differs, which does not matter.
-    const std::size_t slice = std::size_t(x) * y;
-    std::vector<float> sums(slice, 0.0f);
-    const double* term = terms.data();
+    return terms.data();
+}
+
+// Voxels tested for zero at once: two 64-bit words.
+constexpr std::size_t kRun = 8;
+
+inline bool allZero(const unsigned char* p)
+{
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + sizeof a, sizeof b);
+    return (a | b) == 0;
+}
+
+// One voxel's step: its term onto its column's sum, and, when counting, one
+// more voxel of its value. The value indexes all 65536 counts directly, so
+// counting costs no clamp per voxel; the fold to 12 bits comes at the end.
+template <bool kCount>
+inline void addVoxel(float& sum, const unsigned char* p, const double* term,
+                     std::uint64_t* valueCounts)
+{
+    const std::uint16_t v = qFromLittleEndian<std::uint16_t>(p);
+    sum = static_cast<float>(static_cast<double>(sum) + term[v]);
+    if constexpr (kCount)
+        ++valueCounts[v];
+}
+
+// The sums of all columns, in file order. Every column's sum receives its
+// terms in k order, exactly as in the column-by-column definition, so the
+// rounding of each sum is the same; only the interleaving between columns
+// differs, which does not matter.
+//
+// Runs of zero voxels are skipped: a zero's term is +0.0, and a non-negative
+// single-precision sum plus +0.0, rounded back to single, is that sum to the
+// bit. Most of a typical scan is air, so this skips most of the work; the
+// skipped zeros are only counted. Returns the number of voxels skipped.
+template <bool kCount>
+std::uint64_t sweepColumns(std::size_t slice, std::size_t z, const unsigned char* voxels,
+                           std::vector<float>& sums, std::uint64_t* valueCounts)
+{
+    const double* term = termTable();
     const unsigned char* p = voxels;
+    std::uint64_t skippedRuns = 0;
     for (std::size_t k = 0; k < z; ++k) {
-        for (std::size_t c = 0; c < slice; ++c, p += 2)
-            sums[c] = static_cast<float>(static_cast<double>(sums[c]) +
-                                         term[qFromLittleEndian<std::uint16_t>(p)]);
+        std::size_t c = 0;
+        for (; c + kRun <= slice; c += kRun, p += 2 * kRun) {
+            if (allZero(p)) {
+                ++skippedRuns;
+                continue;
+            }
+            for (std::size_t j = 0; j < kRun; ++j)
+                addVoxel<kCount>(sums[c + j], p + 2 * j, term, valueCounts);
+        }
+        for (; c < slice; ++c, p += 2)
+            addVoxel<kCount>(sums[c], p, term, valueCounts);
     }
+    return skippedRuns * kRun;
+}
+
+float largestMean(const std::vector<float>& sums, std::uint16_t z)
+{
     // All sums are non-negative and none is NaN, so the largest value does not
     // depend on the order in which the columns are compared.
     float maxsum = 0.0f;
@@ -65,6 +103,40 @@ float VolumeStatistics::maxsumSequential(std::uint16_t x, std::uint16_t y, std::
         if (sum > maxsum)
             maxsum = sum;
     return maxsum / static_cast<float>(z);
+}
+
+} // namespace
+
+VolumeStatistics VolumeStatistics::compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
+                                           const unsigned char* voxels,
+                                           IntensityHistogram* histogram)
+{
+    VolumeStatistics s;
+    s.size_max = static_cast<float>(std::max({x, y, z}));
+    s.size_min = static_cast<float>(std::min({x, y, z}));
+    s.size_x = static_cast<float>(x) / s.size_max;
+    s.size_y = static_cast<float>(y) / s.size_max;
+    s.size_z = static_cast<float>(z) / s.size_max;
+    s.maxsum = maxsumSequential(x, y, z, voxels, histogram);
+    return s;
+}
+
+float VolumeStatistics::maxsumSequential(std::uint16_t x, std::uint16_t y, std::uint16_t z,
+                                         const unsigned char* voxels,
+                                         IntensityHistogram* histogram)
+{
+    const std::size_t slice = std::size_t(x) * y;
+    std::vector<float> sums(slice, 0.0f);
+    if (!histogram) {
+        sweepColumns<false>(slice, z, voxels, sums, nullptr);
+        return largestMean(sums, z);
+    }
+    std::vector<std::uint64_t> valueCounts(IntensityHistogram::kValues, 0);
+    valueCounts[0] += sweepColumns<true>(slice, z, voxels, sums, valueCounts.data());
+    *histogram = IntensityHistogram::fromValueCounts(
+        std::span<const std::uint64_t, IntensityHistogram::kValues>(valueCounts.data(),
+                                                                    IntensityHistogram::kValues));
+    return largestMean(sums, z);
 }
 
 float VolumeStatistics::maxsumColumnOrder(std::uint16_t x, std::uint16_t y, std::uint16_t z,

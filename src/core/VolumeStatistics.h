@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class IntensityHistogram;
+
 // The numbers both rendering passes derive from a volume: its extents
 // normalised to the longest side, the longest and shortest extents in voxels,
 // and `maxsum`, the largest mean of v·16/65535 along z over all (i, j)
@@ -16,13 +18,18 @@ struct VolumeStatistics {
 
     // Extents and maxsum of an X × Y × Z volume whose voxels (x fastest, then
     // y, then z) are read as little-endian 16-bit words starting at `voxels`.
-    // Extents must be non-zero. One sequential sweep over the voxels.
+    // Extents must be non-zero. One sequential sweep over the voxels, which
+    // also fills `histogram` with the voxels' intensities when one is given.
     static VolumeStatistics compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
-                                    const unsigned char* voxels);
+                                    const unsigned char* voxels,
+                                    IntensityHistogram* histogram = nullptr);
 
-    // maxsum alone, the sequential sweep used by compute().
+    // maxsum alone, the sequential sweep used by compute(), counting the
+    // histogram on the way when `histogram` is not null. The result is the
+    // same with or without the histogram.
     static float maxsumSequential(std::uint16_t x, std::uint16_t y, std::uint16_t z,
-                                  const unsigned char* voxels);
+                                  const unsigned char* voxels,
+                                  IntensityHistogram* histogram = nullptr);
 
     // maxsum in the column-by-column order (i outer, j inner, k innermost)
     // that defines it; strides through memory by X·Y words per step. Kept as

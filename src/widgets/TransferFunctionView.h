@@ -13,13 +13,16 @@
 #include <memory>
 #include <vector>
 
+class IntensityHistogram;
+class QColor;
 class QMenu;
 class QMouseEvent;
 class QPainter;
 struct Notification;
 
 // The transfer-function editor: shows its transfer function as a colour
-// gradient with the opacity polyline and the control points over it, and lets
+// gradient with the opacity polyline and the control points over it (and,
+// between them, the loaded volume's intensity histogram), and lets
 // the user drag points, insert one by clicking between two, and recolour or
 // erase one through its context menus and the shared colour panel. Every edit
 // posts "TransferFunctionChanged" with the editor as the object, then redraws.
@@ -67,6 +70,15 @@ public:
     // the current height, x is unchanged, fractions are kept.
     QPointF editorPosition(QPointF widgetPosition) const;
     QPointF widgetPosition(QPointF editorPosition) const;
+
+    // The intensity histogram drawn over the gradient, under the points and
+    // the polyline: a translucent silhouette whose columns rise with the
+    // logarithm of their counts, so that the air peak and the few voxels of
+    // dense structures both show. Bin b sits at x = location(b) × width, where
+    // the gradient shows the colour its voxels get. Shared read-only; nullptr
+    // clears it. Redraws on a change.
+    void setHistogram(std::shared_ptr<const IntensityHistogram> histogram);
+    std::shared_ptr<const IntensityHistogram> histogram() const { return histogram_; }
 
     bool cantChangeOpacity() const { return cantChangeOpacity_; }
     int dragging() const { return dragging_; }
@@ -118,7 +130,11 @@ private:
     int hitPointCount() const;
     int hitPoint(QPointF position) const;
     bool insertPoint(QPointF position);
-    void drawGradient(QPainter& painter) const;
+    std::vector<QColor> gradientColumns() const;
+    void drawGradient(QPainter& painter, const std::vector<QColor>& columns) const;
+    void refreshHistogramColumns();
+    std::vector<double> histogramTops() const;
+    void drawHistogram(QPainter& painter, const std::vector<QColor>& columns) const;
     void drawPoints(QPainter& painter) const;
 
     QSize constructionSize_;
@@ -130,4 +146,11 @@ private:
     QPointer<QMenu> cms_;
     std::unique_ptr<TransferFunction> model_;
     std::vector<QRectF> cursorRects_;
+    std::shared_ptr<const IntensityHistogram> histogram_;
+    // The histogram summed to the device-pixel columns of the editor, as
+    // heights from 0 to 1; rebuilt when the histogram, the width or the
+    // pixel ratio changes, which the two fields below record.
+    std::vector<float> histogramColumns_;
+    float histogramWidth_ = -1;
+    double histogramPixelRatio_ = 0;
 };

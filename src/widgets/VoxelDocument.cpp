@@ -16,6 +16,7 @@
 #include "SettingsSet.h"
 #include "TransferFunctionMenus.h"
 #include "TransferFunctionView.h"
+#include "Volume.h"
 #include "VolumeSource.h"
 #include "WaitCursor.h"
 #include "ui_VoxelDocument.h"
@@ -99,6 +100,13 @@ VoxelDocument::VoxelDocument()
             volumeAlert_(message);
         else
             FatalError::showAlert(message);
+    });
+    // Both editors show where the loaded volume's intensities lie.
+    connect(ui_->oglview, &CocoaOpenGLView::volumeLoaded, this, [this] {
+        const Volume* volume = oglview()->shownVolume();
+        const auto histogram = volume ? volume->sharedHistogram() : nullptr;
+        transferFunction2DEditor()->setHistogram(histogram);
+        transferFunction3DEditor()->setHistogram(histogram);
     });
     NotificationCenter::defaultCenter().addObserver(
         this, kTransferFunctionChanged,

@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "HUDHack.h"
+#include "IntensityHistogram.h"
 #include "TransferFunctionMenus.h"
 #include "TransferFunctionView.h"
 #include "TransferFunctionViewRestricted.h"
@@ -17,6 +18,8 @@
 
 #include <cmath>
 #include <memory>
+#include <span>
+#include <vector>
 
 using namespace editortest;
 
@@ -93,6 +96,35 @@ bool isBlack(const QColor& c)
     return c.red() == 0 && c.green() == 0 && c.blue() == 0;
 }
 
+// An air peak of a million voxels at value 0, a thousand voxels of value
+// 1024 (location 0.25000: column 75 of 300, column 150 of 600) and ten of
+// value 4095 (column 299 of 300).
+std::shared_ptr<const IntensityHistogram> sampleHistogram()
+{
+    std::vector<std::uint64_t> values(IntensityHistogram::kValues, 0);
+    values[0] = 1'000'000;
+    values[1024] = 1000;
+    values[4095] = 10;
+    return std::make_shared<const IntensityHistogram>(IntensityHistogram::fromValueCounts(
+        std::span<const std::uint64_t, IntensityHistogram::kValues>(values.data(),
+                                                                    values.size())));
+}
+
+// Every channel of `c` clearly above the same channel of `under`.
+bool lighter(const QColor& c, const QColor& under)
+{
+    return c.red() > under.red() + 20 && c.green() > under.green() + 20 &&
+           c.blue() > under.blue() + 20;
+}
+
+bool sameColumn(const QImage& a, const QImage& b, int x)
+{
+    for (int y = 0; y < a.height(); ++y)
+        if (a.pixel(x, y) != b.pixel(x, y))
+            return false;
+    return true;
+}
+
 } // namespace
 
 class TestTransferFunctionView : public QObject {
@@ -139,6 +171,9 @@ private Q_SLOTS:
 
     void drawsGradientDiscsAndPolyline();
     void drawingSurvivesExtremeRestoredValues();
+    void histogramShowsAsASilhouette_data();
+    void histogramShowsAsASilhouette();
+    void histogramFollowsTheWidth();
     void cursorShowsHandsOverAndWhileGrabbed();
     void dragScrollsAnEnclosingScrollArea();
 
@@ -805,6 +840,62 @@ void TestTransferFunctionView::drawingSurvivesExtremeRestoredValues()
     press(*editor, {150, 50});
     QCOMPARE(editor->dragging(), 2);
     release(*editor, {150, 50});
+}
+
+void TestTransferFunctionView::histogramShowsAsASilhouette_data()
+{
+    QTest::addColumn<bool>("restricted");
+    QTest::newRow("3D editor") << false;
+    QTest::newRow("2D editor") << true;
+}
+
+void TestTransferFunctionView::histogramShowsAsASilhouette()
+{
+    QFETCH(bool, restricted);
+
+    const auto editor = makeEditor(restricted);
+    const QImage plain = editor->grab().toImage();
+    const std::shared_ptr<const IntensityHistogram> histogram = sampleHistogram();
+    editor->setHistogram(histogram);
+    QCOMPARE(editor->histogram(), histogram);
+    const QImage shown = editor->grab().toImage();
+
+    // Column 75 rises log(1001) / log(1000001) of 90 % of the height, 45
+    // pixels: rows 55 to 99 lighten the dark gradient there, rows above stay.
+    // (Rows 62 and 63 carry the 3D editor's polyline, row 50 the 2D one's.)
+    for (int y : {55, 56, 70, 85, 99})
+        QVERIFY2(lighter(shown.pixelColor(75, y), plain.pixelColor(75, y)),
+                 qPrintable(QStringLiteral("row %1: %2 over %3")
+                                .arg(y)
+                                .arg(shown.pixelColor(75, y).name(),
+                                     plain.pixelColor(75, y).name())));
+    for (int y : {0, 30, 54})
+        QCOMPARE(shown.pixel(75, y), plain.pixel(75, y));
+    // Columns with no voxels are untouched, next to a tall one too.
+    for (int x : {74, 76, 150, 298})
+        QVERIFY2(sameColumn(shown, plain, x), qPrintable(QString::number(x)));
+    // Ten voxels in the last bin over the light end: outlined in black, on
+    // row 84 (16 pixels up).
+    QVERIFY(shown.pixelColor(299, 84).lightness() < plain.pixelColor(299, 84).lightness() - 60);
+    QCOMPARE(shown.pixel(299, 83), plain.pixel(299, 83));
+
+    editor->setHistogram(nullptr);
+    QVERIFY(!editor->histogram());
+    QCOMPARE(editor->grab().toImage(), plain);
+}
+
+void TestTransferFunctionView::histogramFollowsTheWidth()
+{
+    // The points keep their pixels; the bins move with the width.
+    const auto editor = makeEditor(false);
+    editor->setHistogram(sampleHistogram());
+    editor->resize(600, 100);
+    const QImage shown = editor->grab().toImage();
+    editor->setHistogram(nullptr);
+    const QImage plain = editor->grab().toImage();
+    QCOMPARE(shown.size(), QSize(600, 100));
+    QVERIFY(lighter(shown.pixelColor(150, 95), plain.pixelColor(150, 95)));
+    QVERIFY(sameColumn(shown, plain, 75));
 }
 
 void TestTransferFunctionView::cursorShowsHandsOverAndWhileGrabbed()

@@ -7,6 +7,7 @@
 #include "FileChooser.h"
 #include "FloatSlider.h"
 #include "GLDriverResidency.h"
+#include "IntensityHistogram.h"
 #include "NotificationCenter.h"
 #include "RenderMethods.h"
 #include "SettingsSet.h"
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void saveAndReopenKeepsEverySetting();
     void revertShowsTheSavedDocument();
     void badChosenVolumeKeepsThePreviousOne();
+    void histogramFollowsTheDocumentsVolume();
     void draggingAPointChangesThePicture();
 
 private:
@@ -384,6 +386,46 @@ void TestVoxelDocument::badChosenVolumeKeepsThePreviousOne()
     QCOMPARE(alerts[1], QStringLiteral("Error: data doesn't seem to be in .dat or .dat.bz2 format"));
     QCOMPARE(d->oglview()->viewState().size_max, shown.size_max);
     QCOMPARE(d->settings().datasetPopUp, 0);
+    QCOMPARE(d->transferFunction3DEditor()->histogram()->total(), 277ull * 277 * 164);
+}
+
+void TestVoxelDocument::histogramFollowsTheDocumentsVolume()
+{
+    VoxelDocument* d = newDocument();
+    VoxelDocument* other = newDocument();
+    const Volume* shown = d->oglview()->shownVolume();
+    QVERIFY(shown);
+    for (TransferFunctionView* editor : {d->transferFunction2DEditor(), d->transferFunction3DEditor()}) {
+        QVERIFY(editor->histogram());
+        QCOMPARE(*editor->histogram(), shown->histogram());
+        QCOMPARE(editor->histogram()->total(), 277ull * 277 * 164);
+    }
+
+    // 4 × 2 × 1 voxels: 0 twice, 100, 4095, and 5000 (above the 12-bit
+    // range, counted with 4095) three times.
+    QByteArray block;
+    for (quint16 word : {4, 2, 1, 0, 0, 100, 4095, 5000, 5000, 5000, 7})
+        block.append(char(word & 0xff)).append(char(word >> 8));
+    const QString path = dir_.filePath(QStringLiteral("tiny.dat"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(block);
+    file.close();
+    ScriptedChooser chooser;
+    chooser.answer = path;
+    d->setVolumeFileChooser(&chooser);
+    qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
+    QCOMPARE(d->oglview()->viewState().size_max, 4.f);
+    for (TransferFunctionView* editor : {d->transferFunction2DEditor(), d->transferFunction3DEditor()}) {
+        const IntensityHistogram& h = *editor->histogram();
+        QCOMPARE(h.total(), 8ull);
+        QCOMPARE(h.count(0), 2ull);
+        QCOMPARE(h.count(7), 1ull);
+        QCOMPARE(h.count(100), 1ull);
+        QCOMPARE(h.count(4095), 4ull);
+    }
+    // The other document's editors still show its own volume.
+    QCOMPARE(other->transferFunction3DEditor()->histogram()->total(), 277ull * 277 * 164);
 }
 
 void TestVoxelDocument::draggingAPointChangesThePicture()
