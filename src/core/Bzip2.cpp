@@ -5,7 +5,10 @@
 #include <bzlib.h>
 
 #include <climits>
-#include <vector>
+#include <cstdint>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +34,57 @@ private:
     bz_stream& stream_;
 };
 
+// The inflated bytes, written in place: a block with room at its end that
+// grows when a chunk no longer fits.
+class OutputBlock {
+public:
+    explicit OutputBlock(qsizetype capacity) { reserve(qMax<qsizetype>(capacity, kChunkSize)); }
+
+    // Room for `bytes` more at the end.
+    char* room(unsigned int bytes)
+    {
+        if (bytes_.size() - size_ < qsizetype(bytes))
+            reserve(bytes_.size() + qMax<qsizetype>(bytes_.size() / 2, bytes));
+        return bytes_.data() + size_;
+    }
+    void grew(unsigned int bytes) { size_ += bytes; }
+
+    QByteArray take()
+    {
+        bytes_.resize(size_);
+        bytes_.squeeze();
+        return std::move(bytes_);
+    }
+
+private:
+    void reserve(qsizetype capacity)
+    {
+        // The new bytes stay uninitialised until libbz2 writes them.
+        bytes_.resize(capacity);
+        adviseHugePages(bytes_.data(), capacity);
+    }
+
+    // A block of tens of megabytes is touched page by page as it fills; in
+    // 2 MB pages instead of 4 KB ones that is a few hundred page faults
+    // instead of thousands. Only a hint: the kernel may ignore it.
+    static void adviseHugePages(char* data, qsizetype length)
+    {
+#ifdef MADV_HUGEPAGE
+        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+        const auto end = reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(length);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+        Q_UNUSED(data);
+        Q_UNUSED(length);
+#endif
+    }
+
+    QByteArray bytes_;
+    qsizetype size_ = 0;
+};
+
 } // namespace
 
 QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progress)
@@ -45,14 +99,11 @@ QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progre
     stream.next_in = const_cast<char*>(compressed.constData());
     stream.avail_in = static_cast<unsigned int>(compressed.size());
 
-    std::vector<char> chunk(kChunkSize);
-    stream.next_out = chunk.data();
-    stream.avail_out = kChunkSize;
-    QByteArray output;
-    // Volumes inflate to tens of times their compressed size; starting near
-    // that saves most of the reallocations (and their page faults) of growing
-    // a block of many megabytes chunk by chunk. Growth still covers the rest.
-    output.reserve(qMin<qsizetype>(compressed.size() * kExpectedRatio, kLargestReservation));
+    // Each step inflates at most one chunk, straight into the output block:
+    // no copy per chunk. Volumes inflate to tens of times their compressed
+    // size; starting near that saves most of the growing of a block of many
+    // megabytes, and growth covers the rest.
+    OutputBlock output(qMin<qsizetype>(compressed.size() * kExpectedRatio, kLargestReservation));
 
     // A failed initialisation leaves the stream unusable, so the first
     // BZ2_bzDecompress reports it; BZ2_bzDecompressEnd is harmless then.
@@ -60,19 +111,17 @@ QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progre
     DecompressorGuard guard(stream);
 
     for (;;) {
+        stream.next_out = output.room(kChunkSize);
+        stream.avail_out = kChunkSize;
         const int result = BZ2_bzDecompress(&stream);
         if (result != BZ_OK && result != BZ_STREAM_END)
             fail();
         const unsigned int produced = kChunkSize - stream.avail_out;
-        output.append(chunk.data(), produced);
-        stream.next_out = chunk.data();
-        stream.avail_out = kChunkSize;
+        output.grew(produced);
         if (progress)
             progress(compressed.size() - qsizetype(stream.avail_in), compressed.size());
-        if (result == BZ_STREAM_END) {
-            output.squeeze();
-            return output;
-        }
+        if (result == BZ_STREAM_END)
+            return output.take();
         // libbz2 keeps answering BZ_OK once a truncated stream has used up its
         // input; without this test the loop would never end.
         if (produced == 0 && stream.avail_in == 0)
