@@ -209,9 +209,13 @@ void TestDocumentFile::writtenLayout()
                                                           : PropertyListValue::Type::Array;
         QCOMPARE(entries[i].second.type(), expected);
     }
-    const PropertyListValue& first = entries[20].second.asArray()->front();
+    const auto* points = entries[20].second.asArray();
+    QVERIFY(points && !points->empty());
+    const PropertyListValue& first = points->front();
+    const auto* point = first.asDictionary();
+    QVERIFY(point);
     QStringList pointKeys;
-    for (const auto& [key, value] : *first.asDictionary())
+    for (const auto& [key, value] : *point)
         pointKeys << key;
     QCOMPARE(pointKeys, (QStringList{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("r"),
                                      QStringLiteral("g"), QStringLiteral("b")}));
