@@ -2,6 +2,7 @@
 // they write, that the image is the command line's for the same document
 // and size, and that failures say so and leave files alone.
 
+#include "DocumentWindowTestSupport.h"
 #include "CocoaOpenGLView.h"
 #include "ColourTable.h"
 #include "DocumentController.h"
@@ -115,13 +116,7 @@ void TestExport::cleanup()
 
 VoxelDocument* TestExport::newDocument()
 {
-    auto* d = static_cast<VoxelDocument*>(controller_->newDocument());
-    d->window()->resize(480, 360);
-    if (!QTest::qWaitForWindowExposed(d->window()))
-        qFatal("the document window was not exposed");
-    if (!QTest::qWaitFor([d] { return d->oglview()->isSetUp(); }, 30000))
-        qFatal("the render view was never set up");
-    return d;
+    return windowtest::showNewDocument(*controller_);
 }
 
 void TestExport::imageEqualsTheCommandLine_data()
@@ -263,12 +258,6 @@ void TestExport::failuresAreReportedAndLeaveFilesAlone()
 
 int main(int argc, char** argv)
 {
-    QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());
-    QApplication app(argc, argv);
-    TestExport test;
-    const int status = QTest::qExec(&test, argc, argv);
-    // Mesa's driver goes with the last context (see tst_voxel_document).
-    GLDriverResidency::keepLoaded();
-    return status;
+    return windowtest::runTests<TestExport>(argc, argv);
 }
 #include "tst_export.moc"

@@ -1,3 +1,4 @@
+#include "DocumentWindowTestSupport.h"
 #include "CocoaOpenGLView.h"
 #include "DocumentController.h"
 #include "DocumentPrompts.h"
@@ -190,13 +191,7 @@ void TestRenderViewInteraction::cleanup()
 
 VoxelDocument* TestRenderViewInteraction::newDocument()
 {
-    auto* d = static_cast<VoxelDocument*>(controller_->newDocument());
-    d->window()->resize(480, 360); // small frames keep software rendering quick
-    if (!QTest::qWaitForWindowExposed(d->window()))
-        qFatal("the document window was not exposed");
-    if (!QTest::qWaitFor([d] { return d->oglview()->isSetUp(); }, 30000))
-        qFatal("the render view was never set up");
-    return d;
+    return windowtest::showNewDocument(*controller_);
 }
 
 void TestRenderViewInteraction::showNumberedVolumeIn2D(VoxelDocument* d)
@@ -397,13 +392,6 @@ void TestRenderViewInteraction::dragIn2DKeepsThePointUnderThePointer()
 
 int main(int argc, char** argv)
 {
-    QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());
-    QApplication app(argc, argv);
-    TestRenderViewInteraction test;
-    const int status = QTest::qExec(&test, argc, argv);
-    // Mesa's driver goes with the last context; keep it, or LeakSanitizer
-    // reports the driver's own allocations whose roots went with it.
-    GLDriverResidency::keepLoaded();
-    return status;
+    return windowtest::runTests<TestRenderViewInteraction>(argc, argv);
 }
 #include "tst_render_view_interaction.moc"

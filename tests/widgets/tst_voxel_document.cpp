@@ -1,3 +1,4 @@
+#include "DocumentWindowTestSupport.h"
 #include "CocoaOpenGLView.h"
 #include "ColourTable.h"
 #include "DocumentController.h"
@@ -108,13 +109,7 @@ void TestVoxelDocument::cleanup()
 
 VoxelDocument* TestVoxelDocument::newDocument()
 {
-    auto* d = static_cast<VoxelDocument*>(controller_->newDocument());
-    d->window()->resize(480, 360); // small frames keep software rendering quick
-    if (!QTest::qWaitForWindowExposed(d->window()))
-        qFatal("the document window was not exposed");
-    if (!QTest::qWaitFor([d] { return d->oglview()->isSetUp(); }, 30000))
-        qFatal("the render view was never set up");
-    return d;
+    return windowtest::showNewDocument(*controller_);
 }
 
 VoxelDocument* TestVoxelDocument::open(const QString& path)
@@ -458,13 +453,6 @@ void TestVoxelDocument::draggingAPointChangesThePicture()
 
 int main(int argc, char** argv)
 {
-    QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());
-    QApplication app(argc, argv);
-    TestVoxelDocument test;
-    const int status = QTest::qExec(&test, argc, argv);
-    // Mesa's driver goes with the last context; keep it, or LeakSanitizer
-    // reports the driver's own allocations whose roots went with it.
-    GLDriverResidency::keepLoaded();
-    return status;
+    return windowtest::runTests<TestVoxelDocument>(argc, argv);
 }
 #include "tst_voxel_document.moc"

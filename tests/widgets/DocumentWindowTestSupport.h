@@ -1,0 +1,41 @@
+#pragma once
+
+#include "CocoaOpenGLView.h"
+#include "DocumentController.h"
+#include "GLDriverResidency.h"
+#include "VoxelDocument.h"
+
+#include <QApplication>
+#include <QTest>
+
+// What the tests of whole document windows share: a new document shown at a
+// small size with its render view set up, and a main that keeps Mesa's
+// driver loaded to the end.
+namespace windowtest {
+
+// Small frames keep software rendering quick.
+inline VoxelDocument* showNewDocument(DocumentController& controller)
+{
+    auto* d = static_cast<VoxelDocument*>(controller.newDocument());
+    d->window()->resize(480, 360);
+    if (!QTest::qWaitForWindowExposed(d->window()))
+        qFatal("the document window was not exposed");
+    if (!QTest::qWaitFor([d] { return d->oglview()->isSetUp(); }, 30000))
+        qFatal("the render view was never set up");
+    return d;
+}
+
+template <typename Test>
+int runTests(int argc, char** argv)
+{
+    QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());
+    QApplication app(argc, argv);
+    Test test;
+    const int status = QTest::qExec(&test, argc, argv);
+    // Mesa's driver goes with the last context; keep it, or LeakSanitizer
+    // reports the driver's own allocations whose roots went with it.
+    GLDriverResidency::keepLoaded();
+    return status;
+}
+
+} // namespace windowtest
