@@ -57,6 +57,8 @@ bool RenderViewInteraction::mousePressed(const QMouseEvent& event)
     else
         drag_ = left && !(event.modifiers() & Qt::ShiftModifier) ? Drag::Rotate : Drag::Shift3D;
     dragButton_ = button;
+    // The hand shows that the view itself is being moved.
+    view_->setCursor(drag_ == Drag::Rotate ? Qt::ClosedHandCursor : Qt::SizeAllCursor);
     pressPosition_ = event.position();
     pressRotation_ = {s.longitudeSlider, s.latitudeSlider};
     pressOffset3D_ = {s.offsetX3DSlider, s.offsetY3DSlider};
@@ -82,6 +84,7 @@ bool RenderViewInteraction::mouseReleased(const QMouseEvent& event)
     if (event.button() == dragButton_) {
         dragTo(event.position());
         drag_ = Drag::None;
+        view_->unsetCursor();
         dragButton_ = Qt::NoButton;
     }
     return true;

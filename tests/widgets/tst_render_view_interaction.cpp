@@ -234,6 +234,11 @@ void TestRenderViewInteraction::leftDragTurnsTheVolume()
     QVERIFY(!d->isEdited());
 
     dragAcross(d->oglview(), from, to, Qt::LeftButton);
+    // A closed hand while the button is held, the arrow again after.
+    sendMouse(d->oglview(), QEvent::MouseButtonPress, to, Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(d->oglview()->cursor().shape(), Qt::ClosedHandCursor);
+    sendMouse(d->oglview(), QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(d->oglview()->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(slider(d, "longitudeSlider")->floatValue(), longitude);
     QCOMPARE(slider(d, "latitudeSlider")->floatValue(), latitude);
     QCOMPARE(d->settings().longitudeSlider, longitude);
