@@ -1,5 +1,6 @@
 #include "SliceQuad.h"
 
+#include "SettingsSet.h"
 #include "Truncation.h"
 
 #include <algorithm>
@@ -35,6 +36,20 @@ bool SliceQuad::axisExtents(std::int32_t direction, const VolumeStatistics& volu
     default:
         return false;
     }
+}
+
+SliceQuad::Input SliceQuad::inputFor(const SettingsSet& settings, std::uint32_t w, std::uint32_t h,
+                                     const VolumeStatistics& volume)
+{
+    Input in;
+    in.w = w;
+    in.h = h;
+    in.zoom = settings.zoom2DSlider;
+    in.offsetX = settings.offsetX2DSlider;
+    in.offsetY = settings.offsetY2DSlider;
+    in.direction = settings.directionPopUp;
+    in.volume = volume;
+    return in;
 }
 
 SliceQuad SliceQuad::compute(const Input& in)

@@ -9,6 +9,8 @@
 // texture coordinates. A square is set on the longer window side, then
 // stretched per viewing axis so that one voxel covers as many pixels across
 // as up; s and t span the volume's extent along the two axes over [0, 1].
+struct SettingsSet;
+
 struct SliceQuad {
     struct Input {
         std::uint32_t w = 0;      // drawable size in pixels
@@ -40,6 +42,11 @@ struct SliceQuad {
     std::array<Vertex, 4> vertices{};
 
     static SliceQuad compute(const Input& in);
+
+    // The input for a drawable of w × h pixels showing a volume with the
+    // record's 2D zoom, offsets and viewing direction.
+    static Input inputFor(const SettingsSet& settings, std::uint32_t w, std::uint32_t h,
+                          const VolumeStatistics& volume);
 
     // The normalised extents stretching the horizontal (a) and vertical (b)
     // axis for a viewing direction; false for a direction that does not

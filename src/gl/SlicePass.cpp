@@ -21,15 +21,7 @@ void setSliceUniforms(QOpenGLFunctions_2_0& gl, GLuint program, const SliceParam
 
 SliceQuad quadFor(const ViewState& s, const SettingsSet& settings)
 {
-    SliceQuad::Input in;
-    in.w = s.w;
-    in.h = s.h;
-    in.zoom = settings.zoom2DSlider;
-    in.offsetX = settings.offsetX2DSlider;
-    in.offsetY = settings.offsetY2DSlider;
-    in.direction = settings.directionPopUp;
-    in.volume = s.statistics();
-    return SliceQuad::compute(in);
+    return SliceQuad::compute(SliceQuad::inputFor(settings, s.w, s.h, s.statistics()));
 }
 
 } // namespace

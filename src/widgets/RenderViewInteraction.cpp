@@ -184,18 +184,11 @@ bool RenderViewInteraction::in2D() const
 
 SliceQuad::Input RenderViewInteraction::view2D() const
 {
-    const SettingsSet& s = view_->doc()->settings();
     // The drawable as the view reshapes to it on screen.
     const QSize drawable = view_->size() * view_->devicePixelRatio();
-    SliceQuad::Input in;
-    in.w = std::uint32_t(qMax(drawable.width(), 0));
-    in.h = std::uint32_t(qMax(drawable.height(), 0));
-    in.zoom = s.zoom2DSlider;
-    in.offsetX = s.offsetX2DSlider;
-    in.offsetY = s.offsetY2DSlider;
-    in.direction = s.directionPopUp;
-    in.volume = view_->viewState().statistics();
-    return in;
+    return SliceQuad::inputFor(view_->doc()->settings(), std::uint32_t(qMax(drawable.width(), 0)),
+                               std::uint32_t(qMax(drawable.height(), 0)),
+                               view_->viewState().statistics());
 }
 
 std::uint32_t RenderViewInteraction::drawableHeight() const

@@ -95,16 +95,9 @@ SliceQuad quadOf(VoxelDocument* d)
 {
     CocoaOpenGLView* view = d->oglview();
     const QSize drawable = view->size() * view->devicePixelRatio();
-    const SettingsSet& s = d->settings();
-    SliceQuad::Input in;
-    in.w = std::uint32_t(drawable.width());
-    in.h = std::uint32_t(drawable.height());
-    in.zoom = s.zoom2DSlider;
-    in.offsetX = s.offsetX2DSlider;
-    in.offsetY = s.offsetY2DSlider;
-    in.direction = s.directionPopUp;
-    in.volume = view->viewState().statistics();
-    return SliceQuad::compute(in);
+    return SliceQuad::compute(SliceQuad::inputFor(d->settings(), std::uint32_t(drawable.width()),
+                                                  std::uint32_t(drawable.height()),
+                                                  view->viewState().statistics()));
 }
 
 // Texture coordinates under a logical point, interpolated between the quad's
