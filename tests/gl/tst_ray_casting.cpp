@@ -173,6 +173,22 @@ void TestRayCasting::averageIntensityIsScaledByMaxsum()
     QCOMPARE(left[3], 255);  // shown at full strength
 }
 
+namespace {
+
+// A ball of radius 10 in 32³ under a constant grey whose opacity rises from
+// 0 to 1 along the intensity range.
+void useGreyBall(Harness& h)
+{
+    h.useVolume(ball(32, 10.0));
+    auto points = std::make_shared<TransferFunction::PointList>();
+    const Rgba grey{0.2f, 0.2f, 0.2f, 1};
+    points->push_back({0, 0, grey});
+    points->push_back({360, 120, grey});
+    h.doc.transferFunction3DView().setPoints(points);
+}
+
+} // namespace
+
 void TestRayCasting::isosurfaceIsLitAndOpaque()
 {
     // A ball of radius 10 in 32³ with opacity rising with the value: the
@@ -180,12 +196,7 @@ void TestRayCasting::isosurfaceIsLitAndOpaque()
     // middle the surface faces the eye, ambient + diffuse + specular gives
     // 0.2·c + c + 0.5; towards the rim it darkens.
     Harness h(kWidth, kHeight);
-    h.useVolume(ball(32, 10.0));
-    auto points = std::make_shared<TransferFunction::PointList>();
-    const Rgba grey{0.2f, 0.2f, 0.2f, 1};
-    points->push_back({0, 0, grey});
-    points->push_back({360, 120, grey});
-    h.doc.transferFunction3DView().setPoints(points);
+    useGreyBall(h);
     render(h, RenderMethods::Isosurface3D);
     const std::vector<std::uint8_t> window = h.readWindow();
 
@@ -209,12 +220,7 @@ void TestRayCasting::isosurfaceIsLitAndOpaque()
 void TestRayCasting::shadingLightsCompositing()
 {
     Harness h(kWidth, kHeight);
-    h.useVolume(ball(32, 10.0));
-    auto points = std::make_shared<TransferFunction::PointList>();
-    const Rgba grey{0.2f, 0.2f, 0.2f, 1};
-    points->push_back({0, 0, grey});
-    points->push_back({360, 120, grey});
-    h.doc.transferFunction3DView().setPoints(points);
+    useGreyBall(h);
     render(h, RenderMethods::Compositing3D);
     const Rgba8 plain = h.pixel(h.readWindow(), kCentreX, kCentreY);
     render(h, RenderMethods::ShadedCompositing3D);
