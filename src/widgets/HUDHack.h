@@ -4,14 +4,16 @@
 
 #include <QColor>
 #include <QColorDialog>
+#include <QPointer>
 #include <QString>
 
 // The process's one colour panel: a non-modal colour dialog for live editing,
 // in a dark heads-up style, as a titled, closable, minimisable and resizable
 // tool window. Every colour change it makes, the user's picks and `setColor`
 // alike, is posted on the default notification centre under
-// `colorDidChangeNotification()` with the panel as the object, so that every
-// editor of every document hears it whichever editor opened the panel.
+// `colorDidChangeNotification()` with the panel as the object. The panel is
+// shared, so it also records which editor opened it last: only that one
+// applies the changes it hears.
 class HUDHack : public QColorDialog {
     Q_OBJECT
 
@@ -36,6 +38,12 @@ public:
     // as the panel still shows it; any other colour is converted to RGB.
     Rgba color() const;
 
+    // The object whose edit the panel's colour changes belong to: the one
+    // that opened the panel most recently, or nullptr (none yet, or it has
+    // gone).
+    void setEditingClient(QObject* client) { client_ = client; }
+    QObject* editingClient() const { return client_; }
+
     // Shows the panel and brings it to the front, without making it modal.
     void orderFront();
 
@@ -43,6 +51,7 @@ private:
     void applyHeadsUpStyle();
     void postColorChange();
 
+    QPointer<QObject> client_;
     bool settingColor_ = false;
     bool hasExactColor_ = false;
     Rgba exactColor_;

@@ -359,9 +359,11 @@ void TransferFunctionView::editPoint()
 {
     selectedPointEdit_ = selectedPoint_;
     HUDHack* panel = HUDHack::shared();
+    // From now on the panel's changes are this editor's alone.
+    panel->setEditingClient(this);
     const std::shared_ptr<TransferFunction::PointList> list = points();
-    // Setting the panel's colour is a colour change like a pick: every
-    // editor hears it before the panel comes to the front.
+    // Setting the panel's colour is a colour change like a pick: this
+    // editor applies it before the panel comes to the front.
     if (selectedPointEdit_ >= 0 && selectedPointEdit_ < int(list->size()))
         panel->setColor((*list)[std::size_t(selectedPointEdit_)].color);
     panel->orderFront();
@@ -380,12 +382,16 @@ void TransferFunctionView::erasePoint()
 
 void TransferFunctionView::colorDidChange(const Notification& notification)
 {
+    const auto* panel = static_cast<const HUDHack*>(notification.object);
+    // Every editor hears the shared panel; only the one that opened it last
+    // owns the edit. Another editor's points are not the user's pick.
+    if (panel->editingClient() != this)
+        return;
     const std::shared_ptr<TransferFunction::PointList> list = points();
     // After an erasure or a shorter list from a document the index may name
     // no point; the change is then not this editor's to apply.
     if (selectedPointEdit_ < 0 || selectedPointEdit_ >= int(list->size()))
         return;
-    const auto* panel = static_cast<const HUDHack*>(notification.object);
     (*list)[std::size_t(selectedPointEdit_)].color = panel->color();
     postChange();
 }

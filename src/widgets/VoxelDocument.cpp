@@ -110,7 +110,11 @@ VoxelDocument::VoxelDocument()
     });
     NotificationCenter::defaultCenter().addObserver(
         this, kTransferFunctionChanged,
-        [this](const Notification& n) { transferFunctionChanged(n); });
+        [this](const Notification& n) {
+            // Only this document's own editors edit this document.
+            if (n.object == transferFunction2DEditor() || n.object == transferFunction3DEditor())
+                transferFunctionChanged(n);
+        });
 }
 
 VoxelDocument::~VoxelDocument()
@@ -538,8 +542,8 @@ void VoxelDocument::dataSettingsChanged(QObject* sender)
 
 void VoxelDocument::transferFunctionChanged(const Notification&)
 {
-    // Any editor of any document: the table always comes from this
-    // document's editor of the current mode.
+    // Either of this document's editors: the table always comes from the
+    // editor of the current mode.
     oglview()->loadTransferFunction(this);
     markEdited();
 }

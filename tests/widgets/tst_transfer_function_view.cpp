@@ -164,7 +164,7 @@ private Q_SLOTS:
 
     void editPointRecoloursThroughThePanel();
     void erasingBeforeTheEditedPointMovesColourChangesOn();
-    void twoEditorsShareTheColourPanel();
+    void onlyTheEditorThatOpenedThePanelRecolours();
     void staleSelectedPointEditIsIgnored_data();
     void staleSelectedPointEditIsIgnored();
     void teardownStopsColourChanges();
@@ -701,32 +701,42 @@ void TestTransferFunctionView::erasingBeforeTheEditedPointMovesColourChangesOn()
     QCOMPARE(posts_->count(), 3); // the panel's opening, the erasure, the pick
 }
 
-void TestTransferFunctionView::twoEditorsShareTheColourPanel()
+void TestTransferFunctionView::onlyTheEditorThatOpenedThePanelRecolours()
 {
-    const auto first = makeEditor(false);
+    auto first = makeEditor(false);
     const auto second = makeEditor(true);
     const Rgba chosen = (*first->points())[1].color;
-    const Rgba secondsLast = (*second->points())[3].color;
+    const TransferFunction::PointList secondsPoints = *second->points();
 
+    // The other editor has never opened the panel: none of its points
+    // takes the colour, and it posts nothing.
     chooseFromMenu(*first, 1, kEdit);
-    // The other editor has never opened the panel: its point 0 takes the colour.
-    QCOMPARE(second->selectedPointEdit(), 0);
     QCOMPARE((*first->points())[1].color, chosen);
-    QCOMPARE((*second->points())[0].color, chosen);
+    QVERIFY(*second->points() == secondsPoints);
     QCOMPARE(posts_->countFrom(first.get()), 1);
-    QCOMPARE(posts_->countFrom(second.get()), 1);
+    QCOMPARE(posts_->countFrom(second.get()), 0);
 
     HUDHack::shared()->setCurrentColor(QColor(0, 255, 0));
     QCOMPARE((*first->points())[1].color, (Rgba{0, 1, 0, 1}));
-    QCOMPARE((*second->points())[0].color, (Rgba{0, 1, 0, 1}));
-    QCOMPARE(posts_->countFrom(first.get()), 2);
-    QCOMPARE(posts_->countFrom(second.get()), 2);
+    QVERIFY(*second->points() == secondsPoints);
+    QCOMPARE(posts_->countFrom(second.get()), 0);
 
-    // Each applies changes at its own selectedPointEdit.
+    // The panel follows the editor that opened it most recently.
     chooseFromMenu(*second, 3, kEdit);
-    QCOMPARE((*first->points())[1].color, secondsLast);
-    QCOMPARE((*second->points())[3].color, secondsLast);
-    QCOMPARE((*second->points())[0].color, (Rgba{0, 1, 0, 1}));
+    HUDHack::shared()->setCurrentColor(QColor(255, 0, 0));
+    QCOMPARE((*second->points())[3].color, (Rgba{1, 0, 0, 1}));
+    QCOMPARE((*second->points())[0].color, secondsPoints[0].color);
+    QCOMPARE((*first->points())[1].color, (Rgba{0, 1, 0, 1}));
+    QCOMPARE(posts_->countFrom(first.get()), 2);
+
+    // An editor that goes away while the panel is its own: later picks
+    // recolour nothing.
+    chooseFromMenu(*first, 2, kEdit);
+    first.reset();
+    posts_->clear();
+    HUDHack::shared()->setCurrentColor(QColor(0, 0, 255));
+    QCOMPARE(posts_->count(), 0);
+    QCOMPARE((*second->points())[3].color, (Rgba{1, 0, 0, 1}));
 }
 
 void TestTransferFunctionView::staleSelectedPointEditIsIgnored_data()

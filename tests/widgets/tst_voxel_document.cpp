@@ -8,6 +8,7 @@
 #include "FileChooser.h"
 #include "FloatSlider.h"
 #include "GLDriverResidency.h"
+#include "HUDHack.h"
 #include "IntensityHistogram.h"
 #include "NotificationCenter.h"
 #include "RenderMethods.h"
@@ -78,7 +79,8 @@ private Q_SLOTS:
     void openingA2DDocumentShowsTheShortPanel();
     void stepSwitchSwapsItsSlider();
     void presets();
-    void oneTransferFunctionChangeReachesEveryDocument();
+    void editsStayInTheirOwnDocument();
+    void aPickedColourReachesOnlyTheEditedPoint();
     void saveAndReopenKeepsEverySetting();
     void revertShowsTheSavedDocument();
     void badChosenVolumeKeepsThePreviousOne();
@@ -259,7 +261,7 @@ void TestVoxelDocument::presets()
     QVERIFY(other->isEdited());
 }
 
-void TestVoxelDocument::oneTransferFunctionChangeReachesEveryDocument()
+void TestVoxelDocument::editsStayInTheirOwnDocument()
 {
     VoxelDocument* a = newDocument();
     VoxelDocument* b = newDocument();
@@ -267,16 +269,48 @@ void TestVoxelDocument::oneTransferFunctionChangeReachesEveryDocument()
     const QByteArray before = colourTexture(b->oglview());
 
     // Change b's 3D points behind its back, then let a's editor announce a
-    // change: b must rebuild its own table from its own editor.
+    // change: b neither rebuilds its table nor counts itself edited.
     (*b->transferFunction3DEditor()->points())[2].y = PointCoordinate(0);
     NotificationCenter::defaultCenter().post(QStringLiteral("TransferFunctionChanged"),
                                              a->transferFunction3DEditor());
     QVERIFY(a->isEdited());
+    QVERIFY(!b->isEdited());
+    QCOMPARE(colourTexture(b->oglview()), before);
+
+    // Its own editor's announcement does both.
+    NotificationCenter::defaultCenter().post(QStringLiteral("TransferFunctionChanged"),
+                                             b->transferFunction3DEditor());
     QVERIFY(b->isEdited());
     const QByteArray after = colourTexture(b->oglview());
     QVERIFY(after != before);
     const auto expected = ColourTable::build(b->transferFunction3DView());
     QCOMPARE(after, QByteArray(reinterpret_cast<const char*>(expected.data()), 1024));
+}
+
+void TestVoxelDocument::aPickedColourReachesOnlyTheEditedPoint()
+{
+    VoxelDocument* a = newDocument();
+    VoxelDocument* b = newDocument();
+    const auto a2D = *a->transferFunction2DEditor()->points();
+    const auto b2D = *b->transferFunction2DEditor()->points();
+    const auto b3D = *b->transferFunction3DEditor()->points();
+
+    a->transferFunction3DEditor()->editPoint(); // point 0, as a right click there
+    HUDHack::shared()->setCurrentColor(QColor(255, 0, 0));
+    QCOMPARE((*a->transferFunction3DEditor()->points())[0].color, (Rgba{1, 0, 0, 1}));
+    QCOMPARE(*a->transferFunction2DEditor()->points(), a2D);
+    QCOMPARE(*b->transferFunction2DEditor()->points(), b2D);
+    QCOMPARE(*b->transferFunction3DEditor()->points(), b3D);
+    QVERIFY(a->isEdited());
+    QVERIFY(!b->isEdited());
+
+    // The 2D editor opens the panel: from then on only its point changes.
+    a->transferFunction2DEditor()->editPoint();
+    HUDHack::shared()->setCurrentColor(QColor(0, 0, 255));
+    QCOMPARE((*a->transferFunction2DEditor()->points())[0].color, (Rgba{0, 0, 1, 1}));
+    QCOMPARE((*a->transferFunction3DEditor()->points())[0].color, (Rgba{1, 0, 0, 1}));
+    QVERIFY(!b->isEdited());
+    HUDHack::shared()->hide();
 }
 
 void TestVoxelDocument::saveAndReopenKeepsEverySetting()
