@@ -101,8 +101,27 @@ void CocoaOpenGLView::setDoc(RenderDocument* document)
     doc_ = document;
     if (doc_ && setUpPending_ && context()) {
         setUpPending_ = false;
-        withViewContext([this] { prepareOpenGL(); });
+        setUpWhenSafe();
     }
+}
+
+void CocoaOpenGLView::setUpWhenSafe()
+{
+    // A volume the user is to pick asks in a modal dialog. Its event loop
+    // must not run inside the window's show, which is where the context
+    // first appears: the dialog would join the very widgets being shown.
+    // The window is shown first, and the set-up follows from the event loop,
+    // the dialog over the window.
+    if (doc_->datasetIndex() >= VolumeSource::kFirstFileIndex) {
+        QTimer::singleShot(0, this, [this] {
+            if (!context() || setUp_)
+                return;
+            withViewContext([this] { prepareOpenGL(); });
+            update();
+        });
+        return;
+    }
+    withViewContext([this] { prepareOpenGL(); });
 }
 
 void CocoaOpenGLView::setResourceLocator(const ResourceLocator& resources)
@@ -148,7 +167,7 @@ void CocoaOpenGLView::initializeGL()
         setUpPending_ = true;
         return;
     }
-    fatalOnException([this] { prepareOpenGL(); });
+    setUpWhenSafe();
 }
 
 void CocoaOpenGLView::resizeGL(int w, int h)

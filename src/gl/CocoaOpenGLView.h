@@ -105,6 +105,9 @@ protected:
 private:
     void animationTimer();
     void prepareOpenGL();
+    // prepareOpenGL now, or from the event loop when it will ask the user
+    // for a file.
+    void setUpWhenSafe();
     void reshape(int width, int height);
     void drawRect();
     void ensureShaped();
