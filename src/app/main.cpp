@@ -37,6 +37,9 @@ QStringList documentPaths(const QStringList& arguments)
 int run(QApplication& app)
 {
     DocumentController controller([] { return std::make_unique<VoxelDocument>(); });
+    // The application lives as long as a document window does.
+    QObject::connect(&controller, &DocumentController::lastDocumentClosed, &app,
+                     &QCoreApplication::quit, Qt::QueuedConnection);
     for (const QString& path : documentPaths(QApplication::arguments()))
         controller.openDocumentAtPath(path);
     // Started without a document (or with none that opened): a new one.

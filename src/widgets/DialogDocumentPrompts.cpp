@@ -53,6 +53,19 @@ QStringList DialogDocumentPrompts::chooseOpenPaths(QWidget* window)
                                          fileFilter());
 }
 
+bool DialogDocumentPrompts::askToRevert(QWidget* window, const QString& displayName)
+{
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Quenfar"),
+                    QObject::tr("Do you want to revert “%1” to the saved document?").arg(displayName),
+                    QMessageBox::NoButton, window);
+    box.setInformativeText(QObject::tr("Your current changes will be lost."));
+    QPushButton* revert = box.addButton(QObject::tr("Revert"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.exec();
+    return box.clickedButton() == revert;
+}
+
 void DialogDocumentPrompts::showError(QWidget* window, const QString& description,
                                       const QString& reason)
 {

@@ -8,5 +8,6 @@ public:
     SaveAnswer askToSave(QWidget* window, const QString& displayName) override;
     std::optional<QString> chooseSavePath(QWidget* window, const QString& suggestedName) override;
     QStringList chooseOpenPaths(QWidget* window) override;
+    bool askToRevert(QWidget* window, const QString& displayName) override;
     void showError(QWidget* window, const QString& description, const QString& reason) override;
 };

@@ -79,6 +79,19 @@ bool Document::readFromFile(const QString& path, DocumentError* error)
     return true;
 }
 
+QString Document::explainReadFailure(const QString& path, const DocumentError& error)
+{
+    const QFileInfo file(path);
+    QString sentence;
+    if (!file.exists())
+        sentence = tr("The file “%1” does not exist.").arg(file.fileName());
+    else if (!file.isFile() || !file.isReadable())
+        sentence = tr("The file “%1” could not be read.").arg(file.fileName());
+    else
+        sentence = tr("“%1” is not a Quenfar document, or it is damaged.").arg(file.fileName());
+    return sentence + QStringLiteral("\n\n") + error.failureReason;
+}
+
 bool Document::save()
 {
     if (filePath_.isEmpty())
@@ -123,9 +136,12 @@ bool Document::revertToSaved()
 {
     if (filePath_.isEmpty())
         return false;
+    if (edited_ && !DocumentPrompts::current().askToRevert(window(), displayName()))
+        return false;
     DocumentError error;
     if (!readFromFile(filePath_, &error)) {
-        DocumentPrompts::current().showError(window(), error.description, error.failureReason);
+        DocumentPrompts::current().showError(window(), error.description,
+                                             explainReadFailure(filePath_, error));
         return false;
     }
     documentWasReverted();

@@ -33,9 +33,13 @@ public:
 
     // Called after a successful revert; the default does nothing.
     virtual void documentWasReverted() {}
-    // Adds the document's own commands (exports) to its File menu; the
-    // default adds none.
+    // Adds the document's own commands to its File menu, beside the opening
+    // commands and at the exports; the defaults add none.
+    virtual void addOpenActions(QMenu* /*fileMenu*/) {}
     virtual void addExportActions(QMenu* /*fileMenu*/) {}
+    // Whether the document is a new one that the user has not touched: no
+    // file and no changes. An opened document may take its window's place.
+    bool isUntouched() const { return filePath_.isEmpty() && !edited_; }
 
     QString filePath() const { return filePath_; }
     // "Untitled", "Untitled 2", … for a new document; the file name otherwise.
@@ -47,10 +51,14 @@ public:
 
     // Reads a file; on failure shows nothing and returns the error.
     bool readFromFile(const QString& path, DocumentError* error);
+    // What a user reads when `path` did not open: a sentence naming the file
+    // and what went wrong in plain words, then the reader's own reason.
+    static QString explainReadFailure(const QString& path, const DocumentError& error);
 
     bool save();
     bool saveAs();
     bool saveToPath(const QString& path);
+    // Asks first when there are changes to discard.
     bool revertToSaved();
     // Asks Save / Don't Save / Cancel when edited; true when the document may
     // close.

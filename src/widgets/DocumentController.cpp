@@ -70,10 +70,19 @@ Document* DocumentController::openDocumentAtPath(const QString& path)
     std::unique_ptr<Document> document = factory_();
     DocumentError error;
     if (!document->readFromFile(absolute, &error)) {
-        DocumentPrompts::current().showError(nullptr, error.description, error.failureReason);
+        DocumentPrompts::current().showError(nullptr, error.description,
+                                             Document::explainReadFailure(absolute, error));
         return nullptr;
     }
-    return adopt(std::move(document));
+    Document* replaced = documents_.size() == 1 && documents_.front()->isUntouched()
+                             ? documents_.front().get()
+                             : nullptr;
+    Document* opened = adopt(std::move(document));
+    // The window the application started with gives way; nothing in it was
+    // the user's.
+    if (replaced)
+        forget(replaced);
+    return opened;
 }
 
 bool DocumentController::closeDocument(Document* document)
@@ -99,6 +108,8 @@ void DocumentController::forget(Document* document)
     // Deleted from the event loop: a document may be closed from one of its
     // own window's handlers.
     owned.release()->deleteLater();
+    if (documents_.empty())
+        Q_EMIT lastDocumentClosed();
 }
 
 bool DocumentController::closeAll()
@@ -139,9 +150,12 @@ QMenu* DocumentController::makeFileMenu(Document* document, QWidget* parent)
     auto* menu = new QMenu(tr("&File"), parent);
     menu->addAction(tr("&New"), QKeySequence::New, this, [this] { newDocument(); });
     menu->addAction(tr("&Open…"), QKeySequence::Open, this, [this] { openDocument(); });
+    document->addOpenActions(menu);
     menu->addSeparator();
     menu->addAction(tr("&Save"), QKeySequence::Save, document, [document] { document->save(); });
-    menu->addAction(tr("Save &As…"), QKeySequence::SaveAs, document,
+    // Not every desktop's key bindings have one for Save As; this is the
+    // one users know.
+    menu->addAction(tr("Save &As…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), document,
                     [document] { document->saveAs(); });
     QAction* revert =
         menu->addAction(tr("&Revert to Saved"), document, [document] { document->revertToSaved(); });

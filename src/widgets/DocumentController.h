@@ -27,8 +27,9 @@ public:
     // Shows the open dialog and opens every chosen file.
     void openDocument();
     // Opens a file as a document and shows its window; a file already open
-    // brings its window to the front. Shows an alert and returns nullptr when
-    // the file is not a document.
+    // brings its window to the front. When the only window is an untouched
+    // new document, the opened one takes its place. Shows an alert and
+    // returns nullptr when the file is not a document.
     Document* openDocumentAtPath(const QString& path);
     // Closes a document after asking about unsaved changes; false if the
     // user cancelled.
@@ -43,6 +44,13 @@ public:
 
     // The File menu for a document window.
     QMenu* makeFileMenu(Document* document, QWidget* parent);
+
+Q_SIGNALS:
+    // The last open document was closed: the application ends (the usual
+    // behaviour on this desktop).
+    void lastDocumentClosed();
+
+public:
 
     // Hooks a window's close button to closeDocument.
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -22,6 +22,9 @@ public:
     virtual std::optional<QString> chooseSavePath(QWidget* window, const QString& suggestedName) = 0;
     // Documents to open; empty when cancelled.
     virtual QStringList chooseOpenPaths(QWidget* window) = 0;
+    // "Do you want to revert to the saved document…?"; true to discard the
+    // changes.
+    virtual bool askToRevert(QWidget* window, const QString& displayName) = 0;
     // An error alert: a description and the reason.
     virtual void showError(QWidget* window, const QString& description, const QString& reason) = 0;
 

@@ -2,6 +2,8 @@
 
 #include "CocoaOpenGLView.h"
 #include "DocumentController.h"
+#include "DocumentPrompts.h"
+#include "FileChooser.h"
 #include "GLDriverResidency.h"
 #include "VoxelDocument.h"
 
@@ -12,6 +14,36 @@
 // small size with its render view set up, and a main that keeps Mesa's
 // driver loaded to the end.
 namespace windowtest {
+
+// Answers the document questions without a dialog: Don't Save, the path a
+// test sets, the revert question as set; notes every error alert as
+// "description | reason".
+class SilentPrompts : public DocumentPrompts {
+public:
+    SaveAnswer askToSave(QWidget*, const QString&) override { return SaveAnswer::DontSave; }
+    std::optional<QString> chooseSavePath(QWidget*, const QString&) override { return savePath; }
+    QStringList chooseOpenPaths(QWidget*) override { return {}; }
+    bool askToRevert(QWidget*, const QString&) override { return revert; }
+    void showError(QWidget*, const QString& d, const QString& r) override
+    {
+        errors << d + QStringLiteral(" | ") + r;
+    }
+    std::optional<QString> savePath;
+    bool revert = true;
+    QStringList errors;
+};
+
+// A volume file chooser that gives the answer a test sets.
+class ScriptedChooser : public FileChooser {
+public:
+    std::optional<QString> chooseVolumeFile() override
+    {
+        ++asked;
+        return answer;
+    }
+    std::optional<QString> answer;
+    int asked = 0;
+};
 
 // Small frames keep software rendering quick.
 inline VoxelDocument* showNewDocument(DocumentController& controller)

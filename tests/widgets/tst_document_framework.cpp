@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
+#include <QAction>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +57,11 @@ public:
         return savePath;
     }
     QStringList chooseOpenPaths(QWidget*) override { return {}; }
+    bool askToRevert(QWidget*, const QString& name) override
+    {
+        revertAsked << name;
+        return revertAnswer;
+    }
     void showError(QWidget*, const QString& description, const QString& reason) override
     {
         errors << description + QStringLiteral(" | ") + reason;
@@ -63,6 +69,8 @@ public:
 
     std::deque<SaveAnswer> answers;
     std::optional<QString> savePath;
+    bool revertAnswer = false;
+    QStringList revertAsked;
     QStringList asked;
     QStringList errors;
 
@@ -103,6 +111,11 @@ private Q_SLOTS:
     void openErrorsAreShownWithTheirReason();
     void openingTheSameFileTwiceReusesTheWindow();
     void quitAsksForEachDocumentAndStopsAtCancel();
+    void closingTheLastDocumentEndsTheApplication();
+    void anUntouchedUntitledWindowGivesWayToAnOpenedDocument_data();
+    void anUntouchedUntitledWindowGivesWayToAnOpenedDocument();
+    void revertAsksBeforeDiscardingChanges();
+    void fileMenuHasTheStandardShortcuts();
 
 private:
     TextDocument* newDocument() { return static_cast<TextDocument*>(controller_->newDocument()); }
@@ -198,11 +211,16 @@ void TestDocumentFramework::openErrorsAreShownWithTheirReason()
     const QString path = dir_.filePath(QStringLiteral("bad.quenfar"));
     writeFile(path, "garbage");
     QVERIFY(!controller_->openDocumentAtPath(path));
+    // The description and the reason as the reader gave them, after a
+    // sentence that names the file.
     QCOMPARE(prompts_.errors,
-             QStringList{QStringLiteral("Ostrand document couldn't be read | not a text document")});
+             QStringList{QStringLiteral("Ostrand document couldn't be read | “bad.quenfar” is "
+                                        "not a Quenfar document, or it is damaged.\n\n"
+                                        "not a text document")});
     QVERIFY(!controller_->openDocumentAtPath(dir_.filePath(QStringLiteral("absent.quenfar"))));
     QCOMPARE(prompts_.errors.size(), 2);
-    QVERIFY(prompts_.errors[1].startsWith(QStringLiteral("Ostrand document couldn't be read | ")));
+    QVERIFY(prompts_.errors[1].startsWith(QStringLiteral(
+        "Ostrand document couldn't be read | The file “absent.quenfar” does not exist.\n\n")));
     QCOMPARE(controller_->documents().size(), std::size_t(0));
 }
 
@@ -232,6 +250,99 @@ void TestDocumentFramework::quitAsksForEachDocumentAndStopsAtCancel()
     prompts_.answers = {DocumentPrompts::SaveAnswer::DontSave, DocumentPrompts::SaveAnswer::DontSave};
     QVERIFY(controller_->closeAll());
     QCOMPARE(controller_->documents().size(), std::size_t(0));
+}
+
+void TestDocumentFramework::closingTheLastDocumentEndsTheApplication()
+{
+    int ends = 0;
+    connect(controller_.get(), &DocumentController::lastDocumentClosed, this, [&ends] { ++ends; });
+    TextDocument* a = newDocument();
+    TextDocument* b = newDocument();
+    QVERIFY(controller_->closeDocument(a));
+    QCOMPARE(ends, 0);
+    // Cancelled at the save question: the window stays, the application too.
+    b->markEdited();
+    prompts_.answers = {DocumentPrompts::SaveAnswer::Cancel};
+    QVERIFY(!b->window()->close());
+    QCOMPARE(ends, 0);
+    prompts_.answers = {DocumentPrompts::SaveAnswer::DontSave};
+    QVERIFY(!b->window()->close()); // the controller closes it, not the window
+    QCOMPARE(controller_->documents().size(), std::size_t(0));
+    QCOMPARE(ends, 1);
+}
+
+void TestDocumentFramework::anUntouchedUntitledWindowGivesWayToAnOpenedDocument_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("untouched") << "untouched" << true;
+    QTest::newRow("edited") << "edited" << false;
+    QTest::newRow("saved") << "saved" << false;
+    QTest::newRow("two windows") << "two" << false;
+}
+
+void TestDocumentFramework::anUntouchedUntitledWindowGivesWayToAnOpenedDocument()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, replaced);
+    const QString path = dir_.filePath(QStringLiteral("opened.quenfar"));
+    writeFile(path, "text:opened");
+    TextDocument* first = newDocument();
+    if (before == QLatin1String("edited"))
+        first->markEdited();
+    else if (before == QLatin1String("saved"))
+        QVERIFY(first->saveToPath(dir_.filePath(QStringLiteral("kept.quenfar"))));
+    else if (before == QLatin1String("two"))
+        newDocument();
+    const std::size_t count = controller_->documents().size();
+
+    // A file that does not open leaves every window where it was.
+    const QString bad = dir_.filePath(QStringLiteral("bad.quenfar"));
+    writeFile(bad, "garbage");
+    QVERIFY(!controller_->openDocumentAtPath(bad));
+    QCOMPARE(controller_->documents().size(), count);
+    QCOMPARE(controller_->documents().front().get(), first);
+
+    Document* opened = controller_->openDocumentAtPath(path);
+    QVERIFY(opened);
+    QCOMPARE(controller_->documents().size(), replaced ? std::size_t(1) : count + 1);
+    QCOMPARE(controller_->documents().back().get(), opened);
+    QVERIFY(prompts_.asked.isEmpty());
+}
+
+void TestDocumentFramework::revertAsksBeforeDiscardingChanges()
+{
+    const QString path = dir_.filePath(QStringLiteral("revert.quenfar"));
+    writeFile(path, "text:saved");
+    auto* d = static_cast<TextDocument*>(controller_->openDocumentAtPath(path));
+    QVERIFY(d);
+    d->text = "text:changed";
+    d->markEdited();
+    prompts_.revertAnswer = false;
+    QVERIFY(!d->revertToSaved());
+    QCOMPARE(prompts_.revertAsked, QStringList{QStringLiteral("revert.quenfar")});
+    QCOMPARE(d->text, QByteArray("text:changed"));
+    QVERIFY(d->isEdited());
+    prompts_.revertAnswer = true;
+    QVERIFY(d->revertToSaved());
+    QCOMPARE(d->text, QByteArray("text:saved"));
+    QVERIFY(!d->isEdited());
+}
+
+void TestDocumentFramework::fileMenuHasTheStandardShortcuts()
+{
+    TextDocument* d = newDocument();
+    QMenu* menu = controller_->makeFileMenu(d, d->window());
+    QMap<QString, QKeySequence> shortcuts;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            shortcuts[action->text().remove(QLatin1Char('&'))] = action->shortcut();
+    QCOMPARE(shortcuts.value(QStringLiteral("New")), QKeySequence(QStringLiteral("Ctrl+N")));
+    QCOMPARE(shortcuts.value(QStringLiteral("Open…")), QKeySequence(QStringLiteral("Ctrl+O")));
+    QCOMPARE(shortcuts.value(QStringLiteral("Save")), QKeySequence(QStringLiteral("Ctrl+S")));
+    QCOMPARE(shortcuts.value(QStringLiteral("Save As…")), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    QCOMPARE(shortcuts.value(QStringLiteral("Close")), QKeySequence(QStringLiteral("Ctrl+W")));
+    QCOMPARE(shortcuts.value(QStringLiteral("Quit")), QKeySequence(QStringLiteral("Ctrl+Q")));
 }
 
 QTEST_MAIN(TestDocumentFramework)

@@ -16,15 +16,6 @@
 
 namespace {
 
-class SilentPrompts : public DocumentPrompts {
-public:
-    SaveAnswer askToSave(QWidget*, const QString&) override { return SaveAnswer::DontSave; }
-    std::optional<QString> chooseSavePath(QWidget*, const QString&) override { return {}; }
-    QStringList chooseOpenPaths(QWidget*) override { return {}; }
-    void showError(QWidget*, const QString& d, const QString& r) override { errors << d + r; }
-    QStringList errors;
-};
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -98,14 +89,14 @@ private Q_SLOTS:
     void aChosenFileDocumentAsksOverItsShownWindow();
 
 private:
-    SilentPrompts prompts_;
+    windowtest::SilentPrompts prompts_;
     std::unique_ptr<DocumentController> controller_;
     QTemporaryDir dir_;
 };
 
 void TestDocumentWindow::init()
 {
-    prompts_ = SilentPrompts();
+    prompts_ = windowtest::SilentPrompts();
     DocumentPrompts::install(&prompts_);
     controller_ = std::make_unique<DocumentController>([] { return std::make_unique<VoxelDocument>(); });
 }

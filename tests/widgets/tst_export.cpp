@@ -26,15 +26,6 @@
 
 namespace {
 
-class RecordingPrompts : public DocumentPrompts {
-public:
-    SaveAnswer askToSave(QWidget*, const QString&) override { return SaveAnswer::DontSave; }
-    std::optional<QString> chooseSavePath(QWidget*, const QString&) override { return {}; }
-    QStringList chooseOpenPaths(QWidget*) override { return {}; }
-    void showError(QWidget*, const QString& d, const QString& r) override { errors << d + QLatin1Char(' ') + r; }
-    QStringList errors;
-};
-
 // Answers the export questions as a test sets them; remembers what it was
 // offered.
 class ScriptedExport : public ExportPrompts {
@@ -92,7 +83,7 @@ private Q_SLOTS:
 private:
     VoxelDocument* newDocument();
 
-    RecordingPrompts prompts_;
+    windowtest::SilentPrompts prompts_;
     ScriptedExport export_;
     std::unique_ptr<DocumentController> controller_;
     QTemporaryDir dir_;
@@ -100,7 +91,7 @@ private:
 
 void TestExport::init()
 {
-    prompts_ = RecordingPrompts();
+    prompts_ = windowtest::SilentPrompts();
     export_ = ScriptedExport();
     DocumentPrompts::install(&prompts_);
     ExportPrompts::install(&export_);

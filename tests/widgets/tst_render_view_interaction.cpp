@@ -24,20 +24,6 @@
 
 namespace {
 
-class SilentPrompts : public DocumentPrompts {
-public:
-    SaveAnswer askToSave(QWidget*, const QString&) override { return SaveAnswer::DontSave; }
-    std::optional<QString> chooseSavePath(QWidget*, const QString&) override { return {}; }
-    QStringList chooseOpenPaths(QWidget*) override { return {}; }
-    void showError(QWidget*, const QString&, const QString&) override {}
-};
-
-class ScriptedChooser : public FileChooser {
-public:
-    std::optional<QString> chooseVolumeFile() override { return answer; }
-    std::optional<QString> answer;
-};
-
 // 5 × 4 × 3 voxels holding x + 10·y + 100·z, except a bright one at (3, 1, 2).
 QByteArray numberedVolumeFile()
 {
@@ -163,8 +149,8 @@ private:
     VoxelDocument* newDocument();
     void showNumberedVolumeIn2D(VoxelDocument* d);
 
-    SilentPrompts prompts_;
-    ScriptedChooser chooser_;
+    windowtest::SilentPrompts prompts_;
+    windowtest::ScriptedChooser chooser_;
     std::unique_ptr<DocumentController> controller_;
     QTemporaryDir dir_;
 };

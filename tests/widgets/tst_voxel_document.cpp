@@ -31,22 +31,6 @@
 
 namespace {
 
-class SilentPrompts : public DocumentPrompts {
-public:
-    SaveAnswer askToSave(QWidget*, const QString&) override { return SaveAnswer::DontSave; }
-    std::optional<QString> chooseSavePath(QWidget*, const QString&) override { return savePath; }
-    QStringList chooseOpenPaths(QWidget*) override { return {}; }
-    void showError(QWidget*, const QString& d, const QString& r) override { errors << d + r; }
-    std::optional<QString> savePath;
-    QStringList errors;
-};
-
-class ScriptedChooser : public FileChooser {
-public:
-    std::optional<QString> chooseVolumeFile() override { return answer; }
-    std::optional<QString> answer;
-};
-
 // The 1D colour table as the view's texture holds it.
 QByteArray colourTexture(CocoaOpenGLView* view)
 {
@@ -91,14 +75,14 @@ private:
     VoxelDocument* newDocument();
     VoxelDocument* open(const QString& path);
 
-    SilentPrompts prompts_;
+    windowtest::SilentPrompts prompts_;
     std::unique_ptr<DocumentController> controller_;
     QTemporaryDir dir_;
 };
 
 void TestVoxelDocument::init()
 {
-    prompts_ = SilentPrompts();
+    prompts_ = windowtest::SilentPrompts();
     DocumentPrompts::install(&prompts_);
     controller_ = std::make_unique<DocumentController>([] { return std::make_unique<VoxelDocument>(); });
 }
@@ -391,7 +375,7 @@ void TestVoxelDocument::badChosenVolumeKeepsThePreviousOne()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("BZh91AY&SY not really");
     file.close();
-    ScriptedChooser chooser;
+    windowtest::ScriptedChooser chooser;
     chooser.answer = bad;
     d->setVolumeFileChooser(&chooser);
     QStringList alerts;
@@ -440,7 +424,7 @@ void TestVoxelDocument::histogramFollowsTheDocumentsVolume()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(block);
     file.close();
-    ScriptedChooser chooser;
+    windowtest::ScriptedChooser chooser;
     chooser.answer = path;
     d->setVolumeFileChooser(&chooser);
     qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
