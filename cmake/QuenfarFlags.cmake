@@ -15,11 +15,14 @@ if(QUENFAR_SANITIZE)
   target_link_options(quenfar_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
-# quenfar_add_test(NAME <name> LABEL <core|gl|widgets|cli> SOURCES ... LIBS ... [TIMEOUT s] [NEEDS_DISPLAY])
+# quenfar_add_test(NAME <name> LABEL <core|gl|widgets|cli> SOURCES ... LIBS ... [TIMEOUT s]
+#                  [NEEDS_DISPLAY | WINDOW_MANAGER])
 # One executable and one CTest entry per test; tests needing a display get
-# the offscreen-capable environment from scripts/test.sh (Xvfb).
+# the offscreen-capable environment from scripts/test.sh (Xvfb). A test of
+# WINDOW_MANAGER runs on a display of its own that openbox manages
+# (tests/widgets/with-window-manager.sh).
 function(quenfar_add_test)
-  cmake_parse_arguments(T "NEEDS_DISPLAY" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NEEDS_DISPLAY;WINDOW_MANAGER" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -29,9 +32,14 @@ function(quenfar_add_test)
     QUENFAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QUENFAR_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata"
     QUENFAR_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_WINDOW_MANAGER)
+    add_test(NAME ${T_NAME}
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/widgets/with-window-manager.sh $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
-  if(NOT T_NEEDS_DISPLAY)
+  if(NOT T_NEEDS_DISPLAY AND NOT T_WINDOW_MANAGER)
     set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
 endfunction()

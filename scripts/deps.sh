@@ -9,7 +9,7 @@ packages=(
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libbz2-dev
   libbenchmark-dev
-  xvfb xauth
+  xvfb xauth openbox libxcb1-dev libxcb-xtest0-dev
   python3
 )
 

@@ -18,6 +18,7 @@
 #include "VolumeSource.h"
 #include "VolumeTexture.h"
 
+#include <QEvent>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
@@ -105,14 +106,25 @@ void CocoaOpenGLView::setDoc(RenderDocument* document)
     }
 }
 
+bool CocoaOpenGLView::event(QEvent* event)
+{
+    // The context is made from the events of the window's show (the first
+    // resize, the show, a paint); grabbing a frame directly makes it outside
+    // of any.
+    ++eventDepth_;
+    const bool handled = QOpenGLWidget::event(event);
+    --eventDepth_;
+    return handled;
+}
+
 void CocoaOpenGLView::setUpWhenSafe()
 {
     // A volume the user is to pick asks in a modal dialog. Its event loop
-    // must not run inside the window's show, which is where the context
-    // first appears: the dialog would join the very widgets being shown.
-    // The window is shown first, and the set-up follows from the event loop,
+    // must not run inside the window's show, where the context first
+    // appears: the dialog would join the very widgets being shown. The
+    // window is shown first, and the set-up follows from the event loop,
     // the dialog over the window.
-    if (doc_->datasetIndex() >= VolumeSource::kFirstFileIndex) {
+    if (eventDepth_ > 0 && doc_->datasetIndex() >= VolumeSource::kFirstFileIndex) {
         QTimer::singleShot(0, this, [this] {
             if (!context() || setUp_)
                 return;

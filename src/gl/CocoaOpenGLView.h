@@ -98,6 +98,7 @@ Q_SIGNALS:
     void volumeLoaded();
 
 protected:
+    bool event(QEvent* event) override;
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
@@ -105,8 +106,8 @@ protected:
 private:
     void animationTimer();
     void prepareOpenGL();
-    // prepareOpenGL now, or from the event loop when it will ask the user
-    // for a file.
+    // prepareOpenGL now, or from the event loop when it would ask the user
+    // for a file in the middle of an event (the window's show).
     void setUpWhenSafe();
     void reshape(int width, int height);
     void drawRect();
@@ -136,6 +137,7 @@ private:
     GLuint exportFramebuffer_ = 0;  // stands in for the window while exporting
     bool setUpPending_ = false;  // the context came before the document
     bool settingUp_ = false;
+    int eventDepth_ = 0;  // inside the handling of an event of the view
     bool setUp_ = false;
     int disabledShortcuts_ = 0;
 };

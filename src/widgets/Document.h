@@ -31,6 +31,8 @@ public:
     virtual void makeWindow() = 0;
     virtual QWidget* window() const = 0;
 
+    // Another document was opened or made; the default does nothing.
+    virtual void anotherDocumentOpened() {}
     // Called after a successful revert; the default does nothing.
     virtual void documentWasReverted() {}
     // Adds the document's own commands to its File menu, beside the opening

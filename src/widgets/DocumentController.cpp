@@ -28,6 +28,8 @@ DocumentController::~DocumentController()
 Document* DocumentController::adopt(std::unique_ptr<Document> document)
 {
     Document* d = document.get();
+    for (auto& other : documents_)
+        other->anotherDocumentOpened();
     documents_.push_back(std::move(document));
     d->makeWindow();
     d->updateWindowTitle();
@@ -39,6 +41,9 @@ Document* DocumentController::adopt(std::unique_ptr<Document> document)
     if (QWidget* w = d->window()) {
         w->installEventFilter(this);
         w->show();
+        // A new or opened document comes to the front, where the user looks.
+        w->raise();
+        w->activateWindow();
     }
     return d;
 }

@@ -33,6 +33,10 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QWindow>
+#include <QApplication>
+#include <QAction>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -79,6 +83,7 @@ VoxelDocument::VoxelDocument()
     for (TransferFunctionView* editor : {transferFunction2DEditor(), transferFunction3DEditor()})
         editor->setFixedSize(TransferFunctionView::defaultSize());
     window_->installEventFilter(this);
+    ui_->settingsPanel->installEventFilter(this);
     chooser_.setParent(window_.get());
     inflationProgress_ = std::make_unique<InflationProgressDialog>(window_.get());
     // Drags and the wheel in the view go through the panel's controls; the
@@ -147,6 +152,34 @@ QWidget* VoxelDocument::window() const
 void VoxelDocument::makeWindow()
 {
     awakeFromNib();
+    addViewMenu();
+    // The panel's title names its document, as the window's does.
+    auto showName = [this] {
+        settingsPanel()->setWindowTitle(tr("Settings — %1").arg(displayName()));
+    };
+    showName();
+    connect(this, &Document::displayNameChanged, this, showName);
+}
+
+void VoxelDocument::addViewMenu()
+{
+    QMenu* menu = window_->menuBar()->addMenu(tr("&View"));
+    QAction* showSettings =
+        menu->addAction(tr("Show &Settings"), QKeySequence(Qt::CTRL | Qt::Key_T), this,
+                        [this] { showSettingsPanel(); });
+    showSettings->setObjectName(QStringLiteral("showSettingsAction"));
+}
+
+void VoxelDocument::showSettingsPanel()
+{
+    panelClosed_ = false;
+    settingsPanel()->show();
+    settingsPanel()->raise();
+}
+
+void VoxelDocument::anotherDocumentOpened()
+{
+    panelReturns_ = true;
 }
 
 void VoxelDocument::documentWasReverted()
@@ -298,14 +331,56 @@ QWidget* VoxelDocument::control(const QString& settingName) const
 
 bool VoxelDocument::eventFilter(QObject* watched, QEvent* event)
 {
-    // The floating panel comes and goes with its document window.
-    if (watched == window_.get()) {
-        if (event->type() == QEvent::Show)
-            settingsPanel()->show();
-        else if (event->type() == QEvent::Hide)
-            settingsPanel()->hide();
-    }
+    // The window is going (the document's destructor).
+    if (!window_)
+        return false;
+    if (watched == window_.get())
+        windowEvent(event);
+    else if (watched == settingsPanel() && event->type() == QEvent::Close)
+        panelClosed_ = true; // the user closed it; it stays closed until asked for
+    else if (watched == window_->windowHandle() && event->type() == QEvent::Expose)
+        windowExposed();
     return Document::eventFilter(watched, event);
+}
+
+void VoxelDocument::windowEvent(QEvent* event)
+{
+    // The floating panel comes and goes with its document window.
+    switch (event->type()) {
+    case QEvent::Show:
+        // Shown only once the window is on screen: a window manager keeps a
+        // tool window above its parent only if the parent was already its
+        // own when the tool window appeared.
+        if (QWindow* handle = window_->windowHandle()) {
+            handle->removeEventFilter(this);
+            handle->installEventFilter(this);
+        }
+        panelPending_ = !panelClosed_;
+        break;
+    case QEvent::Hide:
+        panelPending_ = false;
+        settingsPanel()->hide();
+        break;
+    case QEvent::WindowActivate:
+        // Back in this window after another document came: a panel the user
+        // closed comes back too.
+        if (panelReturns_ && panelClosed_)
+            showSettingsPanel();
+        panelReturns_ = false;
+        if (settingsPanel()->isVisible())
+            settingsPanel()->raise();
+        break;
+    default:
+        break;
+    }
+}
+
+void VoxelDocument::windowExposed()
+{
+    if (!panelPending_ || !window_->windowHandle()->isExposed())
+        return;
+    panelPending_ = false;
+    settingsPanel()->show();
 }
 
 void VoxelDocument::shareEditorPoints()
@@ -431,15 +506,67 @@ void VoxelDocument::awakeFromNib()
     stepsizeSettingsChanged(nullptr);
     method2DSettingsChanged(nullptr);
 
-    // Beside the document window: the window fills the screen (the view's
-    // zoom at interface load), the panel floats at its right edge.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window_->resize(area.size() * 0.8);
-        window_->move(area.topLeft() + QPoint(area.width() / 20, area.height() / 20));
-        const QRect frame = panel->geometry();
-        panel->move(area.right() - frame.width() - 20, area.top() + 40);
-    }
+    placeWindow();
+}
+
+void VoxelDocument::placeWindow()
+{
+    // The view's zoom at interface load: the window takes most of the
+    // screen, leaving room beside it for the panel, cascaded below and right
+    // of the document windows already open.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int margin = area.width() / 40;
+    const int cascade = kCascadeStep * openDocumentWindows();
+    const int room = area.width() - 2 * margin - kPanelGap - settingsPanel()->width() -
+                     kCascadeStep * kCascadeRoom;
+    const int width = room >= area.width() / 2 ? std::min(room, area.width() * 4 / 5)
+                                               : area.width() * 4 / 5;
+    const int height = std::min(area.height() * 4 / 5,
+                                area.height() - 2 * margin - kCascadeStep * kCascadeRoom);
+    window_->resize(width, height);
+    window_->move(area.topLeft() + QPoint(margin, margin) + QPoint(cascade, cascade));
+    placePanel();
+}
+
+int VoxelDocument::openDocumentWindows() const
+{
+    // Cascading wraps after a few windows, so that none leaves the screen.
+    int open = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != window_.get() && w->isVisible() && w->objectName() == window_->objectName())
+            ++open;
+    return open % (kCascadeRoom + 1);
+}
+
+void VoxelDocument::placePanel()
+{
+    QWidget* panel = settingsPanel();
+    QScreen* screen = window_->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // Frames as the window manager draws them; before it has (the window
+    // not yet on screen), with room for a usual decoration, so that where
+    // the panel goes depends only on where the window goes.
+    const auto frameOf = [](const QWidget* w) {
+        const QRect frame = w->frameGeometry();
+        return frame.size() == w->size() ? QRect(frame.topLeft(), frame.size() + kDecoration)
+                                         : frame;
+    };
+    const QRect window = frameOf(window_.get());
+    const QSize frame = frameOf(panel).size();
+    QPoint at(window.right() + 1 + kPanelGap, window.top());
+    // No room beside: over the window's right edge, where it stays above it.
+    if (at.x() + frame.width() - 1 > area.right())
+        at.setX(window.right() - kPanelGap - frame.width() + 1);
+    at.setX(std::max(at.x(), area.left()));
+    if (at.y() + frame.height() - 1 > area.bottom())
+        at.setY(area.bottom() - frame.height() + 1);
+    at.setY(std::max(at.y(), area.top()));
+    panel->move(at);
 }
 
 // --- Handlers ------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include "Document.h"
 #include "RenderDocument.h"
 
+#include <QSize>
+
 #include <functional>
 #include <memory>
 
@@ -35,6 +37,13 @@ class VoxelDocument : public Document, public RenderDocument {
 public:
     // The height by which the panel's 3D layout exceeds its 2D layout.
     static constexpr int kPanelHeightDifference = 47;
+    // The gap between a window and its panel, and the cascade of new windows:
+    // each is this much below and right of the last, for this many windows.
+    static constexpr int kPanelGap = 8;
+    static constexpr int kCascadeStep = 28;
+    static constexpr int kCascadeRoom = 4;
+    // A window manager's decoration at most: borders and a title bar.
+    static constexpr QSize kDecoration{12, 32};
 
     VoxelDocument();
     ~VoxelDocument() override;
@@ -47,6 +56,7 @@ public:
     void makeWindow() override;
     QWidget* window() const override;
     void documentWasReverted() override;
+    void anotherDocumentOpened() override;
     void addExportActions(QMenu* fileMenu) override;
 
     // File > Export Image…: the view at its size or one the user types,
@@ -83,6 +93,12 @@ public:
     QLineEdit* stepsize3DTextField() const;
     TransferFunctionView* transferFunction2DEditor() const;
     TransferFunctionView* transferFunction3DEditor() const;
+    // Puts the settings panel beside its window where the screen allows,
+    // otherwise over the window's right edge.
+    void placePanel();
+    // View > Show Settings: the panel back in front, also after the user
+    // closed it.
+    void showSettingsPanel();
     // The control of a setting by its name.
     QWidget* control(const QString& settingName) const;
 
@@ -102,6 +118,11 @@ protected:
 
 private:
     void awakeFromNib();
+    void addViewMenu();
+    void placeWindow();
+    int openDocumentWindows() const;
+    void windowEvent(QEvent* event);
+    void windowExposed();
     void layOutPanelFor3D();
     void connectControls();
     void connectControl(const SettingDescriptor& setting);
@@ -125,5 +146,8 @@ private:
     FileChooser* chooserOverride_ = nullptr;
     VolumeAlert volumeAlert_;
     bool volumeFailed_ = false;
+    bool panelPending_ = false;  // to show once the window is on screen
+    bool panelClosed_ = false;   // by the user, with its close button
+    bool panelReturns_ = false;  // on this window's next activation
     int shownDataset_ = 0; // the dataset index of the volume on screen
 };

@@ -5,6 +5,10 @@
 #include "DocumentPrompts.h"
 #include "SettingsSet.h"
 #include "VoxelDocument.h"
+#include "X11Desktop.h"
+
+#include <QAction>
+#include <QScreen>
 
 #include <QApplication>
 #include <QFile>
@@ -83,16 +87,29 @@ class TestDocumentWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
+    void panelStaysAboveItsOwnWindow();
+    void panelStandsBesideItsWindowAndNamesIt();
+    void panelGoesOverTheWindowsEdgeWhenThereIsNoRoom();
+    void aClosedPanelComesBack();
     void aChosenFileDocumentAsksOverItsShownWindow_data();
     void aChosenFileDocumentAsksOverItsShownWindow();
 
 private:
+    VoxelDocument* showDocument();
+
     windowtest::SilentPrompts prompts_;
     std::unique_ptr<DocumentController> controller_;
     QTemporaryDir dir_;
 };
+
+void TestDocumentWindow::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QTRY_VERIFY_WITH_TIMEOUT(x11desktop::windowManagerRuns(), 20000);
+}
 
 void TestDocumentWindow::init()
 {
@@ -105,6 +122,113 @@ void TestDocumentWindow::cleanup()
 {
     controller_.reset();
     DocumentPrompts::install(nullptr);
+}
+
+// A new document at its own size, once the window manager has taken both
+// its window and its panel.
+VoxelDocument* TestDocumentWindow::showDocument()
+{
+    auto* d = static_cast<VoxelDocument*>(controller_->newDocument());
+    if (!QTest::qWaitFor([d] {
+            return x11desktop::stackPosition(d->window()) >= 0 &&
+                   x11desktop::stackPosition(d->settingsPanel()) >= 0 && d->oglview()->isSetUp();
+        }, 30000))
+        qFatal("the window manager never took the document window and its panel");
+    return d;
+}
+
+// The middle of a window's title bar, which a window cascaded below and
+// right of it leaves uncovered.
+QPoint titleBar(QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    return QPoint(frame.center().x(), frame.top() + (window->geometry().top() - frame.top()) / 2);
+}
+
+void TestDocumentWindow::panelStaysAboveItsOwnWindow()
+{
+    VoxelDocument* d = showDocument();
+    QWidget* window = d->window();
+    QWidget* panel = d->settingsPanel();
+    // A tool window of its document window, not of the whole desktop.
+    QCOMPARE(panel->windowHandle()->transientParent(), window->windowHandle());
+    QVERIFY(!(panel->windowFlags() & Qt::WindowStaysOnTopHint));
+    QTRY_VERIFY(x11desktop::isAbove(panel, window));
+
+    // A click in the render view brings the window to the front, and the
+    // panel with it.
+    CocoaOpenGLView* view = d->oglview();
+    x11desktop::click(view->mapToGlobal(view->rect().center()));
+    QTRY_COMPARE(QApplication::activeWindow(), window);
+    QVERIFY(x11desktop::isAbove(panel, window));
+
+    // Another document's window comes over it; a click on this window's
+    // title bar brings this one back to the front with its panel.
+    VoxelDocument* other = showDocument();
+    QTRY_VERIFY(x11desktop::isAbove(other->window(), window));
+    x11desktop::click(titleBar(window));
+    QTRY_VERIFY(x11desktop::isAbove(window, other->window()));
+    QVERIFY(x11desktop::isAbove(panel, window));
+    QVERIFY(x11desktop::isAbove(panel, other->window()));
+}
+
+void TestDocumentWindow::panelStandsBesideItsWindowAndNamesIt()
+{
+    VoxelDocument* a = showDocument();
+    VoxelDocument* b = showDocument();
+    const QRect screen = a->window()->screen()->availableGeometry();
+    for (VoxelDocument* d : {a, b}) {
+        const QRect panel = d->settingsPanel()->frameGeometry();
+        QVERIFY2(!panel.intersects(d->window()->frameGeometry()), qPrintable(d->displayName()));
+        QVERIFY(screen.contains(panel));
+        QCOMPARE(d->settingsPanel()->windowTitle(),
+                 QStringLiteral("Settings — ") + d->displayName());
+    }
+    // The second window is offset from the first, and its panel with it.
+    const QPoint windowOffset = b->window()->pos() - a->window()->pos();
+    QVERIFY(windowOffset.x() > 0 && windowOffset.y() > 0);
+    QCOMPARE(b->settingsPanel()->pos() - a->settingsPanel()->pos(), windowOffset);
+
+    QVERIFY(a->saveToPath(dir_.filePath(QStringLiteral("look.quenfar"))));
+    QCOMPARE(a->settingsPanel()->windowTitle(), QStringLiteral("Settings — look.quenfar"));
+}
+
+void TestDocumentWindow::panelGoesOverTheWindowsEdgeWhenThereIsNoRoom()
+{
+    VoxelDocument* d = showDocument();
+    QWidget* window = d->window();
+    const QRect screen = window->screen()->availableGeometry();
+    window->setGeometry(screen.adjusted(20, 60, -20, -20));
+    QTRY_COMPARE(window->geometry(), screen.adjusted(20, 60, -20, -20));
+    d->placePanel();
+    QWidget* panel = d->settingsPanel();
+    QTRY_VERIFY(screen.contains(panel->frameGeometry()));
+    QVERIFY(window->frameGeometry().contains(panel->frameGeometry()));
+    QVERIFY(panel->frameGeometry().right() > window->geometry().center().x());
+    QTRY_VERIFY(x11desktop::isAbove(panel, window));
+}
+
+void TestDocumentWindow::aClosedPanelComesBack()
+{
+    VoxelDocument* d = showDocument();
+    QWidget* panel = d->settingsPanel();
+    QVERIFY(panel->close()); // as its title-bar button does
+    QVERIFY(!panel->isVisible());
+    auto* show = d->window()->findChild<QAction*>(QStringLiteral("showSettingsAction"));
+    QVERIFY(show);
+    QCOMPARE(show->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+    show->trigger();
+    QVERIFY(panel->isVisible());
+    QTRY_VERIFY(x11desktop::isAbove(panel, d->window()));
+
+    // Closed again; after another document opened, coming back to this
+    // window brings its panel back.
+    QVERIFY(panel->close());
+    VoxelDocument* other = showDocument();
+    QTRY_VERIFY(x11desktop::isAbove(other->window(), d->window()));
+    x11desktop::click(titleBar(d->window()));
+    QTRY_VERIFY(panel->isVisible());
+    QTRY_VERIFY(x11desktop::isAbove(panel, d->window()));
 }
 
 void TestDocumentWindow::aChosenFileDocumentAsksOverItsShownWindow_data()
