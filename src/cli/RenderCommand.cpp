@@ -151,7 +151,9 @@ int render(const RenderCommand::Options& o, double beforeMainMs)
     CocoaOpenGLView view;
     view.redrawTimer()->stop();
     // Nobody is there to mend a file from a window: every failure ends here.
-    view.setChosenFileFailureHandler([](const QString& message) { printFatal(message); });
+    view.setChosenFileFailureHandler([](const QString& message, const QString& detail) {
+        printFatal(message + QLatin1Char('\n') + detail);
+    });
     view.setDoc(&doc);
     view.resize(o.size);
     // Painting a hidden view makes its context, sets it up and draws.

@@ -1,13 +1,25 @@
 #pragma once
 
+#include <QString>
+
 #include <stdexcept>
 
 // A block that is not a volume: too short, a length that does not match its
-// header, or a zero extent. The message is the one the user sees.
+// header, or a zero extent. The message is the one the user sees, always the
+// same; the detail says in words what was found ("header says 64 × 80 × 48,
+// so 491526 bytes are expected; the file has 491520").
 class VolumeFormatError : public std::runtime_error {
 public:
     static constexpr const char* kMessage =
         "Error: data doesn't seem to be in .dat or .dat.bz2 format";
 
-    VolumeFormatError() : std::runtime_error(kMessage) {}
+    explicit VolumeFormatError(QString detail = QString())
+        : std::runtime_error(kMessage), detail_(std::move(detail))
+    {
+    }
+
+    const QString& detail() const { return detail_; }
+
+private:
+    QString detail_;
 };

@@ -39,11 +39,13 @@ QByteArray VolumeSource::readFile(const QString& path, const InflationProgress& 
 
 VolumeSource::Block VolumeSource::read(DatasetSelection& selection, FileChooser& chooser,
                                        const ResourceLocator& resources,
-                                       const InflationProgress& progress)
+                                       const InflationProgress& progress, QString* chosenPath)
 {
     Block block;
     if (selection.datasetIndex() >= kFirstFileIndex) {
         if (const auto path = chooser.chooseVolumeFile()) {
+            if (chosenPath)
+                *chosenPath = *path;
             block.bytes = readFile(*path, progress);
             block.origin = Origin::ChosenFile;
             block.path = *path;

@@ -40,9 +40,12 @@ public:
     // selects index 1 silently), then, for index 0 or 1, the built-in
     // resource, always inflated. Throws NamedException when inflation fails;
     // the selection is then unchanged.
-    // `progress` follows the inflation of a chosen file.
+    // `progress` follows the inflation of a chosen file; `chosenPath`, when
+    // given, receives the file the user chose as soon as it is chosen, so
+    // that a failure can name it.
     static Block read(DatasetSelection& selection, FileChooser& chooser,
-                      const ResourceLocator& resources, const InflationProgress& progress = {});
+                      const ResourceLocator& resources, const InflationProgress& progress = {},
+                      QString* chosenPath = nullptr);
 
     // The whole file, or nothing when it cannot be read. An empty file is a
     // block of length 0, which is not the same: a compressed one still goes to

@@ -14,11 +14,14 @@
 #include "ShaderSet.h"
 #include "SlicePass.h"
 #include "TransferFunctionTexture.h"
+#include "NamedException.h"
 #include "Volume.h"
+#include "VolumeFormatError.h"
 #include "VolumeSource.h"
 #include "VolumeTexture.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
@@ -335,20 +338,27 @@ void CocoaOpenGLView::loadVolume()
     uploadVolume(*volume);
     // Kept for reading voxels under the pointer; the texture holds the same.
     shown_ = std::move(volume);
+    shownPath_ = readPath_;
     Q_EMIT volumeLoaded();
 }
 
 std::optional<Volume> CocoaOpenGLView::readVolume()
 {
     QString failure;
+    QString detail;
     bool chosenFile = false;
+    QString chosenPath;
     VolumeSource::Block block;
     try {
         block = VolumeSource::read(*doc_, doc_->volumeFileChooser(), resources_,
-                                   inflationProgress_);
+                                   inflationProgress_, &chosenPath);
+    } catch (const NamedException& e) {
+        // Inflation failed; a cancelled choice has already moved the
+        // selection to a built-in dataset, so the index tells the origin.
+        failure = QString::fromLocal8Bit(e.what());
+        detail = tr("it is damaged, or it is not a bzip2 file");
+        chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
     } catch (const std::exception& e) {
-        // Inflation (or memory) failed; a cancelled choice has already moved
-        // the selection to a built-in dataset, so the index tells the origin.
         failure = QString::fromLocal8Bit(e.what());
         chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
     }
@@ -357,7 +367,13 @@ std::optional<Volume> CocoaOpenGLView::readVolume()
     makeCurrent();
     if (failure.isEmpty()) {
         try {
-            return Volume::fromBlock(std::move(block.bytes));
+            std::optional<Volume> volume = Volume::fromBlock(std::move(block.bytes));
+            readPath_ = block.origin == VolumeSource::Origin::ChosenFile ? block.path : QString();
+            return volume;
+        } catch (const VolumeFormatError& e) {
+            failure = QString::fromLocal8Bit(e.what());
+            detail = e.detail();
+            chosenFile = block.origin == VolumeSource::Origin::ChosenFile;
         } catch (const std::exception& e) {
             failure = QString::fromLocal8Bit(e.what());
             chosenFile = block.origin == VolumeSource::Origin::ChosenFile;
@@ -368,7 +384,7 @@ std::optional<Volume> CocoaOpenGLView::readVolume()
 
     // A file the user picked is the user's to mend: say so and keep what is
     // shown. Ending the process here would lose every open document's work.
-    reportChosenFileFailure(failure);
+    reportChosenFileFailure(failure, explainChosenFileFailure(chosenPath, detail));
     makeCurrent();
     if (state_.hasVolume())
         return std::nullopt;
@@ -391,12 +407,27 @@ void CocoaOpenGLView::uploadVolume(Volume& volume)
     state_.voxels = nullptr;
 }
 
-void CocoaOpenGLView::reportChosenFileFailure(const QString& message)
+QString CocoaOpenGLView::explainChosenFileFailure(const QString& path, const QString& detail)
 {
-    if (chosenFileFailure_)
-        chosenFileFailure_(message);
-    else
-        FatalError::showAlert(message);
+    const QFileInfo file(path);
+    const QString name = file.fileName();
+    // What the loader saw of an unreadable file is an empty block; say what
+    // happened instead.
+    if (!file.isFile() || !file.isReadable())
+        return tr("“%1” could not be read.").arg(name);
+    if (detail.isEmpty())
+        return tr("“%1” could not be loaded.").arg(name);
+    return tr("“%1”: %2.").arg(name, detail);
+}
+
+void CocoaOpenGLView::reportChosenFileFailure(const QString& message, const QString& detail)
+{
+    if (chosenFileFailure_) {
+        chosenFileFailure_(message, detail);
+        return;
+    }
+    FatalError::writeToStandardError(message + QLatin1Char('\n') + detail + QLatin1Char('\n'));
+    FatalError::showAlert(message, detail);
 }
 
 // --- the colour table -------------------------------------------------------

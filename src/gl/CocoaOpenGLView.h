@@ -60,10 +60,13 @@ public:
     // directory unless set.
     void setResourceLocator(const ResourceLocator& resources);
 
-    // How a volume file the user chose but that cannot be used is reported.
-    // The default shows the critical "Halvern" alert; the previous volume is
-    // kept either way.
-    using FailureHandler = std::function<void(const QString& message)>;
+    // How a volume file the user chose but that cannot be used is reported:
+    // the message as the fatal errors have it, and in words which file and
+    // what was wrong with it ("“a.dat”: header says …"). The default writes
+    // both to standard error and shows the critical "Halvern" alert with the
+    // detail as its informative text; the previous volume is kept either
+    // way.
+    using FailureHandler = std::function<void(const QString& message, const QString& detail)>;
     void setChosenFileFailureHandler(FailureHandler handler);
 
     // Follows the inflation of a volume file the user picked (the document
@@ -74,6 +77,9 @@ public:
     // The volume on screen with its voxels, or nullptr before the first
     // load: what the pointer readout and the histograms read.
     const Volume* shownVolume() const { return shown_ ? &*shown_ : nullptr; }
+    // The file the volume on screen came from when the user chose it; empty
+    // for a built-in dataset.
+    QString shownVolumePath() const { return shownPath_; }
     bool isSetUp() const { return setUp_; }
     QTimer* redrawTimer() const { return timer; }
 
@@ -119,7 +125,8 @@ private:
     void uploadVolume(Volume& volume);
     void uploadColourTable();
     ColourTable::Bytes currentColourTable() const;
-    void reportChosenFileFailure(const QString& message);
+    void reportChosenFileFailure(const QString& message, const QString& detail);
+    static QString explainChosenFileFailure(const QString& path, const QString& detail);
     void contextAboutToBeDestroyed();
 
     template <typename F>
@@ -130,6 +137,8 @@ private:
     RenderDocument* doc_ = nullptr;
     ResourceLocator resources_;
     std::optional<Volume> shown_;
+    QString shownPath_;
+    QString readPath_;  // of the volume readVolume returned last
     FailureHandler chosenFileFailure_;
     InflationProgress inflationProgress_;
     QMetaObject::Connection contextConnection_;

@@ -41,12 +41,13 @@ void FatalError::writeToStandardError(const QString& message)
     std::fflush(stderr);
 }
 
-void FatalError::showAlert(const QString& message)
+void FatalError::showAlert(const QString& message, const QString& detail)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     QMessageBox box(QMessageBox::Critical, alertTitle(), message, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(detail);
     box.exec();
 }
 

@@ -32,9 +32,10 @@ public:
     // The message's UTF-8 bytes on standard error, nothing added, flushed.
     static void writeToStandardError(const QString& message);
 
-    // The critical "Halvern" alert with the single button "OK"; returns when
-    // it is closed. Does nothing without a QApplication.
-    static void showAlert(const QString& message);
+    // The critical "Halvern" alert with the single button "OK", and
+    // `detail`, if any, as its informative text; returns when it is closed.
+    // Does nothing without a QApplication.
+    static void showAlert(const QString& message, const QString& detail = QString());
 
     static QString alertTitle() { return QStringLiteral("Halvern"); }
 };

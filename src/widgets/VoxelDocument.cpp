@@ -40,6 +40,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTimer>
+#include <QLabel>
 #include <QStatusBar>
 
 namespace {
@@ -97,14 +99,19 @@ VoxelDocument::VoxelDocument()
     TransferFunctionMenus::install(ui_->transferFunction2DView, window_.get());
     TransferFunctionMenus::install(ui_->transferFunction3DView, window_.get());
     connectControls();
+    connectDatasetReselection();
+    volumeLabel_ = new QLabel(window_->statusBar());
+    volumeLabel_->setObjectName(QStringLiteral("volumeLabel"));
+    window_->statusBar()->addPermanentWidget(volumeLabel_);
     ui_->oglview->setInflationProgress(
         [this](qsizetype consumed, qsizetype total) { (*inflationProgress_)(consumed, total); });
-    ui_->oglview->setChosenFileFailureHandler([this](const QString& message) {
+    ui_->oglview->setChosenFileFailureHandler([this](const QString& message, const QString& detail) {
         volumeFailed_ = true;
+        FatalError::writeToStandardError(message + QLatin1Char('\n') + detail + QLatin1Char('\n'));
         if (volumeAlert_)
-            volumeAlert_(message);
+            volumeAlert_(message, detail);
         else
-            FatalError::showAlert(message);
+            FatalError::showAlert(message, detail);
     });
     // Both editors show where the loaded volume's intensities lie.
     connect(ui_->oglview, &CocoaOpenGLView::volumeLoaded, this, [this] {
@@ -112,6 +119,7 @@ VoxelDocument::VoxelDocument()
         const auto histogram = volume ? volume->sharedHistogram() : nullptr;
         transferFunction2DEditor()->setHistogram(histogram);
         transferFunction3DEditor()->setHistogram(histogram);
+        showVolumeName();
     });
     NotificationCenter::defaultCenter().addObserver(
         this, kTransferFunctionChanged,
@@ -210,6 +218,68 @@ void VoxelDocument::documentWasReverted()
 
 // --- Export --------------------------------------------------------------
 
+void VoxelDocument::addOpenActions(QMenu* fileMenu)
+{
+    QAction* open = fileMenu->addAction(tr("Open &Volume…"),
+                                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this,
+                                        [this] { openVolume(); });
+    open->setObjectName(QStringLiteral("openVolumeAction"));
+}
+
+void VoxelDocument::openVolume()
+{
+    const std::optional<QString> path = volumeFileChooser().chooseVolumeFile();
+    if (!path)
+        return;
+    // The loader asks the chooser in its turn; it gets the answer just given.
+    answeredChooser_.setAnswer(*path);
+    model_->selectDatasetSilently(VolumeSource::kFirstFileIndex);
+    {
+        const QSignalBlocker blocker(ui_->datasetPopUp);
+        ui_->datasetPopUp->setCurrentIndex(VolumeSource::kFirstFileIndex);
+    }
+    dataSettingsChanged(ui_->datasetPopUp);
+}
+
+void VoxelDocument::connectDatasetReselection()
+{
+    // Choosing the file entry while it is already selected changes no index,
+    // yet the user asks for a file: load again. A choice that did change the
+    // index has just loaded, in the same call, before it is activated.
+    QComboBox* popUp = ui_->datasetPopUp;
+    chooseFileTitle_ = popUp->itemText(VolumeSource::kFirstFileIndex);
+    connect(popUp, &QComboBox::currentIndexChanged, this, [this] {
+        datasetJustChanged_ = true;
+        QTimer::singleShot(0, this, [this] { datasetJustChanged_ = false; });
+    });
+    connect(popUp, &QComboBox::activated, this, [this, popUp](int index) {
+        const bool changed = datasetJustChanged_;
+        datasetJustChanged_ = false;
+        if (!changed && index >= VolumeSource::kFirstFileIndex)
+            dataSettingsChanged(popUp);
+    });
+}
+
+void VoxelDocument::showVolumeName()
+{
+    // The file entry names the file on screen; the status bar names what is
+    // shown and its extents.
+    const QString path = oglview()->shownVolumePath();
+    QComboBox* popUp = ui_->datasetPopUp;
+    const int fileEntry = VolumeSource::kFirstFileIndex;
+    popUp->setItemText(fileEntry, path.isEmpty() ? chooseFileTitle_ : QFileInfo(path).fileName());
+    popUp->setItemData(fileEntry, path.isEmpty() ? QString() : path, Qt::ToolTipRole);
+    const Volume* volume = oglview()->shownVolume();
+    if (!volume)
+        return;
+    const QString name = path.isEmpty() ? popUp->itemText(datasetIndex()) : QFileInfo(path).fileName();
+    volumeLabel_->setText(tr("%1 — %2 × %3 × %4")
+                              .arg(name)
+                              .arg(volume->x())
+                              .arg(volume->y())
+                              .arg(volume->z()));
+}
+
 void VoxelDocument::addExportActions(QMenu* fileMenu)
 {
     fileMenu->addAction(tr("Export &Image…"), this, [this] { exportImage(); });
@@ -292,6 +362,8 @@ const TransferFunction& VoxelDocument::transferFunction3DView() const
 
 FileChooser& VoxelDocument::volumeFileChooser()
 {
+    if (answeredChooser_.hasAnswer())
+        return answeredChooser_;
     return chooserOverride_ ? *chooserOverride_ : chooser_;
 }
 

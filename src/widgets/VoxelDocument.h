@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnsweredFileChooser.h"
 #include "DialogFileChooser.h"
 #include "Document.h"
 #include "RenderDocument.h"
@@ -57,7 +58,12 @@ public:
     QWidget* window() const override;
     void documentWasReverted() override;
     void anotherDocumentOpened() override;
+    void addOpenActions(QMenu* fileMenu) override;
     void addExportActions(QMenu* fileMenu) override;
+
+    // File > Open Volume…: always asks for a volume file and loads it; a
+    // cancel changes nothing.
+    void openVolume();
 
     // File > Export Image…: the view at its size or one the user types,
     // rendered again by the same passes, as a PNG.
@@ -70,9 +76,11 @@ public:
     const TransferFunction& transferFunction2DView() const override;
     const TransferFunction& transferFunction3DView() const override;
     FileChooser& volumeFileChooser() override;
-    // Shows why a volume file the user picked could not be loaded; the
-    // critical "Halvern" alert unless replaced (tests).
-    using VolumeAlert = std::function<void(const QString& message)>;
+    // Shows why a volume file the user picked could not be loaded: the
+    // critical "Halvern" alert with the file and what was wrong with it as
+    // its informative text, unless replaced (tests). Both texts also go to
+    // standard error.
+    using VolumeAlert = std::function<void(const QString& message, const QString& detail)>;
     void setVolumeAlert(VolumeAlert alert) { volumeAlert_ = std::move(alert); }
     // Replaces the file dialog (tests); nullptr restores it. Not owned.
     void setVolumeFileChooser(FileChooser* chooser) { chooserOverride_ = chooser; }
@@ -134,6 +142,8 @@ private:
     void showRecordInControls();
     void shareEditorPoints();
     void setRotation(float longitude, float latitude, float orientation);
+    void connectDatasetReselection();
+    void showVolumeName();
     QString suggestedExportPath(const QString& suffix) const;
     void showExportError(const QString& description, const QString& reason);
 
@@ -144,6 +154,10 @@ private:
     std::unique_ptr<InflationProgressDialog> inflationProgress_;
     RenderViewInteraction* interaction_ = nullptr; // a child of the render view
     FileChooser* chooserOverride_ = nullptr;
+    AnsweredFileChooser answeredChooser_;
+    QLabel* volumeLabel_ = nullptr;  // the status bar's name and extents
+    QString chooseFileTitle_;        // the file entry's title while no file is shown
+    bool datasetJustChanged_ = false;
     VolumeAlert volumeAlert_;
     bool volumeFailed_ = false;
     bool panelPending_ = false;  // to show once the window is on screen

@@ -16,7 +16,7 @@ quint32 bits(float f)
     return std::bit_cast<quint32>(f);
 }
 
-void expectFormatError(const QByteArray& block)
+void expectFormatError(const QByteArray& block, const QString& detail)
 {
     try {
         Volume::fromBlock(block);
@@ -25,6 +25,7 @@ void expectFormatError(const QByteArray& block)
         QCOMPARE(QByteArray(e.what()),
                  QByteArray("Error: data doesn't seem to be in .dat or .dat.bz2 format"));
         QCOMPARE(std::strlen(e.what()), std::size_t(57));
+        QCOMPARE(e.detail(), detail);
     }
 }
 
@@ -58,27 +59,46 @@ void TestVolume::acceptsExactLength()
 
 void TestVolume::rejectsMalformedBlocks_data()
 {
+    // The message is always the same; the detail says what is wrong.
     QTest::addColumn<QByteArray>("block");
-    const QByteArray good = uniformVolume(4, 3, 2, 100);
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("shorter than a header") << good.left(5);
-    QTest::newRow("one byte missing") << good.left(good.size() - 1);
-    QTest::newRow("one byte added") << good + QByteArray(1, '\0');
-    QTest::newRow("one voxel added") << good + QByteArray(2, '\0');
-    QTest::newRow("zero extent, bare header") << volumeBlock(0, 5, 5, {});
-    QTest::newRow("all extents zero") << volumeBlock(0, 0, 0, {});
-    QTest::newRow("zero extent with data") << volumeBlock(5, 0, 5, {1, 2, 3});
+    QTest::addColumn<QString>("detail");
+    const QByteArray good = uniformVolume(4, 3, 2, 100); // 6 + 48 bytes
+    const QString expected = QStringLiteral("header says 4 × 3 × 2, so 54 bytes are expected; ");
+    QTest::newRow("empty") << QByteArray()
+                           << QStringLiteral("the file has 0 bytes, fewer than its 6-byte header");
+    QTest::newRow("shorter than a header")
+        << good.left(5) << QStringLiteral("the file has 5 bytes, fewer than its 6-byte header");
+    QTest::newRow("one byte missing") << good.left(good.size() - 1)
+                                      << expected + QStringLiteral("the file has 53");
+    QTest::newRow("one byte added") << good + QByteArray(1, '\0')
+                                    << expected + QStringLiteral("the file has 55");
+    QTest::newRow("one voxel added") << good + QByteArray(2, '\0')
+                                     << expected + QStringLiteral("the file has 56");
+    const QString empty = QStringLiteral(": a volume without voxels");
+    QTest::newRow("zero extent, bare header")
+        << volumeBlock(0, 5, 5, {}) << QStringLiteral("header says 0 × 5 × 5") + empty;
+    QTest::newRow("all extents zero")
+        << volumeBlock(0, 0, 0, {}) << QStringLiteral("header says 0 × 0 × 0") + empty;
+    QTest::newRow("zero extent with data")
+        << volumeBlock(5, 0, 5, {1, 2, 3})
+        << QStringLiteral("header says 5 × 0 × 5, so 6 bytes are expected; the file has 12");
     // 2·65535³ does not fit in 32 bits: a length test in 32-bit arithmetic
     // would wrap and could accept a small block.
-    QTest::newRow("huge header") << volumeBlock(65535, 65535, 65535, {1, 2, 3, 4});
+    QTest::newRow("huge header") << volumeBlock(65535, 65535, 65535, {1, 2, 3, 4})
+                                 << QStringLiteral("header says 65535 × 65535 × 65535, so "
+                                                   "562924184010756 bytes are expected; the "
+                                                   "file has 14");
     QTest::newRow("header wrapping 32 bits")
-        << volumeBlock(32768, 32768, 2, {}); // 2·2³¹ ≡ 0 mod 2³²
+        << volumeBlock(32768, 32768, 2, {}) // 2·2³¹ ≡ 0 mod 2³²
+        << QStringLiteral("header says 32768 × 32768 × 2, so 4294967302 bytes are expected; "
+                          "the file has 6");
 }
 
 void TestVolume::rejectsMalformedBlocks()
 {
     QFETCH(QByteArray, block);
-    expectFormatError(block);
+    QFETCH(QString, detail);
+    expectFormatError(block, detail);
 }
 
 void TestVolume::extents_data()

@@ -184,7 +184,8 @@ public:
         doc.setVolumeFileChooser(&chooser);
         doc.settings().datasetPopUp = 2;
         view.redrawTimer()->stop();
-        view.setChosenFileFailureHandler([this](const QString& m) { alerts << m; });
+        view.setChosenFileFailureHandler(
+            [this](const QString& m, const QString& d) { alerts << m, details << d; });
         view.setDoc(&doc);
         view.resize(width, height);
     }
@@ -228,6 +229,7 @@ public:
     DocumentModel doc;
     CocoaOpenGLView view;
     QStringList alerts;
+    QStringList details;
 
 private:
     std::vector<std::uint8_t> read(GLuint framebuffer)

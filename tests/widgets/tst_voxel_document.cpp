@@ -16,6 +16,7 @@
 #include "TransferFunctionView.h"
 #include "VoxelDocument.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void badChosenVolumeKeepsThePreviousOne();
     void histogramFollowsTheDocumentsVolume();
     void draggingAPointChangesThePicture();
+    void openVolumeAsksEveryTimeAndNamesTheFile();
 
 private:
     VoxelDocument* newDocument();
@@ -379,10 +381,18 @@ void TestVoxelDocument::badChosenVolumeKeepsThePreviousOne()
     chooser.answer = bad;
     d->setVolumeFileChooser(&chooser);
     QStringList alerts;
-    d->setVolumeAlert([&alerts](const QString& message) { alerts << message; });
+    QStringList details;
+    d->setVolumeAlert([&](const QString& message, const QString& detail) {
+        alerts << message;
+        details << detail;
+    });
 
     qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
+    // The same texts as ever; the detail names the file and says what is
+    // wrong with it.
     QCOMPARE(alerts, QStringList{QStringLiteral("bzip2: BZ2_bzDecompress failed")});
+    QCOMPARE(details, QStringList{QStringLiteral(
+                          "“broken.dat.bz2”: it is damaged, or it is not a bzip2 file.")});
     QCOMPARE(d->oglview()->viewState().size_max, shown.size_max);
     QCOMPARE(d->oglview()->viewState().maxsum, shown.maxsum);
     QCOMPARE(d->settings().datasetPopUp, 0);
@@ -397,6 +407,28 @@ void TestVoxelDocument::badChosenVolumeKeepsThePreviousOne()
     qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
     QCOMPARE(alerts.size(), 2);
     QCOMPARE(alerts[1], QStringLiteral("Error: data doesn't seem to be in .dat or .dat.bz2 format"));
+    QCOMPARE(details[1], QStringLiteral("“short.dat”: the file has 3 bytes, fewer than its 6-byte header."));
+
+    // A header that promises more than the file holds: both lengths.
+    QByteArray promise;
+    for (quint16 word : {64, 80, 48})
+        promise.append(char(word & 0xff)).append(char(word >> 8));
+    promise.append(QByteArray(491520 - 6, '\0'));
+    plain.setFileName(dir_.filePath(QStringLiteral("cut.dat")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.write(promise);
+    plain.close();
+    chooser.answer = plain.fileName();
+    qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
+    QCOMPARE(details.size(), 3);
+    QCOMPARE(details[2], QStringLiteral("“cut.dat”: header says 64 × 80 × 48, so 491526 bytes are "
+                                        "expected; the file has 491520."));
+
+    // A file that cannot be read at all.
+    chooser.answer = dir_.filePath(QStringLiteral("absent.dat"));
+    qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
+    QCOMPARE(details.size(), 4);
+    QCOMPARE(details[3], QStringLiteral("“absent.dat” could not be read."));
     QCOMPARE(d->oglview()->viewState().size_max, shown.size_max);
     QCOMPARE(d->settings().datasetPopUp, 0);
     QCOMPARE(d->transferFunction3DEditor()->histogram()->total(), 277ull * 277 * 164);
@@ -467,6 +499,78 @@ void TestVoxelDocument::draggingAPointChangesThePicture()
             changed += before.pixel(x, y) != after.pixel(x, y);
     QVERIFY2(changed > 100, qPrintable(QString::number(changed)));
     QVERIFY(before.pixel(centre) != after.pixel(centre) || changed > 1000);
+}
+
+namespace {
+
+// A volume file of the given extents, every voxel 1000.
+QString writeVolume(const QTemporaryDir& dir, const QString& name, quint16 x, quint16 y, quint16 z)
+{
+    QByteArray block;
+    for (quint16 word : {x, y, z})
+        block.append(char(word & 0xff)).append(char(word >> 8));
+    for (int i = 0; i < x * y * z; ++i)
+        block.append(char(1000 & 0xff)).append(char(1000 >> 8));
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(block) != block.size())
+        qFatal("cannot write the volume fixture");
+    return path;
+}
+
+} // namespace
+
+void TestVoxelDocument::openVolumeAsksEveryTimeAndNamesTheFile()
+{
+    VoxelDocument* d = newDocument();
+    windowtest::ScriptedChooser chooser;
+    d->setVolumeFileChooser(&chooser);
+    auto* popUp = qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")));
+    auto* label = d->window()->findChild<QLabel*>(QStringLiteral("volumeLabel"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("Stag beetle — 277 × 277 × 164"));
+
+    // File > Open Volume… asks even while a built-in dataset is shown.
+    auto* open = d->window()->findChild<QAction*>(QStringLiteral("openVolumeAction"));
+    QVERIFY(open);
+    QCOMPARE(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    chooser.answer = writeVolume(dir_, QStringLiteral("tiny.dat"), 4, 2, 1);
+    open->trigger();
+    QCOMPARE(chooser.asked, 1);
+    QCOMPARE(d->settings().datasetPopUp, 2);
+    QCOMPARE(d->oglview()->viewState().size_max, 4.f);
+    QCOMPARE(popUp->currentText(), QStringLiteral("tiny.dat"));
+    QCOMPARE(label->text(), QStringLiteral("tiny.dat — 4 × 2 × 1"));
+    QVERIFY(d->isEdited());
+
+    // Choosing the file's entry again while it is the selected one asks
+    // again, once.
+    chooser.answer = writeVolume(dir_, QStringLiteral("cube.dat"), 2, 2, 2);
+    Q_EMIT popUp->activated(2);
+    QCOMPARE(chooser.asked, 2);
+    QCOMPARE(d->oglview()->viewState().size_max, 2.f);
+    QCOMPARE(popUp->currentText(), QStringLiteral("cube.dat"));
+    QCOMPARE(label->text(), QStringLiteral("cube.dat — 2 × 2 × 2"));
+
+    // A cancelled Open Volume… leaves everything as it was.
+    chooser.answer.reset();
+    open->trigger();
+    QCOMPARE(chooser.asked, 3);
+    QCOMPARE(d->settings().datasetPopUp, 2);
+    QCOMPARE(d->oglview()->viewState().size_max, 2.f);
+    QCOMPARE(label->text(), QStringLiteral("cube.dat — 2 × 2 × 2"));
+
+    // A built-in dataset again: the entry offers a file again.
+    popUp->setCurrentIndex(1);
+    QCOMPARE(popUp->itemText(2), QStringLiteral("Choose File…"));
+    QCOMPARE(label->text(), QStringLiteral("Christmas tree — 192 × 192 × 256"));
+    // The user picks the entry from another one: the choice changes the
+    // index and activates it, and the file is asked for once.
+    chooser.answer = writeVolume(dir_, QStringLiteral("tiny.dat"), 4, 2, 1);
+    popUp->setCurrentIndex(2);
+    Q_EMIT popUp->activated(2);
+    QCOMPARE(chooser.asked, 4);
+    QCOMPARE(popUp->currentText(), QStringLiteral("tiny.dat"));
 }
 
 int main(int argc, char** argv)
