@@ -184,6 +184,21 @@ SliceQuad::Input ViewNavigation::pan2D(const SliceQuad::Input& start, QPointF fr
     return keepUnder(start, *grabbed, to, offsets);
 }
 
+float ViewNavigation::fitZoom2D(const SliceQuad::Input& view, Range zoom)
+{
+    SliceQuad::Input unit = view;
+    unit.zoom = 1;
+    unit.offsetX = unit.offsetY = 0;
+    const SliceQuad quad = SliceQuad::compute(unit);
+    if (view.w == 0 || view.h == 0 || quad.ex <= 0 || quad.ey <= 0 || !(quad.H > 0))
+        return view.zoom;
+    // The slice spans one texture unit each way: at zoom 1 that is ex / H
+    // pixels across and ey / H up, and both grow with the zoom.
+    const double across = double(quad.ex) / double(quad.H);
+    const double up = double(quad.ey) / double(quad.H);
+    return clampTo(std::min(kFitMargin * view.w / across, kFitMargin * view.h / up), zoom);
+}
+
 SliceQuad::Input ViewNavigation::zoom2D(const SliceQuad::Input& current, QPointF at,
                                         double angleDelta, Range zoom, Range offsets)
 {

@@ -96,6 +96,13 @@ struct ViewNavigation {
     static SliceQuad::Input zoom2D(const SliceQuad::Input& current, QPointF at, double angleDelta,
                                    Range zoom, Range offsets);
 
+    // The zoom at which the whole slice (or projection) shows, centred with
+    // zero offsets, as large as fits with a border: one side takes
+    // kFitMargin of the drawable's. Clamped to the range; the input's zoom
+    // for an empty drawable.
+    static constexpr double kFitMargin = 0.95;
+    static float fitZoom2D(const SliceQuad::Input& view, Range zoom);
+
     // --- the readout --------------------------------------------------------
 
     // The position in the unit volume cube that image position `st` at

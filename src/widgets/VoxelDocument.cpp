@@ -14,6 +14,8 @@
 #include "PanelAnimator.h"
 #include "RenderViewInteraction.h"
 #include "SettingsSet.h"
+#include "SliceQuad.h"
+#include "ViewNavigation.h"
 #include "TransferFunctionMenus.h"
 #include "TransferFunctionView.h"
 #include "Volume.h"
@@ -41,6 +43,9 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QLocale>
+
+#include <cmath>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -100,6 +105,8 @@ VoxelDocument::VoxelDocument()
     TransferFunctionMenus::install(ui_->transferFunction3DView, window_.get());
     connectControls();
     connectDatasetReselection();
+    connect(ui_->stepsize3DTextField, &QLineEdit::editingFinished, this,
+            [this] { stepsFieldEdited(); });
     volumeLabel_ = new QLabel(window_->statusBar());
     volumeLabel_->setObjectName(QStringLiteral("volumeLabel"));
     window_->statusBar()->addPermanentWidget(volumeLabel_);
@@ -120,6 +127,7 @@ VoxelDocument::VoxelDocument()
         transferFunction2DEditor()->setHistogram(histogram);
         transferFunction3DEditor()->setHistogram(histogram);
         showVolumeName();
+        fitNewDocumentIn2D();
     });
     NotificationCenter::defaultCenter().addObserver(
         this, kTransferFunctionChanged,
@@ -176,6 +184,50 @@ void VoxelDocument::addViewMenu()
         menu->addAction(tr("Show &Settings"), QKeySequence(Qt::CTRL | Qt::Key_T), this,
                         [this] { showSettingsPanel(); });
     showSettings->setObjectName(QStringLiteral("showSettingsAction"));
+    QAction* reset = menu->addAction(tr("&Reset View"), QKeySequence(Qt::CTRL | Qt::Key_0), this,
+                                     [this] { resetView(); });
+    reset->setObjectName(QStringLiteral("resetViewAction"));
+}
+
+float VoxelDocument::fittingZoom2D() const
+{
+    const CocoaOpenGLView* view = oglview();
+    const QSize pixels = view->size() * view->devicePixelRatio();
+    const SettingDescriptor& zoom = *findSetting(QStringLiteral("zoom2DSlider"));
+    return ViewNavigation::fitZoom2D(SliceQuad::inputFor(settings(), std::uint32_t(pixels.width()),
+                                                         std::uint32_t(pixels.height()),
+                                                         view->viewState().statistics()),
+                                     {zoom.minimum, zoom.maximum});
+}
+
+void VoxelDocument::fitNewDocumentIn2D()
+{
+    // A new document's 2D view shows the whole slice in its window; a saved
+    // one keeps the zoom it was saved with. Part of making the document, so
+    // not an edit.
+    if (fittedIn2D_ || model_->initDict())
+        return;
+    fittedIn2D_ = true;
+    model_->settings().zoom2DSlider = fittingZoom2D();
+    showInControl(*findSetting(QStringLiteral("zoom2DSlider")));
+}
+
+void VoxelDocument::resetView()
+{
+    // Through the sliders: an edit like any other.
+    const auto slider = [this](const char* name) {
+        return qobject_cast<FloatSlider*>(control(QLatin1String(name)));
+    };
+    const SettingsSet defaults = SettingsSet::defaults();
+    if (settings().modusPopUp == 0) {
+        slider("offsetX2DSlider")->setFloatValue(defaults.offsetX2DSlider);
+        slider("offsetY2DSlider")->setFloatValue(defaults.offsetY2DSlider);
+        slider("zoom2DSlider")->setFloatValue(fittingZoom2D());
+    } else {
+        slider("offsetX3DSlider")->setFloatValue(defaults.offsetX3DSlider);
+        slider("offsetY3DSlider")->setFloatValue(defaults.offsetY3DSlider);
+        slider("zoom3DSlider")->setFloatValue(defaults.zoom3DSlider);
+    }
 }
 
 void VoxelDocument::showSettingsPanel()
@@ -713,11 +765,31 @@ void VoxelDocument::stepsizeSettingsChanged(QObject* sender)
 
 void VoxelDocument::stepsize3DSettingsChanged(QObject* sender)
 {
+    // Rays take whole steps (the pass truncates the slider's value), so the
+    // field counts them; a step length shows as it is.
     const bool fixedSteps = model_->settings().stepsize3DButton == 1;
-    ui_->stepsize3DTextField->setText(fixedSteps ? ui_->steps3DSlider->valueText()
-                                                 : ui_->stepsize3DSlider->valueText());
+    ui_->stepsize3DTextField->setText(
+        fixedSteps ? QString::number(int(ui_->steps3DSlider->floatValue()))
+                   : ui_->stepsize3DSlider->valueText());
     if (sender)
         markEdited();
+}
+
+void VoxelDocument::stepsFieldEdited()
+{
+    // A typed value goes to the slider in use, which keeps it in its range.
+    const QString text = ui_->stepsize3DTextField->text().trimmed();
+    bool ok = false;
+    double value = QLocale().toDouble(text, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(text, &ok);
+    if (ok && std::isfinite(value)) {
+        FloatSlider* slider = model_->settings().stepsize3DButton == 1 ? ui_->steps3DSlider
+                                                                      : ui_->stepsize3DSlider;
+        slider->setFloatValue(float(value));
+    }
+    // Shows what holds now, also after text that was not a number.
+    stepsize3DSettingsChanged(nullptr);
 }
 
 void VoxelDocument::dataSettingsChanged(QObject* sender)

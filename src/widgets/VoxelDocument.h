@@ -107,6 +107,9 @@ public:
     // View > Show Settings: the panel back in front, also after the user
     // closed it.
     void showSettingsPanel();
+    // View > Reset View: the current mode's zoom and shifts back to their
+    // defaults, in 2D the zoom at which the whole slice fits the view.
+    void resetView();
     // The control of a setting by its name.
     QWidget* control(const QString& settingName) const;
 
@@ -144,6 +147,9 @@ private:
     void setRotation(float longitude, float latitude, float orientation);
     void connectDatasetReselection();
     void showVolumeName();
+    float fittingZoom2D() const;
+    void fitNewDocumentIn2D();
+    void stepsFieldEdited();
     QString suggestedExportPath(const QString& suffix) const;
     void showExportError(const QString& description, const QString& reason);
 
@@ -158,6 +164,7 @@ private:
     QLabel* volumeLabel_ = nullptr;  // the status bar's name and extents
     QString chooseFileTitle_;        // the file entry's title while no file is shown
     bool datasetJustChanged_ = false;
+    bool fittedIn2D_ = false;
     VolumeAlert volumeAlert_;
     bool volumeFailed_ = false;
     bool panelPending_ = false;  // to show once the window is on screen

@@ -87,6 +87,9 @@ private Q_SLOTS:
     void panStopsAtTheOffsetRange();
     void zoomKeepsTheTexturePositionUnderThePointer_data();
     void zoomKeepsTheTexturePositionUnderThePointer();
+    void fitZoomShowsTheWholeSlice_data();
+    void fitZoomShowsTheWholeSlice();
+    void fitZoomStaysInItsRange();
     void readout_data();
     void readout();
     void readoutWithoutVoxelsOrQuadIsEmpty();
@@ -282,6 +285,40 @@ void TestViewNavigation::zoomKeepsTheTexturePositionUnderThePointer()
     QVERIFY2(near(before, after), text(before) + " / " + text(after));
 }
 
+void TestViewNavigation::fitZoomShowsTheWholeSlice_data()
+{
+    // The numbered volume is 4 × 2 × 3: each direction shows another aspect.
+    QTest::addColumn<SliceQuad::Input>("in");
+    QTest::newRow("landscape, x and y") << view(800, 600, 1.8f, 0.3f, -0.2f, 1);
+    QTest::newRow("portrait, x and z") << view(600, 800, 1, 0, 0, 0);
+    QTest::newRow("tall, y and z") << view(300, 1000, 1, 0, 0, 2);
+    QTest::newRow("wide, unstretched") << view(1000, 300, 1, 0, 0, 7);
+    QTest::newRow("odd sizes") << view(641, 479, 1, 0, 0, 1);
+}
+
+void TestViewNavigation::fitZoomShowsTheWholeSlice()
+{
+    QFETCH(SliceQuad::Input, in);
+    SliceQuad::Input fitted = in;
+    fitted.zoom = ViewNavigation::fitZoom2D(in, kZoom2D);
+    fitted.offsetX = fitted.offsetY = 0;
+    // Where the slice's corners (s, t = 0 and 1) fall in device pixels.
+    const SliceQuad q = SliceQuad::compute(fitted);
+    const auto& a = q.vertices[0];
+    const auto& b = q.vertices[2];
+    const auto pixelX = [&](double s) { return a.x + (s - a.s) / (b.s - a.s) * (b.x - a.x); };
+    const auto pixelY = [&](double t) { return a.y + (t - a.t) / (b.t - a.t) * (b.y - a.y); };
+    const double left = pixelX(0), right = pixelX(1), bottom = pixelY(0), top = pixelY(1);
+    // Inside the drawable, centred, and as large as fits with a small
+    // border: one side takes 95 % of the drawable's, within a pixel.
+    QVERIFY2(left >= 0 && right <= in.w && bottom >= 0 && top <= in.h,
+             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(left).arg(right).arg(bottom).arg(top)));
+    QVERIFY(std::abs((left + right) - in.w) <= 2 && std::abs((bottom + top) - in.h) <= 2);
+    const double width = right - left, height = top - bottom;
+    QVERIFY2(std::abs(width - 0.95 * in.w) <= 1 || std::abs(height - 0.95 * in.h) <= 1,
+             qPrintable(QStringLiteral("%1 × %2").arg(width).arg(height)));
+}
+
 void TestViewNavigation::readout_data()
 {
     QTest::addColumn<SliceQuad::Input>("view");
@@ -335,6 +372,14 @@ void TestViewNavigation::readout()
     QFETCH(QPointF, pixel);
     QFETCH(QString, expected);
     QCOMPARE(ViewNavigation::readout(numberedVolume(), view, method, depth, pixel), expected);
+}
+
+void TestViewNavigation::fitZoomStaysInItsRange()
+{
+    // A slice far wider than the drawable needs less than the smallest zoom.
+    QCOMPARE(ViewNavigation::fitZoom2D(view(20, 2000, 1, 0, 0, 1), kZoom2D), kZoom2D.minimum);
+    // Nothing to fit into: the zoom stays.
+    QCOMPARE(ViewNavigation::fitZoom2D(view(0, 0, 1.5f, 0, 0, 1), kZoom2D), 1.5f);
 }
 
 void TestViewNavigation::readoutWithoutVoxelsOrQuadIsEmpty()

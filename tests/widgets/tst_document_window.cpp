@@ -4,6 +4,8 @@
 #include "DocumentModel.h"
 #include "DocumentPrompts.h"
 #include "SettingsSet.h"
+#include "SliceQuad.h"
+#include "ViewNavigation.h"
 #include "VoxelDocument.h"
 #include "X11Desktop.h"
 
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void panelStandsBesideItsWindowAndNamesIt();
     void panelGoesOverTheWindowsEdgeWhenThereIsNoRoom();
     void aClosedPanelComesBack();
+    void aNewDocumentFitsItsSliceInTheView();
     void aChosenFileDocumentAsksOverItsShownWindow_data();
     void aChosenFileDocumentAsksOverItsShownWindow();
 
@@ -229,6 +232,20 @@ void TestDocumentWindow::aClosedPanelComesBack()
     x11desktop::click(titleBar(d->window()));
     QTRY_VERIFY(panel->isVisible());
     QTRY_VERIFY(x11desktop::isAbove(panel, d->window()));
+}
+
+void TestDocumentWindow::aNewDocumentFitsItsSliceInTheView()
+{
+    VoxelDocument* d = showDocument();
+    CocoaOpenGLView* view = d->oglview();
+    const QSize pixels = view->size() * view->devicePixelRatio();
+    const float fit = ViewNavigation::fitZoom2D(
+        SliceQuad::inputFor(d->settings(), std::uint32_t(pixels.width()),
+                            std::uint32_t(pixels.height()), view->viewState().statistics()),
+        {0.25f, 10});
+    QCOMPARE(d->settings().zoom2DSlider, fit);
+    QVERIFY(fit != SettingsSet::defaults().zoom2DSlider);
+    QVERIFY(!d->isEdited());
 }
 
 void TestDocumentWindow::aChosenFileDocumentAsksOverItsShownWindow_data()

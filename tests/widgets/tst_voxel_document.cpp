@@ -14,6 +14,8 @@
 #include "RenderMethods.h"
 #include "SettingsSet.h"
 #include "TransferFunctionView.h"
+#include "SliceQuad.h"
+#include "ViewNavigation.h"
 #include "VoxelDocument.h"
 
 #include <QAction>
@@ -72,6 +74,8 @@ private Q_SLOTS:
     void histogramFollowsTheDocumentsVolume();
     void draggingAPointChangesThePicture();
     void openVolumeAsksEveryTimeAndNamesTheFile();
+    void resetViewReturnsTheModesZoomAndShifts();
+    void stepsFieldShowsWholeStepsAndTakesTypedValues();
 
 private:
     VoxelDocument* newDocument();
@@ -116,7 +120,10 @@ void TestVoxelDocument::interfaceAgreesWithTheSettingsTable()
     // The command line and new documents without a window start from the
     // settings table; the interface file must hold the same values.
     VoxelDocument* d = newDocument();
-    QCOMPARE(d->settings(), SettingsSet::defaults());
+    // All but the 2D zoom, which a new window sets so that the slice fits.
+    SettingsSet expected = SettingsSet::defaults();
+    expected.zoom2DSlider = d->settings().zoom2DSlider;
+    QCOMPARE(d->settings(), expected);
     for (const SettingDescriptor& s : settingsTable()) {
         QWidget* control = d->control(s.key());
         QVERIFY2(control, s.name);
@@ -217,7 +224,8 @@ void TestVoxelDocument::stepSwitchSwapsItsSlider()
     QVERIFY(d->steps3DLabel()->isVisible());
     QVERIFY(!stepsize->isVisible());
     QVERIFY(!d->stepsize3DLabel()->isVisible());
-    QCOMPARE(d->stepsize3DTextField()->text(), QStringLiteral("40.7"));
+    // 40.7 renders with 40 steps, and the field says so.
+    QCOMPARE(d->stepsize3DTextField()->text(), QStringLiteral("40"));
     QVERIFY(d->isEdited());
 }
 
@@ -571,6 +579,83 @@ void TestVoxelDocument::openVolumeAsksEveryTimeAndNamesTheFile()
     Q_EMIT popUp->activated(2);
     QCOMPARE(chooser.asked, 4);
     QCOMPARE(popUp->currentText(), QStringLiteral("tiny.dat"));
+}
+
+void TestVoxelDocument::resetViewReturnsTheModesZoomAndShifts()
+{
+    VoxelDocument* d = newDocument();
+    const auto slider = [d](const char* name) {
+        return qobject_cast<FloatSlider*>(d->control(QLatin1String(name)));
+    };
+    for (const char* name : {"zoom3DSlider", "offsetX3DSlider", "offsetY3DSlider", "zoom2DSlider",
+                             "offsetX2DSlider", "offsetY2DSlider", "latitudeSlider"})
+        slider(name)->setFloatValue(slider(name)->floatValue() + 0.75f);
+    const SettingsSet changed = d->settings();
+    auto* reset = d->window()->findChild<QAction*>(QStringLiteral("resetViewAction"));
+    QVERIFY(reset);
+    QCOMPARE(reset->shortcut(), QKeySequence(QStringLiteral("Ctrl+0")));
+
+    // 3D: the field of view and the shifts go back to their defaults; the
+    // turn and everything of 2D stay.
+    reset->trigger();
+    const SettingsSet defaults = SettingsSet::defaults();
+    QCOMPARE(d->settings().zoom3DSlider, defaults.zoom3DSlider);
+    QCOMPARE(d->settings().offsetX3DSlider, defaults.offsetX3DSlider);
+    QCOMPARE(d->settings().offsetY3DSlider, defaults.offsetY3DSlider);
+    QCOMPARE(d->settings().latitudeSlider, changed.latitudeSlider);
+    QCOMPARE(d->settings().zoom2DSlider, changed.zoom2DSlider);
+    QCOMPARE(slider("zoom3DSlider")->floatValue(), defaults.zoom3DSlider);
+
+    // 2D: no shift, and the zoom at which the whole slice fits the view.
+    qobject_cast<QComboBox*>(d->control(QStringLiteral("modusPopUp")))->setCurrentIndex(0);
+    reset->trigger();
+    CocoaOpenGLView* view = d->oglview();
+    const QSize pixels = view->size() * view->devicePixelRatio();
+    const float fit = ViewNavigation::fitZoom2D(
+        SliceQuad::inputFor(d->settings(), std::uint32_t(pixels.width()),
+                            std::uint32_t(pixels.height()), view->viewState().statistics()),
+        {0.25f, 10});
+    QCOMPARE(d->settings().zoom2DSlider, fit);
+    QCOMPARE(d->settings().offsetX2DSlider, 0.f);
+    QCOMPARE(d->settings().offsetY2DSlider, 0.f);
+    QCOMPARE(d->settings().zoom3DSlider, defaults.zoom3DSlider);
+    QVERIFY(d->isEdited());
+}
+
+void TestVoxelDocument::stepsFieldShowsWholeStepsAndTakesTypedValues()
+{
+    VoxelDocument* d = newDocument();
+    QLineEdit* field = d->stepsize3DTextField();
+    auto* steps = qobject_cast<FloatSlider*>(d->control(QStringLiteral("steps3DSlider")));
+    auto* length = qobject_cast<FloatSlider*>(d->control(QStringLiteral("stepsize3DSlider")));
+    // Rays take whole steps: the field says how many.
+    steps->setFloatValue(210.475f);
+    QCOMPARE(field->text(), QStringLiteral("210"));
+    QVERIFY(!field->isReadOnly());
+
+    // A typed number sets the slider in use, through the slider.
+    field->setText(QStringLiteral("333"));
+    Q_EMIT field->editingFinished();
+    QCOMPARE(steps->floatValue(), 333.f);
+    QCOMPARE(d->settings().steps3DSlider, 333.f);
+    QCOMPARE(field->text(), QStringLiteral("333"));
+    // Beyond the range it stops at the end; what is not a number is undone.
+    field->setText(QStringLiteral("5000"));
+    Q_EMIT field->editingFinished();
+    QCOMPARE(d->settings().steps3DSlider, 1000.f);
+    field->setText(QStringLiteral("many"));
+    Q_EMIT field->editingFinished();
+    QCOMPARE(d->settings().steps3DSlider, 1000.f);
+    QCOMPARE(field->text(), QStringLiteral("1000"));
+
+    // Steps of a fixed length: the field is the length.
+    qobject_cast<QCheckBox*>(d->control(QStringLiteral("stepsize3DButton")))->setChecked(false);
+    field->setText(QStringLiteral("0.75"));
+    Q_EMIT field->editingFinished();
+    QCOMPARE(length->floatValue(), 0.75f);
+    QCOMPARE(field->text(), QStringLiteral("0.75"));
+    QCOMPARE(d->settings().steps3DSlider, 1000.f);
+    QVERIFY(d->isEdited());
 }
 
 int main(int argc, char** argv)
