@@ -5,6 +5,8 @@
 #include "DocumentPrompts.h"
 #include "FileChooser.h"
 #include "GLDriverResidency.h"
+#include "SliceQuad.h"
+#include "ViewNavigation.h"
 #include "VoxelDocument.h"
 
 #include <QApplication>
@@ -55,6 +57,18 @@ inline VoxelDocument* showNewDocument(DocumentController& controller)
     if (!QTest::qWaitFor([d] { return d->oglview()->isSetUp(); }, 30000))
         qFatal("the render view was never set up");
     return d;
+}
+
+// The 2D zoom at which the document's slice fits its view as it is now, in
+// the zoom slider's range.
+inline float fittingZoom2D(const VoxelDocument* d)
+{
+    const CocoaOpenGLView* view = d->oglview();
+    const QSize pixels = view->size() * view->devicePixelRatio();
+    return ViewNavigation::fitZoom2D(
+        SliceQuad::inputFor(d->settings(), std::uint32_t(pixels.width()),
+                            std::uint32_t(pixels.height()), view->viewState().statistics()),
+        {0.25f, 10});
 }
 
 template <typename Test>

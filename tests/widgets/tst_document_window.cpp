@@ -4,8 +4,6 @@
 #include "DocumentModel.h"
 #include "DocumentPrompts.h"
 #include "SettingsSet.h"
-#include "SliceQuad.h"
-#include "ViewNavigation.h"
 #include "VoxelDocument.h"
 #include "X11Desktop.h"
 
@@ -237,12 +235,7 @@ void TestDocumentWindow::aClosedPanelComesBack()
 void TestDocumentWindow::aNewDocumentFitsItsSliceInTheView()
 {
     VoxelDocument* d = showDocument();
-    CocoaOpenGLView* view = d->oglview();
-    const QSize pixels = view->size() * view->devicePixelRatio();
-    const float fit = ViewNavigation::fitZoom2D(
-        SliceQuad::inputFor(d->settings(), std::uint32_t(pixels.width()),
-                            std::uint32_t(pixels.height()), view->viewState().statistics()),
-        {0.25f, 10});
+    const float fit = windowtest::fittingZoom2D(d);
     QCOMPARE(d->settings().zoom2DSlider, fit);
     QVERIFY(fit != SettingsSet::defaults().zoom2DSlider);
     QVERIFY(!d->isEdited());

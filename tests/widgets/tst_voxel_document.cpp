@@ -14,8 +14,6 @@
 #include "RenderMethods.h"
 #include "SettingsSet.h"
 #include "TransferFunctionView.h"
-#include "SliceQuad.h"
-#include "ViewNavigation.h"
 #include "VoxelDocument.h"
 
 #include <QAction>
@@ -609,12 +607,7 @@ void TestVoxelDocument::resetViewReturnsTheModesZoomAndShifts()
     // 2D: no shift, and the zoom at which the whole slice fits the view.
     qobject_cast<QComboBox*>(d->control(QStringLiteral("modusPopUp")))->setCurrentIndex(0);
     reset->trigger();
-    CocoaOpenGLView* view = d->oglview();
-    const QSize pixels = view->size() * view->devicePixelRatio();
-    const float fit = ViewNavigation::fitZoom2D(
-        SliceQuad::inputFor(d->settings(), std::uint32_t(pixels.width()),
-                            std::uint32_t(pixels.height()), view->viewState().statistics()),
-        {0.25f, 10});
+    const float fit = windowtest::fittingZoom2D(d);
     QCOMPARE(d->settings().zoom2DSlider, fit);
     QCOMPARE(d->settings().offsetX2DSlider, 0.f);
     QCOMPARE(d->settings().offsetY2DSlider, 0.f);
