@@ -2,10 +2,10 @@
 
 #include "DocumentError.h"
 #include "DocumentPrompts.h"
+#include "SafeFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace {
@@ -118,13 +118,12 @@ bool Document::saveToPath(const QString& path)
         DocumentPrompts::current().showError(window(), error.description, error.failureReason);
         return false;
     }
-    // QSaveFile writes beside the target and renames it into place only when
-    // everything was written, so a failed save leaves the old file intact.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit()) {
+    // Written whole or not at all: a failed save leaves the old file intact.
+    QString reason;
+    if (!SafeFileWriter::write(path, *data, &reason)) {
         DocumentPrompts::current().showError(
             window(), tr("The document “%1” could not be saved.").arg(QFileInfo(path).fileName()),
-            file.errorString());
+            reason);
         return false;
     }
     setFilePath(QFileInfo(path).absoluteFilePath());

@@ -13,6 +13,7 @@
 #include "PngWriter.h"
 #include "PanelAnimator.h"
 #include "RenderViewInteraction.h"
+#include "SafeFileWriter.h"
 #include "SettingsSet.h"
 #include "SliceQuad.h"
 #include "ViewNavigation.h"
@@ -29,7 +30,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <QGuiApplication>
@@ -390,9 +390,9 @@ void VoxelDocument::exportColourTable()
     const QByteArray text = ColourTableCsv::format(ColourTable::build(
         ColourTable::forMode(s.modusPopUp, transferFunction2DView(), transferFunction3DView())));
     // Written whole or not at all: a failure leaves an existing file as it was.
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        showExportError(tr("The colour table could not be exported."), file.errorString());
+    QString reason;
+    if (!SafeFileWriter::write(*path, text, &reason))
+        showExportError(tr("The colour table could not be exported."), reason);
 }
 
 // --- RenderDocument ------------------------------------------------------

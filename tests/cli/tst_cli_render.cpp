@@ -3,10 +3,12 @@
 // and the exit codes of bad input and bad usage.
 
 #include "CliTestSupport.h"
+#include "../FullDisk.h"
 #include "../core/VolumeFixtures.h"
 
 #include "DocumentModel.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void framesPrintsTheMedian();
     void documentAndSettingsAreUsed();
     void badVolumeFailsWithTheMessage();
+    void aFullDiskFailsAndKeepsTheOldPng();
     void usageErrors_data();
     void usageErrors();
     void noDisplayIsReported();
@@ -159,6 +162,32 @@ void TestCliRender::badVolumeFailsWithTheMessage()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains("Error: data doesn't seem to be in .dat or .dat.bz2 format\n"), r.err.constData());
     QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("never.png"))));
+}
+
+void TestCliRender::aFullDiskFailsAndKeepsTheOldPng()
+{
+    const FullDisk disk;
+    if (!disk.isMounted())
+        QSKIP(disk.whyNot());
+    QImage previous(4, 4, QImage::Format_RGB32);
+    previous.fill(Qt::red);
+    QByteArray old;
+    QBuffer buffer(&old);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && previous.save(&buffer, "PNG"));
+    const QString out = disk.put(QStringLiteral("old.png"), old);
+    QVERIFY(!out.isEmpty());
+    QVERIFY(disk.fill());
+    // A small image: the whole PNG fits in Qt's write buffer.
+    const Run r = cli({QStringLiteral("--volume"), volume_, QStringLiteral("--size"),
+                       QStringLiteral("32x32"), QStringLiteral("--out"), out});
+    QCOMPARE(r.exitCode, 1);
+    const QByteArray message =
+        QStringLiteral("quenfar-cli render: can't write \"%1\": No space left on device\n").arg(out).toUtf8();
+    QVERIFY2(r.err.contains(message), r.err.constData());
+    QFile kept(out);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QCOMPARE(disk.entries(), (QStringList{QString::fromLatin1(FullDisk::kFiller), QStringLiteral("old.png")}));
 }
 
 void TestCliRender::usageErrors_data()

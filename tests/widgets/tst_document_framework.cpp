@@ -1,3 +1,4 @@
+#include "../FullDisk.h"
 #include "Document.h"
 #include "DocumentController.h"
 #include "DocumentError.h"
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void closingAModifiedDocumentAsks();
     void saveWritesAndClearsTheMark();
     void failedSaveLeavesTheOldFile();
+    void saveOnAFullDiskFailsAndKeepsTheOldFile_data();
+    void saveOnAFullDiskFailsAndKeepsTheOldFile();
     void openErrorsAreShownWithTheirReason();
     void openingTheSameFileTwiceReusesTheWindow();
     void quitAsksForEachDocumentAndStopsAtCancel();
@@ -204,6 +207,35 @@ void TestDocumentFramework::failedSaveLeavesTheOldFile()
     QVERIFY(!d->saveToPath(dir_.filePath(QStringLiteral("missing-folder/x.quenfar"))));
     QCOMPARE(prompts_.errors.size(), 2);
     QCOMPARE(d->filePath(), path);
+}
+
+void TestDocumentFramework::saveOnAFullDiskFailsAndKeepsTheOldFile_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    // Under Qt's write buffer, and over it.
+    QTest::newRow("small") << QByteArray("text:newer");
+    QTest::newRow("large") << "text:" + QByteArray(100000, 'x');
+}
+
+void TestDocumentFramework::saveOnAFullDiskFailsAndKeepsTheOldFile()
+{
+    QFETCH(QByteArray, text);
+    const FullDisk disk;
+    if (!disk.isMounted())
+        QSKIP(disk.whyNot());
+    const QString path = disk.put(QStringLiteral("old.quenfar"), "text:old");
+    QVERIFY(!path.isEmpty());
+    QVERIFY(disk.fill());
+    auto* d = static_cast<TextDocument*>(controller_->openDocumentAtPath(path));
+    QVERIFY(d);
+    d->text = text;
+    d->markEdited();
+    QVERIFY(!d->save());
+    QCOMPARE(contents(path), QByteArray("text:old"));
+    QVERIFY(d->isEdited());
+    QCOMPARE(prompts_.errors, QStringList{QStringLiteral("The document “old.quenfar” could not be "
+                                                         "saved. | No space left on device")});
+    QCOMPARE(disk.entries(), (QStringList{QString::fromLatin1(FullDisk::kFiller), QStringLiteral("old.quenfar")}));
 }
 
 void TestDocumentFramework::openErrorsAreShownWithTheirReason()

@@ -3,6 +3,7 @@
 // and size, and that failures say so and leave files alone.
 
 #include "DocumentWindowTestSupport.h"
+#include "../FullDisk.h"
 #include "CocoaOpenGLView.h"
 #include "ColourTable.h"
 #include "DocumentController.h"
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void colourTableIsTheCurrentModes();
     void failuresAreReportedAndLeaveFilesAlone_data();
     void failuresAreReportedAndLeaveFilesAlone();
+    void aFullDiskIsReportedAndLeavesTheOldFile_data();
+    void aFullDiskIsReportedAndLeavesTheOldFile();
 
 private:
     VoxelDocument* newDocument();
@@ -245,6 +248,41 @@ void TestExport::failuresAreReportedAndLeaveFilesAlone()
     d->exportImage();
     d->exportColourTable();
     QCOMPARE(prompts_.errors.size(), fails ? 1 : 0);
+}
+
+void TestExport::aFullDiskIsReportedAndLeavesTheOldFile_data()
+{
+    QTest::addColumn<bool>("image");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    // Both files are small enough to sit in Qt's write buffer.
+    QTest::newRow("image") << true << "old.png" << "The image could not be exported.";
+    QTest::newRow("table") << false << "old.csv" << "The colour table could not be exported.";
+}
+
+void TestExport::aFullDiskIsReportedAndLeavesTheOldFile()
+{
+    QFETCH(bool, image);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    VoxelDocument* d = newDocument();
+    const FullDisk disk;
+    if (!disk.isMounted())
+        QSKIP(disk.whyNot());
+    const QByteArray old("the old file");
+    const QString path = disk.put(name, old);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(disk.fill());
+    if (image) {
+        export_.image = ExportPrompts::ImageRequest{path, QSize(40, 30)};
+        d->exportImage();
+    } else {
+        export_.table = path;
+        d->exportColourTable();
+    }
+    QCOMPARE(prompts_.errors, QStringList{description + QStringLiteral(" | No space left on device")});
+    QCOMPARE(readAll(path), old);
+    QCOMPARE(disk.entries(), (QStringList{QString::fromLatin1(FullDisk::kFiller), name}));
 }
 
 int main(int argc, char** argv)
