@@ -6,6 +6,7 @@
 #include "ResourceLocator.h"
 #include "Volume.h"
 #include "VolumeFormatError.h"
+#include "VolumeMemoryError.h"
 #include "VolumeSource.h"
 
 #include <QTextStream>
@@ -63,9 +64,14 @@ int InfoCommand::run(const QStringList& args)
         out << describe(volume) << '\n';
         return 0;
     } catch (const VolumeFormatError& e) {
+        // The message as ever, then in words what was found.
         err << e.what() << '\n';
+        if (!e.detail().isEmpty())
+            err << e.detail() << '\n';
     } catch (const NamedException& e) {
         err << e.name() << ": " << e.reason() << '\n';
+    } catch (const VolumeMemoryError& e) {
+        err << e.what() << '\n';
     }
     return 1;
 }

@@ -48,6 +48,22 @@ public:
         return bytes_.data() + size_;
     }
     void grew(unsigned int bytes) { size_ += bytes; }
+    qsizetype size() const { return size_; }
+    QByteArrayView inflated() const { return QByteArrayView(bytes_.constData(), size_); }
+
+    // The whole output is known to fit in `capacity`: hold exactly that,
+    // once, instead of growing by halves (which would hold up to two and a
+    // half times the content while a block moves). Output beyond it is
+    // dropped.
+    void fit(qsizetype capacity)
+    {
+        size_ = qMin(size_, capacity);
+        if (capacity == bytes_.size())
+            return;
+        bytes_.resize(capacity);
+        bytes_.squeeze();
+        adviseHugePages(bytes_.data(), capacity);
+    }
 
     QByteArray take()
     {
@@ -87,7 +103,8 @@ private:
 
 } // namespace
 
-QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progress)
+QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progress,
+                   const InflationBound& bound)
 {
     // libbz2 counts its input in unsigned int; a block that does not fit is
     // not something we can inflate in one go.
@@ -110,17 +127,31 @@ QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progre
     BZ2_bzDecompressInit(&stream, 0, 0);
     DecompressorGuard guard(stream);
 
+    // One byte past the bound, once the bound is known: the most the output
+    // ever holds.
+    std::optional<qsizetype> limit;
     for (;;) {
-        stream.next_out = output.room(kChunkSize);
-        stream.avail_out = kChunkSize;
+        const unsigned int step =
+            limit ? unsigned(qMin<qsizetype>(kChunkSize, *limit - output.size())) : kChunkSize;
+        stream.next_out = output.room(step);
+        stream.avail_out = step;
         const int result = BZ2_bzDecompress(&stream);
         if (result != BZ_OK && result != BZ_STREAM_END)
             fail();
-        const unsigned int produced = kChunkSize - stream.avail_out;
+        const unsigned int produced = step - stream.avail_out;
         output.grew(produced);
         if (progress)
             progress(compressed.size() - qsizetype(stream.avail_in), compressed.size());
         if (result == BZ_STREAM_END)
+            return output.take();
+        if (!limit && bound && produced > 0) {
+            if (const std::optional<qsizetype> most = bound(output.inflated())) {
+                limit = qMax<qsizetype>(*most, 0) + 1;
+                // What the first steps made beyond the limit is dropped.
+                output.fit(*limit);
+            }
+        }
+        if (limit && output.size() >= *limit)
             return output.take();
         // libbz2 keeps answering BZ_OK once a truncated stream has used up its
         // input; without this test the loop would never end.

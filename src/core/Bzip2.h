@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <functional>
+#include <optional>
 
 // Inflates the first bzip2 stream at the start of `compressed` and returns its
 // content. Bytes after that stream's end marker (garbage, further streams)
@@ -14,5 +16,15 @@
 // `progress`, when given, is called after each step with the number of
 // compressed bytes consumed so far and the total, so that a long inflation
 // can be shown.
+//
+// `bound`, when given, caps the content: asked with the bytes inflated so far
+// after each step that produced some, until it answers, it gives the most
+// bytes the content may have. Inflation then stops as soon as the output
+// passes that length, and the result holds exactly one byte more than the
+// bound: the caller learns that the content is too long without it ever
+// being held whole. A stream that ends within the bound, or fails before
+// passing it, is inflated or refused as without a bound.
 using InflationProgress = std::function<void(qsizetype consumed, qsizetype total)>;
-QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progress = {});
+using InflationBound = std::function<std::optional<qsizetype>(QByteArrayView inflated)>;
+QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progress = {},
+                   const InflationBound& bound = {});

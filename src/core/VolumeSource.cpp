@@ -1,11 +1,19 @@
 #include "VolumeSource.h"
 
+#include "RegularFile.h"
+#include "VolumeFormatError.h"
+#include "VolumeHeader.h"
+#include "VolumeMemoryError.h"
+
 #include "Bzip2.h"
 #include "DatasetSelection.h"
 #include "FileChooser.h"
 #include "ResourceLocator.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <limits>
 
 QString VolumeSource::builtInName(int index)
 {
@@ -14,27 +22,72 @@ QString VolumeSource::builtInName(int index)
 
 std::optional<QByteArray> VolumeSource::readWholeFile(const QString& path)
 {
-    if (path.isEmpty())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    return RegularFile::read(path);
 }
 
 QByteArray VolumeSource::readFile(const QString& path, const InflationProgress& progress)
 {
-    // A file that could not be read gives no block, which is not inflated
-    // and later fails validation as an empty one.
-    std::optional<QByteArray> bytes = readWholeFile(path);
-    if (!bytes)
-        return {};
-    if (path.endsWith(QStringLiteral("bz2")))
-        return bunzip2(*bytes, progress);
-    return *bytes;
+    // A file that cannot be read is not a volume: the format error, with
+    // the reason for its detail. Nothing is inflated then.
+    if (!path.endsWith(QStringLiteral("bz2")))
+        return readPlainFile(path);
+    QString reason;
+    const std::optional<QByteArray> compressed = RegularFile::read(path, &reason);
+    if (!compressed)
+        throw VolumeFormatError(reason);
+    return inflateVolume(*compressed, progress);
+}
+
+QByteArray VolumeSource::readPlainFile(const QString& path)
+{
+    if (const QString problem = RegularFile::problem(path); !problem.isEmpty())
+        throw VolumeFormatError(problem);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw VolumeFormatError(RegularFile::readError());
+    // The header says how long the file must be: one that is not is refused
+    // from its size, unread, however large it claims or is.
+    const std::optional<VolumeHeader> header = VolumeHeader::parse(file.peek(VolumeHeader::kSize));
+    if (header && std::uint64_t(file.size()) != header->fileLength())
+        throw VolumeFormatError(header->lengthMismatch(std::uint64_t(file.size())));
+    file.close();
+    try {
+        QString reason;
+        std::optional<QByteArray> bytes = RegularFile::read(path, &reason);
+        if (!bytes)
+            throw VolumeFormatError(reason);
+        return *std::move(bytes);
+    } catch (const std::bad_alloc&) {
+        if (!header)
+            throw;
+        throw VolumeMemoryError(*header);
+    }
+}
+
+QByteArray VolumeSource::inflateVolume(const QByteArray& compressed, const InflationProgress& progress)
+{
+    // The length is known from the first six inflated bytes; a stream that
+    // goes on past it (a decompression bomb) is stopped there, and only the
+    // announced length is ever held.
+    std::optional<VolumeHeader> header;
+    const InflationBound bound = [&header](QByteArrayView inflated) -> std::optional<qsizetype> {
+        header = VolumeHeader::parse(inflated);
+        if (!header)
+            return std::nullopt;
+        return qsizetype(qMin<std::uint64_t>(header->fileLength(),
+                                             std::uint64_t(std::numeric_limits<qsizetype>::max() - 1)));
+    };
+    QByteArray bytes;
+    try {
+        bytes = bunzip2(compressed, progress, bound);
+    } catch (const std::bad_alloc&) {
+        if (!header)
+            throw;
+        throw VolumeMemoryError(*header);
+    }
+    if (header && std::uint64_t(bytes.size()) > header->fileLength())
+        throw VolumeFormatError(header->inflatesBeyond());
+    return bytes;
 }
 
 VolumeSource::Block VolumeSource::read(DatasetSelection& selection, FileChooser& chooser,

@@ -32,8 +32,11 @@ public:
     static QString builtInType() { return QStringLiteral("dat.bz2"); }
 
     // Reads a whole volume file, inflating it when its path ends with "bz2".
-    // An unreadable file gives an empty block. Throws NamedException when a
-    // compressed file does not inflate.
+    // Throws VolumeFormatError, with the reason as its detail, when the file
+    // cannot be read or is not a regular file, and when its length is not
+    // the one its header announces (found before the whole is read, or
+    // inflated); NamedException when a compressed file does not inflate;
+    // VolumeMemoryError when the announced volume cannot be held.
     static QByteArray readFile(const QString& path, const InflationProgress& progress = {});
 
     // Runs the choice: a file chooser for an index of 2 or more (a cancel
@@ -47,8 +50,13 @@ public:
                       const ResourceLocator& resources, const InflationProgress& progress = {},
                       QString* chosenPath = nullptr);
 
-    // The whole file, or nothing when it cannot be read. An empty file is a
+    // The whole file, or nothing when it cannot be read or is not a regular
+    // file. An empty file is a
     // block of length 0, which is not the same: a compressed one still goes to
     // the inflater and fails there.
     static std::optional<QByteArray> readWholeFile(const QString& path);
+
+private:
+    static QByteArray readPlainFile(const QString& path);
+    static QByteArray inflateVolume(const QByteArray& compressed, const InflationProgress& progress);
 };

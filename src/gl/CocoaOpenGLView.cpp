@@ -17,6 +17,8 @@
 #include "NamedException.h"
 #include "Volume.h"
 #include "VolumeFormatError.h"
+#include "VolumeHeader.h"
+#include "VolumeMemoryError.h"
 #include "VolumeSource.h"
 #include "VolumeTexture.h"
 
@@ -332,89 +334,97 @@ QImage CocoaOpenGLView::renderImage(QSize size)
 
 void CocoaOpenGLView::loadVolume()
 {
-    std::optional<Volume> volume = readVolume();
-    if (!volume)
-        return;
-    uploadVolume(*volume);
-    // Kept for reading voxels under the pointer; the texture holds the same.
-    shown_ = std::move(volume);
-    shownPath_ = readPath_;
-    Q_EMIT volumeLoaded();
-}
-
-std::optional<Volume> CocoaOpenGLView::readVolume()
-{
-    QString failure;
-    QString detail;
-    bool chosenFile = false;
-    QString chosenPath;
-    VolumeSource::Block block;
-    try {
-        block = VolumeSource::read(*doc_, doc_->volumeFileChooser(), resources_,
-                                   inflationProgress_, &chosenPath);
-    } catch (const NamedException& e) {
-        // Inflation failed; a cancelled choice has already moved the
-        // selection to a built-in dataset, so the index tells the origin.
-        failure = QString::fromLocal8Bit(e.what());
-        detail = tr("it is damaged, or it is not a bzip2 file");
-        chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
-    } catch (const std::exception& e) {
-        failure = QString::fromLocal8Bit(e.what());
-        chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
-    }
-    // The file chooser runs a nested event loop, in which another view may
-    // have made its own context current.
-    makeCurrent();
-    if (failure.isEmpty()) {
-        try {
-            std::optional<Volume> volume = Volume::fromBlock(std::move(block.bytes));
-            readPath_ = block.origin == VolumeSource::Origin::ChosenFile ? block.path : QString();
-            return volume;
-        } catch (const VolumeFormatError& e) {
-            failure = QString::fromLocal8Bit(e.what());
-            detail = e.detail();
-            chosenFile = block.origin == VolumeSource::Origin::ChosenFile;
-        } catch (const std::exception& e) {
-            failure = QString::fromLocal8Bit(e.what());
-            chosenFile = block.origin == VolumeSource::Origin::ChosenFile;
+    for (;;) {
+        LoadFailure failure;
+        std::optional<Volume> volume = readVolume(&failure);
+        // The file chooser runs a nested event loop, in which another view
+        // may have made its own context current.
+        makeCurrent();
+        if (volume && uploadVolume(*volume, &failure)) {
+            // Kept for reading voxels under the pointer; the texture holds
+            // the same.
+            shown_ = std::move(volume);
+            shownPath_ = readPath_;
+            Q_EMIT volumeLoaded();
+            return;
         }
+        if (!failure.chosenFile)
+            FatalError::report(failure.message);
+        // A file the user picked is the user's to mend: say so and keep what
+        // is shown. Ending the process here would lose every open document's
+        // work.
+        reportChosenFileFailure(failure.message,
+                                explainChosenFileFailure(failure.path, failure.detail));
+        makeCurrent();
+        if (state_.hasVolume())
+            return;
+        // Nothing to keep yet: go on as a cancelled choice would.
+        doc_->selectDatasetSilently(VolumeSource::kCancelFallbackIndex);
     }
-    if (!chosenFile)
-        FatalError::report(failure);
-
-    // A file the user picked is the user's to mend: say so and keep what is
-    // shown. Ending the process here would lose every open document's work.
-    reportChosenFileFailure(failure, explainChosenFileFailure(chosenPath, detail));
-    makeCurrent();
-    if (state_.hasVolume())
-        return std::nullopt;
-    // Nothing to keep yet: go on as a cancelled choice would.
-    doc_->selectDatasetSilently(VolumeSource::kCancelFallbackIndex);
-    return readVolume();
 }
 
-void CocoaOpenGLView::uploadVolume(Volume& volume)
+std::optional<Volume> CocoaOpenGLView::readVolume(LoadFailure* failure)
 {
+    try {
+        VolumeSource::Block block = VolumeSource::read(*doc_, doc_->volumeFileChooser(), resources_,
+                                                       inflationProgress_, &failure->path);
+        readPath_ = block.origin == VolumeSource::Origin::ChosenFile ? block.path : QString();
+        const std::optional<VolumeHeader> header = VolumeHeader::parse(block.bytes);
+        try {
+            return Volume::fromBlock(std::move(block.bytes));
+        } catch (const std::bad_alloc&) {
+            if (!header)
+                throw;
+            throw VolumeMemoryError(*header);
+        }
+    } catch (const NamedException& e) {
+        failure->message = QString::fromLocal8Bit(e.what());
+        failure->detail = tr("it is damaged, or it is not a bzip2 file");
+    } catch (const VolumeFormatError& e) {
+        failure->message = QString::fromLocal8Bit(e.what());
+        failure->detail = e.detail();
+    } catch (const std::exception& e) {
+        failure->message = QString::fromLocal8Bit(e.what());
+    }
+    // A cancelled choice has already moved the selection to a built-in
+    // dataset, so the index tells the origin.
+    failure->chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
+    return std::nullopt;
+}
+
+bool CocoaOpenGLView::uploadVolume(Volume& volume, LoadFailure* failure)
+{
+    // Whatever can fail comes before the first texture changes, so that a
+    // volume that cannot be shown leaves the one on screen whole.
+    failure->message = VolumeTexture::refusal(gl(), volume);
+    if (!failure->message.isEmpty()) {
+        failure->chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
+        return false;
+    }
+    std::optional<BrickGrid> bricks;
+    std::optional<GradientVolume> gradients;
+    try {
+        bricks = BrickGrid::compute(volume.x(), volume.y(), volume.z(), volume.voxelBytes());
+        gradients = GradientVolume::compute(volume.x(), volume.y(), volume.z(), volume.voxelBytes());
+    } catch (const std::bad_alloc&) {
+        failure->message = VolumeMemoryError::message({volume.x(), volume.y(), volume.z()});
+        failure->chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
+        return false;
+    }
     state_.voxels = &volume;
     VolumeTexture::upload(gl(), state_.voxel_texture, volume);
     state_.setStatistics(volume.statistics());
-    state_.bricks = BrickGrid::compute(volume.x(), volume.y(), volume.z(), volume.voxelBytes());
-    GradientTexture::upload(gl(), state_.gradient_texture,
-                            GradientVolume::compute(volume.x(), volume.y(), volume.z(),
-                                                    volume.voxelBytes()));
+    state_.bricks = std::move(*bricks);
+    GradientTexture::upload(gl(), state_.gradient_texture, *gradients);
     BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, currentColourTable(),
                          TextureUnit::kVoxels);
     state_.voxels = nullptr;
+    return true;
 }
 
 QString CocoaOpenGLView::explainChosenFileFailure(const QString& path, const QString& detail)
 {
-    const QFileInfo file(path);
-    const QString name = file.fileName();
-    // What the loader saw of an unreadable file is an empty block; say what
-    // happened instead.
-    if (!file.isFile() || !file.isReadable())
-        return tr("“%1” could not be read.").arg(name);
+    const QString name = QFileInfo(path).fileName();
     if (detail.isEmpty())
         return tr("“%1” could not be loaded.").arg(name);
     return tr("“%1”: %2.").arg(name, detail);

@@ -120,9 +120,18 @@ private:
     void ensureShaped();
     GLuint windowFramebuffer() const;
 
+    // Why a volume did not make it to the screen: the message of the alert
+    // or the fatal error, the words for the file, whether the user chose it.
+    struct LoadFailure {
+        QString message;
+        QString detail;
+        QString path;
+        bool chosenFile = false;
+    };
+
     void loadVolume();
-    std::optional<Volume> readVolume();
-    void uploadVolume(Volume& volume);
+    std::optional<Volume> readVolume(LoadFailure* failure);
+    bool uploadVolume(Volume& volume, LoadFailure* failure);
     void uploadColourTable();
     ColourTable::Bytes currentColourTable() const;
     void reportChosenFileFailure(const QString& message, const QString& detail);

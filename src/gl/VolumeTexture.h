@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <qopengl.h>
 
 class QOpenGLFunctions_2_0;
@@ -14,4 +15,9 @@ public:
     // texture stays bound to unit 0. The voxel words are little-endian, as the
     // GL reads them on the little-endian machines we build for.
     static void upload(QOpenGLFunctions_2_0& gl, GLuint texture, const Volume& volume);
+
+    // Why the GL cannot take the volume as a texture, asked of it without
+    // changing any texture (the largest side it takes, then a proxy
+    // texture of the volume's size); empty when it can.
+    static QString refusal(QOpenGLFunctions_2_0& gl, const Volume& volume);
 };

@@ -101,21 +101,39 @@ void TestCliInfo::reportsBadFiles_data()
     QTest::addColumn<QByteArray>("content"); // null: do not create the file
     QTest::addColumn<QByteArray>("error");
 
+    // The message as ever, then the reason where there is one.
     const QByteArray good = volumeBlock(3, 2, 1, {1, 2, 3, 4, 5, 6});
     const QByteArray packed = compress(good);
-    QTest::newRow("one byte added") << "plus.dat" << good + 'x' << kFormatError;
-    QTest::newRow("one byte removed") << "minus.dat" << good.left(good.size() - 1) << kFormatError;
-    QTest::newRow("shorter than a header") << "short.dat" << QByteArray("abc") << kFormatError;
-    QTest::newRow("empty") << "empty.dat" << QByteArray("") << kFormatError;
-    QTest::newRow("missing") << "missing.dat" << QByteArray() << kFormatError;
-    QTest::newRow("zero extent") << "zero.dat" << volumeBlock(0, 4, 4, {}) << kFormatError;
-    QTest::newRow("compressed but named .dat") << "packed.dat" << packed << kFormatError;
+    const QByteArray expected = "header says 3 × 2 × 1, so 18 bytes are expected; ";
+    QTest::newRow("one byte added") << "plus.dat" << good + 'x'
+                                    << kFormatError + expected + "the file has 19\n";
+    QTest::newRow("one byte removed") << "minus.dat" << good.left(good.size() - 1)
+                                      << kFormatError + expected + "the file has 17\n";
+    QTest::newRow("shorter than a header")
+        << "short.dat" << QByteArray("abc")
+        << kFormatError + "the file has 3 bytes, fewer than its 6-byte header\n";
+    QTest::newRow("empty") << "empty.dat" << QByteArray("")
+                           << kFormatError + "the file has 0 bytes, fewer than its 6-byte header\n";
+    QTest::newRow("missing") << "missing.dat" << QByteArray() << kFormatError + "no such file\n";
+    QTest::newRow("missing .bz2") << "missing.dat.bz2" << QByteArray()
+                                  << kFormatError + "no such file\n";
+    QTest::newRow("zero extent") << "zero.dat" << volumeBlock(0, 4, 4, {})
+                                 << kFormatError + "header says 0 × 4 × 4: a volume without voxels\n";
+    QTest::newRow("compressed but named .dat")
+        << "packed.dat" << packed
+        << kFormatError + "header says 23106 × 14696 × 16689, so 11334026471334 bytes are "
+                          "expected; the file has " + QByteArray::number(packed.size()) + "\n";
     QTest::newRow("plain but named .bz2") << "plain.dat.bz2" << good << kBzip2Error;
     QTest::newRow("truncated .bz2") << "cut.dat.bz2" << packed.left(packed.size() - 1)
                                     << kBzip2Error;
     QTest::newRow("empty .bz2") << "empty.dat.bz2" << QByteArray("") << kBzip2Error;
-    QTest::newRow("inflates to a bad length") << "bad.dat.bz2" << compress(good + 'x')
-                                              << kFormatError;
+    QTest::newRow("inflates to a bad length")
+        << "bad.dat.bz2" << compress(good + 'x')
+        << kFormatError + expected + "the file has 19\n";
+    // What inflates far past its header is stopped there.
+    QTest::newRow("a decompression bomb")
+        << "bomb.dat.bz2" << compress(volumeBlock(1, 1, 1, {7}) + QByteArray(5'000'000, '\0'))
+        << kFormatError + "header says 1 × 1 × 1, so 8 bytes are expected; the file inflates to more\n";
 }
 
 void TestCliInfo::reportsBadFiles()

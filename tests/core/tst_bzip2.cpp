@@ -63,6 +63,9 @@ private Q_SLOTS:
     void failures();
     void worksAgainAfterAFailure();
     void reportsProgressThroughTheInput();
+    void boundStopsInflationJustPastIt_data();
+    void boundStopsInflationJustPastIt();
+    void boundDecidedFromTheFirstBytes();
     void conformanceCollection_data();
     void conformanceCollection();
 };
@@ -165,6 +168,68 @@ void TestBzip2::reportsProgressThroughTheInput()
     // The trailing bytes are never consumed.
     QVERIFY(seen.back() <= compressed.size() - 8);
     QVERIFY(seen.back() > compressed.size() / 2);
+}
+
+void TestBzip2::boundStopsInflationJustPastIt_data()
+{
+    // 2 MB that bzip2 cannot shrink: three blocks of level 9, so corruption
+    // late in the stream lies in a block after the first.
+    QTest::addColumn<qsizetype>("bound");
+    QTest::addColumn<double>("corruptAt"); // fraction of the compressed bytes; 0: none
+    QTest::addColumn<qsizetype>("expectedSize"); // -1: the bzip2 error
+    const qsizetype all = 2'000'000;
+    QTest::newRow("far below") << qsizetype(1000) << 0.0 << qsizetype(1001);
+    QTest::newRow("at a chunk's end") << qsizetype(9999) << 0.0 << qsizetype(10000);
+    QTest::newRow("one below the content") << all - 1 << 0.0 << all;
+    QTest::newRow("exactly the content") << all << 0.0 << all;
+    QTest::newRow("above the content") << all + 5 << 0.0 << all;
+    QTest::newRow("corrupt after the bound") << qsizetype(1000) << 0.9 << qsizetype(1001);
+    QTest::newRow("corrupt before the bound") << all - 10 << 0.1 << qsizetype(-1);
+}
+
+void TestBzip2::boundStopsInflationJustPastIt()
+{
+    QFETCH(qsizetype, bound);
+    QFETCH(double, corruptAt);
+    QFETCH(qsizetype, expectedSize);
+    static const QByteArray content = pseudoRandom(2'000'000, 31);
+    static const QByteArray good = compress(content);
+    QByteArray input = good;
+    if (corruptAt > 0) {
+        const auto at = qsizetype(corruptAt * double(good.size()));
+        input[at] = static_cast<char>(input[at] ^ 0x10);
+    }
+    const auto fixed = [bound](QByteArrayView) { return std::optional<qsizetype>(bound); };
+    if (expectedSize < 0) {
+        QVERIFY_THROWS_EXCEPTION(NamedException, bunzip2(input, {}, fixed));
+        return;
+    }
+    // Past the bound it holds one byte more than the bound, no further: the
+    // caller sees that the content is too long without its whole length.
+    const QByteArray inflated = bunzip2(input, {}, fixed);
+    QCOMPARE(inflated.size(), expectedSize);
+    QVERIFY(inflated == content.left(expectedSize));
+}
+
+void TestBzip2::boundDecidedFromTheFirstBytes()
+{
+    // The bound comes from the content's start: here its first byte says how
+    // long it may be, in kilobytes.
+    QByteArray content = pseudoRandom(50'000, 41);
+    content[0] = char(20);
+    std::vector<qsizetype> asked;
+    const QByteArray inflated = bunzip2(compress(content), {}, [&](QByteArrayView head) {
+        asked.push_back(head.size());
+        return head.isEmpty() ? std::nullopt : std::optional<qsizetype>(1000 * head[0]);
+    });
+    QCOMPARE(inflated.size(), 20'001);
+    QVERIFY(inflated == content.left(20'001));
+    // Asked until it could tell, not again.
+    QCOMPARE(asked.size(), std::size_t(1));
+    QVERIFY(asked[0] > 0);
+    // A bound that never decides lets the whole stream through.
+    QCOMPARE(bunzip2(compress(content), {}, [](QByteArrayView) { return std::optional<qsizetype>(); }),
+             content);
 }
 
 void TestBzip2::conformanceCollection_data()

@@ -6,6 +6,7 @@
 #include "ResourceLocator.h"
 #include "Volume.h"
 #include "VolumeFormatError.h"
+#include "VolumeMemoryError.h"
 #include "VolumeSource.h"
 
 #include <QDir>
@@ -14,6 +15,9 @@
 #include <QTest>
 
 #include <bzlib.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -69,6 +73,11 @@ private Q_SLOTS:
     void unreadableSourcesGiveFormatError_data();
     void unreadableSourcesGiveFormatError();
     void inflationFailureLeavesSelection();
+    void fileLongerOrShorterThanItsHeaderIsRefused_data();
+    void fileLongerOrShorterThanItsHeaderIsRefused();
+    void bigFileIsCheckedBeforeItIsRead();
+    void memoryThatCannotBeHadIsNamed();
+    void onlyRegularFilesAreOpened();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -112,8 +121,6 @@ void TestVolumeSource::choosesTheSource_data()
     QTest::newRow("2: a .dat file as read") << 2 << "picked.dat" << "picked";
     QTest::newRow("2: a .dat.bz2 file inflated") << 2 << "picked.dat.bz2" << "picked";
     QTest::newRow("any path ending in bz2 is inflated") << 2 << "pickedbz2" << "picked";
-    QTest::newRow("compressed content named .dat is not") << 2 << "compressed-but-named.dat"
-                                                          << "raw";
     QTest::newRow("3: also a file") << 3 << "picked.dat" << "picked";
 }
 
@@ -137,10 +144,8 @@ void TestVolumeSource::choosesTheSource()
         QCOMPARE(block.bytes, beetle_);
     else if (expect == QLatin1String("tree"))
         QCOMPARE(block.bytes, tree_);
-    else if (expect == QLatin1String("picked"))
-        QCOMPARE(block.bytes, picked_);
     else
-        QCOMPARE(block.bytes, compress(picked_));
+        QCOMPARE(block.bytes, picked_);
 }
 
 void TestVolumeSource::cancelSelectsSecondBuiltInSilently()
@@ -158,13 +163,20 @@ void TestVolumeSource::cancelSelectsSecondBuiltInSilently()
 
 void TestVolumeSource::unreadableSourcesGiveFormatError_data()
 {
+    // A chosen file that cannot be read is refused by the reader, saying
+    // why; a built-in one gives an empty block, which fails validation.
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("resourceDir");
-    QTest::newRow("missing file") << 2 << "no-such-file.dat" << QString();
-    QTest::newRow("a folder") << 2 << "." << QString();
-    QTest::newRow("empty .dat file") << 2 << "empty.dat" << QString();
-    QTest::newRow("missing built-in") << 0 << QString() << "/nonexistent";
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("missing file") << 2 << "no-such-file.dat" << QString() << "no such file";
+    QTest::newRow("missing .bz2 file") << 2 << "no-such-file.dat.bz2" << QString() << "no such file";
+    QTest::newRow("a folder") << 2 << "." << QString() << "is a directory";
+    QTest::newRow("a device") << 2 << "/dev/zero" << QString() << "not a regular file";
+    QTest::newRow("empty .dat file") << 2 << "empty.dat" << QString()
+                                     << "the file has 0 bytes, fewer than its 6-byte header";
+    QTest::newRow("missing built-in") << 0 << QString() << "/nonexistent"
+                                      << "the file has 0 bytes, fewer than its 6-byte header";
 }
 
 void TestVolumeSource::unreadableSourcesGiveFormatError()
@@ -172,14 +184,20 @@ void TestVolumeSource::unreadableSourcesGiveFormatError()
     QFETCH(int, index);
     QFETCH(QString, chosen);
     QFETCH(QString, resourceDir);
+    QFETCH(QString, detail);
     write(QStringLiteral("empty.dat"), {});
     FakeSelection selection(index);
     FakeChooser chooser(chosen.isEmpty() ? std::nullopt
                                          : std::optional(QDir(dir_.path()).filePath(chosen)));
-    const VolumeSource::Block block = VolumeSource::read(
-        selection, chooser, ResourceLocator({resourceDir.isEmpty() ? dir_.path() : resourceDir}));
-    QVERIFY(block.bytes.isEmpty());
-    QVERIFY_THROWS_EXCEPTION(VolumeFormatError, Volume::fromBlock(block.bytes));
+    try {
+        const VolumeSource::Block block = VolumeSource::read(
+            selection, chooser, ResourceLocator({resourceDir.isEmpty() ? dir_.path() : resourceDir}));
+        QVERIFY(block.bytes.isEmpty());
+        Volume::fromBlock(block.bytes);
+        QFAIL("an unreadable source gave a volume");
+    } catch (const VolumeFormatError& e) {
+        QCOMPARE(e.detail(), detail);
+    }
 }
 
 void TestVolumeSource::inflationFailureLeavesSelection()
@@ -194,6 +212,99 @@ void TestVolumeSource::inflationFailureLeavesSelection()
             NamedException, VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()})));
         QCOMPARE(selection.datasetIndex(), 2);
         QCOMPARE(selection.silentSelections, 0);
+    }
+}
+
+void TestVolumeSource::fileLongerOrShorterThanItsHeaderIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("detail");
+    const QString expected = QStringLiteral("header says 3 × 1 × 1, so 12 bytes are expected; ");
+    QTest::newRow("one byte short") << "short.dat" << picked_.left(11)
+                                    << expected + QStringLiteral("the file has 11");
+    QTest::newRow("compressed content named .dat, not inflated")
+        << "compressed-but-named.dat" << compress(picked_)
+        << QStringLiteral("header says 23106 × 14696 × 16689, so 11334026471334 bytes are "
+                          "expected; the file has %1")
+               .arg(compress(picked_).size());
+    // Zeros that inflate far past what the header announces: inflation stops
+    // just past the announced length.
+    QTest::newRow("a decompression bomb")
+        << "bomb.dat.bz2" << compress(volumeBlock(2, 2, 2, {}) + QByteArray(20'000'000, '\0'))
+        << QStringLiteral("header says 2 × 2 × 2, so 22 bytes are expected; the file inflates "
+                          "to more");
+}
+
+void TestVolumeSource::fileLongerOrShorterThanItsHeaderIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, detail);
+    FakeSelection selection(2);
+    FakeChooser chooser(write(name, bytes));
+    try {
+        VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()}));
+        QFAIL("a file that is not a volume was read");
+    } catch (const VolumeFormatError& e) {
+        QCOMPARE(e.detail(), detail);
+    }
+    QCOMPARE(selection.datasetIndex(), 2);
+}
+
+void TestVolumeSource::bigFileIsCheckedBeforeItIsRead()
+{
+    // 4 GiB that the header says should be 22 bytes: refused from its size,
+    // without the 4 GiB ever being read into memory.
+    const QString path = write(QStringLiteral("sparse.dat"), volumeBlock(2, 2, 2, {}).left(6));
+    QFile sparse(path);
+    QVERIFY(sparse.resize(qint64(4) << 30));
+    FakeSelection selection(2);
+    FakeChooser chooser(path);
+    QVERIFY_THROWS_EXCEPTION(VolumeFormatError,
+                             VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()})));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    QVERIFY2(usage.ru_maxrss < 1024 * 1024, qPrintable(QString::number(usage.ru_maxrss))); // KiB
+}
+
+void TestVolumeSource::memoryThatCannotBeHadIsNamed()
+{
+    // A header announcing half a petabyte, and more data than one step of
+    // inflation makes: no machine holds it, and the user reads why, not
+    // "std::bad_alloc".
+    FakeSelection selection(2);
+    FakeChooser chooser(write(QStringLiteral("huge.dat.bz2"),
+                              compress(volumeBlock(65535, 65535, 65535, {}) +
+                                       QByteArray(1'000'000, '\1'))));
+    try {
+        VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()}));
+        QFAIL("half a petabyte was held");
+    } catch (const VolumeMemoryError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()),
+                 QStringLiteral("not enough memory to load a volume of 65535 × 65535 × 65535 "
+                                "(512 TiB)"));
+    }
+}
+
+void TestVolumeSource::onlyRegularFilesAreOpened()
+{
+    // A FIFO without a writer would block the reader for ever: refused
+    // unopened, plain or compressed.
+    const QString fifo = QDir(dir_.path()).filePath(QStringLiteral("pipe.dat"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString fifoBz2 = fifo + QStringLiteral(".bz2");
+    QCOMPARE(mkfifo(QFile::encodeName(fifoBz2).constData(), 0600), 0);
+    for (const QString& path : {fifo, fifoBz2}) {
+        FakeSelection selection(2);
+        FakeChooser chooser(path);
+        try {
+            VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()}));
+            QFAIL("a FIFO was read");
+        } catch (const VolumeFormatError& e) {
+            QCOMPARE(e.detail(), QStringLiteral("not a regular file"));
+        }
+        QVERIFY(!VolumeSource::readWholeFile(path));
     }
 }
 

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void badChosenFileKeepsWhatIsShown_data();
     void badChosenFileKeepsWhatIsShown();
     void badChosenFileWithNothingShownFallsBack();
+    void volumeBeyondTheGraphicsCardIsRefused();
     void cancelledChoiceLoadsTheSecondBuiltIn();
     void badBuiltInIsFatal_data();
     void badBuiltInIsFatal();
@@ -134,6 +135,31 @@ void TestVolumeLoading::badChosenFileWithNothingShownFallsBack()
     QCOMPARE(h.doc.settings().datasetPopUp, 1);
     QVERIFY(h.view.isSetUp());
     expectExtents(h.view.viewState(), 6, 5, 4);
+}
+
+void TestVolumeLoading::volumeBeyondTheGraphicsCardIsRefused()
+{
+    Harness h(64, 48);
+    h.useVolume(uniformVolume(12, 6, 3, 2000));
+    const QImage shown = h.grab();
+    GLint largest = 0;
+    h.inContext([&](QOpenGLFunctions_2_0& gl, QOpenGLFunctions&) {
+        gl.glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &largest);
+    });
+    QVERIFY(largest > 0 && largest < 65535);
+
+    // One voxel longer than the card takes along a side: refused before
+    // anything of it reaches the card, and the volume on screen stays.
+    h.useVolume(uniformVolume(std::uint16_t(largest + 1), 1, 2, 1000), QStringLiteral("wide.dat"));
+    h.view.loadData(nullptr);
+    QCOMPARE(h.alerts, QStringList{QStringLiteral("the graphics card takes at most %1 voxels along "
+                                                  "a side; the volume is %2 × 1 × 2")
+                                       .arg(largest)
+                                       .arg(largest + 1)});
+    QCOMPARE(h.details, QStringList{QStringLiteral("“wide.dat” could not be loaded.")});
+    QCOMPARE(voxelTextureWidth(h), 12);
+    QCOMPARE(h.view.viewState().size_max, 12.f);
+    QCOMPARE(h.grab(), shown);
 }
 
 void TestVolumeLoading::cancelledChoiceLoadsTheSecondBuiltIn()

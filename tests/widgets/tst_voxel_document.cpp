@@ -434,7 +434,7 @@ void TestVoxelDocument::badChosenVolumeKeepsThePreviousOne()
     chooser.answer = dir_.filePath(QStringLiteral("absent.dat"));
     qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
     QCOMPARE(details.size(), 4);
-    QCOMPARE(details[3], QStringLiteral("“absent.dat” could not be read."));
+    QCOMPARE(details[3], QStringLiteral("“absent.dat”: no such file."));
     QCOMPARE(d->oglview()->viewState().size_max, shown.size_max);
     QCOMPARE(d->settings().datasetPopUp, 0);
     QCOMPARE(d->transferFunction3DEditor()->histogram()->total(), 277ull * 277 * 164);
