@@ -2,6 +2,8 @@
 
 #include "SettingsSet.h"
 
+#include <algorithm>
+
 namespace {
 
 using Type = PropertyListValue::Type;
@@ -150,8 +152,15 @@ std::optional<QString> DocumentFormat::findProblem(const PropertyListValue& root
 void DocumentFormat::restoreSettings(const PropertyListValue& root, SettingsSet& settings)
 {
     for (const QString& key : settingKeys()) {
+        const SettingDescriptor& setting = descriptor(key);
         const PropertyListValue* value = root.find(key);
-        descriptor(key).write(settings, value ? value->toDouble() : 0.0);
+        double stored = value ? value->toDouble() : 0.0;
+        // A pop-up index that no item has would name nothing (a negative
+        // dataset index would even be taken for a broken installation):
+        // brought into the items, as a slider brings its value into range.
+        if (setting.kind == SettingDescriptor::Kind::PopUp)
+            stored = std::clamp(stored, double(setting.minimum), double(setting.maximum));
+        setting.write(settings, stored);
     }
 }
 

@@ -194,9 +194,15 @@ std::optional<PropertyListValue> Parser::readDictionary(int depth)
 std::optional<PropertyListValue> Parser::readArray(int depth)
 {
     PropertyListValue items = PropertyListValue::array();
+    int count = 0;
     while (nextElement()) {
         if (xml_.isEndElement())
             return items;
+        if (++count > PropertyListReader::kMaxArrayItems) {
+            fail(QStringLiteral("an array of more than %1 items is not read")
+                     .arg(PropertyListReader::kMaxArrayItems));
+            return std::nullopt;
+        }
         std::optional<PropertyListValue> value = readValue(depth + 1);
         if (!value)
             return std::nullopt;

@@ -17,6 +17,10 @@ class PropertyListReader {
 public:
     // Deeper nesting is refused, so that hostile input cannot exhaust the stack.
     static constexpr int kMaxDepth = 256;
+    // Longer arrays are refused as they are read, so that a hostile document
+    // cannot take minutes and gigabytes to open. A document's longest array
+    // is a transfer function's points, which has no use for more.
+    static constexpr int kMaxArrayItems = 65536;
 
     // The parsed value, or nothing with `*message` (when given) saying what is
     // wrong and where.

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void writesAPngOfTheRequestedSize();
     void framesPrintsTheMedian();
     void documentAndSettingsAreUsed();
+    void badVolumeFailsWithTheMessage_data();
     void badVolumeFailsWithTheMessage();
     void aFullDiskFailsAndKeepsTheOldPng();
     void usageErrors_data();
@@ -153,14 +154,32 @@ void TestCliRender::documentAndSettingsAreUsed()
     QVERIFY(qGray(QImage(slice).pixel(48, 36)) > 40);
 }
 
+void TestCliRender::badVolumeFailsWithTheMessage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("not a volume")
+        << QByteArray(7, '\1')
+        << QByteArray("Error: data doesn't seem to be in .dat or .dat.bz2 format\n"
+                      "“bad.dat”: header says 257 × 257 × 257, so 33949192 bytes are expected; "
+                      "the file has 7.\n");
+    // Longer along a side than Mesa's software renderer takes (2048): it
+    // would render black, so it is refused.
+    QTest::newRow("beyond the graphics card")
+        << volumeBlock(4000, 1, 2, std::vector<std::uint16_t>(8000, 100))
+        << QByteArray("the graphics card takes at most ");
+}
+
 void TestCliRender::badVolumeFailsWithTheMessage()
 {
-    const QString bad = write(QStringLiteral("bad.dat"), QByteArray(7, '\1'));
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, message);
+    const QString bad = write(QStringLiteral("bad.dat"), bytes);
     const Run r = cli({QStringLiteral("--volume"), bad, QStringLiteral("--size"),
                        QStringLiteral("32x32"), QStringLiteral("--out"),
                        dir_.filePath(QStringLiteral("never.png"))});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains("Error: data doesn't seem to be in .dat or .dat.bz2 format\n"), r.err.constData());
+    QVERIFY2(r.err.contains(message), r.err.constData());
     QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("never.png"))));
 }
 

@@ -17,6 +17,7 @@
 
 #include <bit>
 #include <cmath>
+#include <climits>
 #include <limits>
 
 using PointList = TransferFunction::PointList;
@@ -108,6 +109,9 @@ private Q_SLOTS:
     void switchReadAsInteger_data();
     void switchReadAsInteger();
     void missingKeysReadAsZero();
+    void popUpIndexesAreBroughtIntoTheirItems_data();
+    void popUpIndexesAreBroughtIntoTheirItems();
+    void pointsBeyondTheCapAreAReadError();
     void missingEditorKeyKeepsPoints_data();
     void missingEditorKeyKeepsPoints();
     void alphaComesBackOpaque();
@@ -169,10 +173,12 @@ void TestDocumentFile::intsAndPointsRoundTrip()
     doc.settings() = SettingsSet{};
     doc.settings().stepsize3DButton = 1;
     doc.settings().directionPopUp = 2;
-    doc.settings().datasetPopUp = 7;
+    // Every pop-up at an index of its own other than its default (indexes
+    // outside the items come back brought into them: see below).
+    doc.settings().datasetPopUp = 2;
     doc.settings().modusPopUp = 0;
-    doc.settings().method2DPopUp = -3;
-    doc.settings().method3DPopUp = std::numeric_limits<std::int32_t>::max();
+    doc.settings().method2DPopUp = 3;
+    doc.settings().method3DPopUp = 4;
     doc.settings().sliceSlider = std::numeric_limits<float>::quiet_NaN();
     doc.transferFunction3DView().points()->push_back({359, 119, {0.1f, 0.2f, 0.3f, 1}});
 
@@ -262,6 +268,57 @@ void TestDocumentFile::missingKeysReadAsZero()
     QCOMPARE(doc.settings(), expected);
     QCOMPARE(*doc.transferFunction2DView().points(), defaults(true));
     QCOMPARE(*doc.transferFunction3DView().points(), defaults(false));
+}
+
+void TestDocumentFile::popUpIndexesAreBroughtIntoTheirItems_data()
+{
+    // An index no item has would name nothing; a negative dataset index
+    // would even be taken for a broken installation and end the program.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("index");
+    const QString dataset = QStringLiteral("datasetPopUp");
+    QTest::newRow("-1") << dataset << integer(-1) << 0;
+    QTest::newRow("-inf") << dataset << real(QStringLiteral("-inf")) << 0;
+    QTest::newRow("-1e39") << dataset << real(QStringLiteral("-1e39")) << 0;
+    QTest::newRow("INT_MIN") << dataset << integer(INT_MIN) << 0;
+    QTest::newRow("a file, any index past it") << dataset << integer(9) << 2;
+    QTest::newRow("in range stays") << dataset << integer(1) << 1;
+    QTest::newRow("modus past its end") << QStringLiteral("modusPopUp") << integer(5) << 1;
+    QTest::newRow("method 3D far past") << QStringLiteral("method3DPopUp") << real(QStringLiteral("1e300")) << 4;
+    QTest::newRow("direction below") << QStringLiteral("directionPopUp") << integer(-7) << 0;
+}
+
+void TestDocumentFile::popUpIndexesAreBroughtIntoTheirItems()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(int, index);
+    DocumentModel doc;
+    QVERIFY(doc.readFromData(plist(dict(entry(key, stored))), QString(), nullptr));
+    doc.restore();
+    QCOMPARE(double(findSetting(key)->read(doc.settings())), double(index));
+}
+
+void TestDocumentFile::pointsBeyondTheCapAreAReadError()
+{
+    // A transfer function has no use for more points than this, and a
+    // document with a million would take seconds and a gigabyte to open.
+    const auto document = [](int points) {
+        QString array = QStringLiteral("<array>");
+        for (int i = 0; i < points; ++i)
+            array += QStringLiteral("<dict><key>x</key><integer>%1</integer><key>y</key><integer>1</integer></dict>").arg(i % 256);
+        return plist(dict(entry(QStringLiteral("transferFunction3DView"), array + QStringLiteral("</array>"))));
+    };
+    DocumentModel doc;
+    QVERIFY(doc.readFromData(document(PropertyListReader::kMaxArrayItems), QString(), nullptr));
+    doc.restore();
+    QCOMPARE(doc.transferFunction3DView().points()->size(), std::size_t(65536));
+    DocumentError error;
+    QVERIFY(!doc.readFromData(document(PropertyListReader::kMaxArrayItems + 1), QString(), &error));
+    QCOMPARE(error.description, kReadError);
+    QVERIFY2(error.failureReason.endsWith(QStringLiteral("an array of more than 65536 items is not read")),
+             qPrintable(error.failureReason));
 }
 
 void TestDocumentFile::missingEditorKeyKeepsPoints_data()
