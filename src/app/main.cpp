@@ -1,4 +1,5 @@
 #include "CocoaOpenGLView.h"
+#include "CommandLinePath.h"
 #include "DocumentController.h"
 #include "FatalError.h"
 #include "PreCheckOpenGL.h"
@@ -28,19 +29,19 @@ namespace {
 QStringList documentPaths(const QStringList& arguments)
 {
     QStringList paths;
-    for (const QString& argument : arguments.mid(1))
+    for (const QString& argument : arguments)
         if (!argument.startsWith(QLatin1Char('-')))
             paths << argument;
     return paths;
 }
 
-int run(QApplication& app)
+int run(QApplication& app, const QStringList& arguments)
 {
     DocumentController controller([] { return std::make_unique<VoxelDocument>(); });
     // The application lives as long as a document window does.
     QObject::connect(&controller, &DocumentController::lastDocumentClosed, &app,
                      &QCoreApplication::quit, Qt::QueuedConnection);
-    for (const QString& path : documentPaths(QApplication::arguments()))
+    for (const QString& path : documentPaths(arguments))
         controller.openDocumentAtPath(path);
     // Started without a document (or with none that opened): a new one.
     if (controller.documents().empty())
@@ -61,7 +62,9 @@ int main(int argc, char** argv)
     if (!PreCheckOpenGL())
         refuseOldOpenGL();
     try {
-        return run(app);
+        // What Qt left of the arguments, with every file name that the file
+        // system holds openable.
+        return run(app, CommandLinePath::arguments(argc, argv));
     } catch (const std::exception& e) {
         // Every failure the user can mend is handled where it happens; what
         // arrives here cannot be, and the event loop must not see it.

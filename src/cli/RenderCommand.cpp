@@ -7,6 +7,7 @@
 #include "FileChooser.h"
 #include "GLDriverResidency.h"
 #include "PngWriter.h"
+#include "CommandLinePath.h"
 #include "SettingsSet.h"
 #include "VolumeSource.h"
 
@@ -293,7 +294,7 @@ int RenderCommand::main(int argc, char** argv)
     FatalError::setHandler([](const QString& message) { printFatal(message); });
 
     QString error;
-    const std::optional<Options> options = parse(app.arguments().mid(2), &error);
+    const std::optional<Options> options = parse(CommandLinePath::arguments(argc, argv).mid(1), &error);
     if (!options) {
         QTextStream(stderr) << "quenfar-cli render: " << error << '\n' << usage();
         return 2;

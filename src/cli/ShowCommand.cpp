@@ -4,6 +4,7 @@
 #include "DocumentFormat.h"
 #include "DocumentModel.h"
 #include "JsonWriter.h"
+#include "RegularFile.h"
 #include "RealText.h"
 #include "SettingsSet.h"
 
@@ -98,14 +99,14 @@ void printError(const DocumentError& error)
 
 bool readDocument(const QString& path, DocumentModel& doc)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QTextStream(stderr) << "quenfar-cli: cannot read " << path << ": " << file.errorString()
-                            << '\n';
+    QString reason;
+    const std::optional<QByteArray> bytes = RegularFile::read(path, &reason);
+    if (!bytes) {
+        QTextStream(stderr) << "quenfar-cli: cannot read " << path << ": " << reason << '\n';
         return false;
     }
     DocumentError error;
-    if (!doc.readFromData(file.readAll(), QString(), &error)) {
+    if (!doc.readFromData(*bytes, QString(), &error)) {
         printError(error);
         return false;
     }

@@ -1,3 +1,4 @@
+#include "CommandLinePath.h"
 #include "InfoCommand.h"
 #include "RenderCommand.h"
 #include "ShowCommand.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
     if (RenderCommand::matches(argc, argv))
         return RenderCommand::main(argc, argv);
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    QStringList args = CommandLinePath::arguments(argc, argv);
     if (args.isEmpty() || args[0] == QStringLiteral("--help") || args[0] == QStringLiteral("-h")) {
         QTextStream(args.isEmpty() ? stderr : stdout) << kHelp;
         return args.isEmpty() ? 2 : 0;

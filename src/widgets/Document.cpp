@@ -2,6 +2,7 @@
 
 #include "DocumentError.h"
 #include "DocumentPrompts.h"
+#include "RegularFile.h"
 #include "SafeFileWriter.h"
 
 #include <QFile>
@@ -66,13 +67,15 @@ void Document::updateWindowTitle()
 
 bool Document::readFromFile(const QString& path, DocumentError* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = DocumentError::readFailure(file.errorString());
+    // Only a regular file, read whole or not at all: a FIFO would block
+    // here, and a read error is a read error, not a truncated document.
+    QString reason;
+    const std::optional<QByteArray> bytes = RegularFile::read(path, &reason);
+    if (!bytes) {
+        *error = DocumentError::readFailure(reason);
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (!readFromData(bytes, kTypeName, error))
+    if (!readFromData(*bytes, kTypeName, error))
         return false;
     setFilePath(QFileInfo(path).absoluteFilePath());
     setEdited(false);

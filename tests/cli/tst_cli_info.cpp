@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <bzlib.h>
 
 using clitest::cli;
@@ -43,6 +46,7 @@ private Q_SLOTS:
     void builtInDatasets_data();
     void builtInDatasets();
     void usage();
+    void aNameThatIsNotUtf8Opens();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -187,6 +191,25 @@ void TestCliInfo::usage()
     QCOMPARE(cli({QStringLiteral("info")}).exitCode, 2);
     QCOMPARE(cli({QStringLiteral("info"), QStringLiteral("--dataset"), QStringLiteral("7")}).exitCode, 2);
     QCOMPARE(cli({QStringLiteral("frobnicate")}).exitCode, 2);
+}
+
+void TestCliInfo::aNameThatIsNotUtf8Opens()
+{
+    // "café.dat" in Latin-1: a name Qt cannot decode as UTF-8, which the
+    // file system holds all the same. Made and passed on as bytes.
+    const QByteArray name = QFile::encodeName(dir_.path()) + "/caf\xe9.dat";
+    const QByteArray volume = volumeBlock(2, 1, 1, {5, 6});
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, volume.constData(), std::size_t(volume.size())), ssize_t(volume.size()));
+    ::close(fd);
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" info \"$1$(printf '/caf\\351.dat')\""),
+             QStringLiteral(QUENFAR_BIN_DIR "/quenfar-cli"), dir_.path()});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    QVERIFY(p.readAllStandardOutput().startsWith(R"({"x": 2, "y": 1, "z": 1,)"));
 }
 
 QTEST_GUILESS_MAIN(TestCliInfo)

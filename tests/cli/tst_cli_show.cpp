@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cstdint>
 
@@ -92,6 +94,7 @@ private Q_SLOTS:
     void newDocument();
     void readFailures_data();
     void readFailures();
+    void onlyRegularFilesAreRead();
     void usage();
 
 private:
@@ -275,6 +278,20 @@ void TestCliShow::readFailures_data()
                "<plist version=\"1.0\"><dict><key>x</key><string>&xxe;</string></dict></plist>\n")
         << QByteArray("Ostrand document couldn't be read: line 2, column ");
     QTest::newRow("missing file") << QByteArray() << QByteArray("quenfar-cli: cannot read ");
+}
+
+void TestCliShow::onlyRegularFilesAreRead()
+{
+    // A FIFO without a writer would block for ever; a folder reads as
+    // nothing. Both are refused unread, with the reason.
+    const QString fifo = QDir(dir_.path()).filePath(QStringLiteral("pipe.quenfar"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const auto& [path, reason] : {std::pair(fifo, QByteArray("not a regular file")),
+                                       std::pair(dir_.path(), QByteArray("is a directory"))}) {
+        const Run r = cli({QStringLiteral("show"), path});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, "quenfar-cli: cannot read " + QFile::encodeName(path) + ": " + reason + '\n');
+    }
 }
 
 void TestCliShow::readFailures()

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QAction>
 #include <QMenu>
@@ -13,6 +14,8 @@
 #include <QTest>
 
 #include <deque>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -118,6 +121,7 @@ private Q_SLOTS:
     void anUntouchedUntitledWindowGivesWayToAnOpenedDocument_data();
     void anUntouchedUntitledWindowGivesWayToAnOpenedDocument();
     void revertAsksBeforeDiscardingChanges();
+    void onlyRegularFilesOpenAsDocuments();
     void fileMenuHasTheStandardShortcuts();
 
 private:
@@ -340,6 +344,22 @@ void TestDocumentFramework::anUntouchedUntitledWindowGivesWayToAnOpenedDocument(
     QCOMPARE(controller_->documents().size(), replaced ? std::size_t(1) : count + 1);
     QCOMPARE(controller_->documents().back().get(), opened);
     QVERIFY(prompts_.asked.isEmpty());
+}
+
+void TestDocumentFramework::onlyRegularFilesOpenAsDocuments()
+{
+    // A FIFO without a writer would block the application for ever.
+    const QString fifo = dir_.filePath(QStringLiteral("pipe.quenfar"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(!controller_->openDocumentAtPath(fifo));
+    QVERIFY(!controller_->openDocumentAtPath(dir_.path()));
+    QCOMPARE(prompts_.errors,
+             (QStringList{QStringLiteral("Ostrand document couldn't be read | The file “pipe.quenfar” "
+                                         "could not be read.\n\nnot a regular file"),
+                          QStringLiteral("Ostrand document couldn't be read | The file “%1” could "
+                                         "not be read.\n\nis a directory")
+                              .arg(QFileInfo(dir_.path()).fileName())}));
+    QVERIFY(controller_->documents().empty());
 }
 
 void TestDocumentFramework::revertAsksBeforeDiscardingChanges()
