@@ -12,6 +12,11 @@ QStringList CommandLinePath::arguments(int argc, char** argv)
     return arguments;
 }
 
+bool CommandLinePath::isDescriptorPath(const QString& path)
+{
+    return path.startsWith(QLatin1String("/proc/self/fd/"));
+}
+
 QString CommandLinePath::fromArgument(const char* argument)
 {
     const QString decoded = QFile::decodeName(argument);

@@ -14,4 +14,8 @@ public:
     static QStringList arguments(int argc, char** argv);
 
     static QString fromArgument(const char* argument);
+
+    // Whether `path` is such a descriptor's path. Writing through it would
+    // land in a file of another (decoded) name, so a document saves anew.
+    static bool isDescriptorPath(const QString& path);
 };

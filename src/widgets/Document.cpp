@@ -1,6 +1,7 @@
 #include "Document.h"
 
 #include "DocumentError.h"
+#include "CommandLinePath.h"
 #include "DocumentPrompts.h"
 #include "RegularFile.h"
 #include "SafeFileWriter.h"
@@ -97,7 +98,8 @@ QString Document::explainReadFailure(const QString& path, const DocumentError& e
 
 bool Document::save()
 {
-    if (filePath_.isEmpty())
+    // A file opened by a name Qt cannot spell is saved under a new name.
+    if (filePath_.isEmpty() || CommandLinePath::isDescriptorPath(filePath_))
         return saveAs();
     return saveToPath(filePath_);
 }

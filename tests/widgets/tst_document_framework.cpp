@@ -5,6 +5,7 @@
 #include "DocumentPrompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -15,7 +16,9 @@
 
 #include <deque>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +125,7 @@ private Q_SLOTS:
     void anUntouchedUntitledWindowGivesWayToAnOpenedDocument();
     void revertAsksBeforeDiscardingChanges();
     void onlyRegularFilesOpenAsDocuments();
+    void aDocumentOpenedByDescriptorSavesUnderANewName();
     void fileMenuHasTheStandardShortcuts();
 
 private:
@@ -360,6 +364,31 @@ void TestDocumentFramework::onlyRegularFilesOpenAsDocuments()
                                          "not be read.\n\nis a directory")
                               .arg(QFileInfo(dir_.path()).fileName())}));
     QVERIFY(controller_->documents().empty());
+}
+
+void TestDocumentFramework::aDocumentOpenedByDescriptorSavesUnderANewName()
+{
+    // How a name that is not UTF-8 reaches the application from the command
+    // line: the file's descriptor path.
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("named.quenfar"));
+    writeFile(path, "text:by descriptor");
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    auto* d = static_cast<TextDocument*>(
+        controller_->openDocumentAtPath(QStringLiteral("/proc/self/fd/%1").arg(fd)));
+    QVERIFY(d);
+    QCOMPARE(d->text, QByteArray("text:by descriptor"));
+    d->text = "text:changed";
+    d->markEdited();
+    // Save asks for a name; cancelled, nothing is written anywhere.
+    QVERIFY(!d->save());
+    QCOMPARE(contents(path), QByteArray("text:by descriptor"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("named.quenfar")});
+    prompts_.savePath = dir.filePath(QStringLiteral("renamed.quenfar"));
+    QVERIFY(d->save());
+    QCOMPARE(contents(dir.filePath(QStringLiteral("renamed.quenfar"))), QByteArray("text:changed"));
+    ::close(fd);
 }
 
 void TestDocumentFramework::revertAsksBeforeDiscardingChanges()
