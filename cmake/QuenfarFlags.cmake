@@ -9,7 +9,16 @@ target_compile_options(quenfar_flags INTERFACE
 target_compile_options(quenfar_flags INTERFACE -fno-fast-math -ffp-contract=off)
 target_compile_definitions(quenfar_flags INTERFACE QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII)
 
-if(QUENFAR_SANITIZE)
+if(QUENFAR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QUENFAR_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++-14)")
+  endif()
+  # Coverage for libFuzzer in every library the targets link; the targets
+  # themselves add the fuzzer's main.
+  target_compile_options(quenfar_flags INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -g)
+  target_link_options(quenfar_flags INTERFACE -fsanitize=address,undefined)
+elseif(QUENFAR_SANITIZE)
   target_compile_options(quenfar_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(quenfar_flags INTERFACE -fsanitize=address,undefined)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the document-reader fuzzer with clang's libFuzzer, AddressSanitizer
-# and UndefinedBehaviorSanitizer, outside the CMake build, and runs it.
+# and UndefinedBehaviorSanitizer (CMake, -DQUENFAR_FUZZ=ON), and runs it.
 #
 #   fuzz/run.sh [SECONDS] [more libFuzzer options...]
 #
@@ -16,25 +16,15 @@ cxx=${CXX:-clang++-14}
 seconds=${1:-600}
 shift || true
 
-core_sources=(
-  SettingsSet.cpp FixedEditorSize.cpp PointCoordinate.cpp Gradient.cpp TransferFunction.cpp
-  ColourTable.cpp RealText.cpp PropertyListValue.cpp PropertyListReader.cpp PropertyListWriter.cpp
-  DocumentFormat.cpp DocumentModel.cpp
-)
-
 mkdir -p "$work/corpus" "$work/artifacts"
-# Qt is built with -fPIC expectations (reduce-relocations); the core's own
-# flags keep the single-precision arithmetic unreassociated.
-"$cxx" -std=c++20 -g -O1 -fPIC \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -ffp-contract=off -DQT_NO_KEYWORDS -DQT_NO_CAST_FROM_ASCII \
-  -I"$root/src/core" $(pkg-config --cflags Qt6Core) \
-  "$here/fuzz_document_reader.cpp" "${core_sources[@]/#/$root/src/core/}" \
-  $(pkg-config --libs Qt6Core) \
-  -o "$work/fuzz_document_reader"
+# The CMake build with the fuzz option: the target and the libraries it links,
+# with libFuzzer's coverage, AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER="$cxx" -DQUENFAR_FUZZ=ON -DQUENFAR_BUILD_TESTS=OFF -DQUENFAR_BUILD_BENCH=OFF >&2
+cmake --build "$work/build" --target fuzz_document_reader >&2
 
 echo "fuzz_document_reader built in $work; running for $seconds s" >&2
-exec "$work/fuzz_document_reader" \
+exec "$work/build/bin/fuzz_document_reader" \
   -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
   -dict="$here/plist.dict" -artifact_prefix="$work/artifacts/" -print_final_stats=1 \
   "$@" "$work/corpus" "$here/seeds"
