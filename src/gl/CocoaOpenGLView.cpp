@@ -10,6 +10,7 @@
 #include "OffscreenTargets.h"
 #include "RayCastingPass.h"
 #include "RenderDocument.h"
+#include "RenderMethods.h"
 #include "SettingsSet.h"
 #include "ShaderSet.h"
 #include "SlicePass.h"
@@ -281,7 +282,7 @@ void CocoaOpenGLView::drawRect()
     if (!setUp_ || !doc_)
         return;
     const SettingsSet& settings = doc_->settings();
-    if (settings.modusPopUp == 0)
+    if (RenderMethods::is2D(settings.modusPopUp))
         SlicePass::draw(f, state_, settings, disabledShortcuts_);
     else
         RayCastingPass::draw(f, *context()->functions(), state_, settings,

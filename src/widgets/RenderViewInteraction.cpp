@@ -3,6 +3,7 @@
 #include "CocoaOpenGLView.h"
 #include "FloatSlider.h"
 #include "RenderDocument.h"
+#include "RenderMethods.h"
 #include "SettingsSet.h"
 
 #include <QEvent>
@@ -179,7 +180,7 @@ bool RenderViewInteraction::hasSettings() const
 
 bool RenderViewInteraction::in2D() const
 {
-    return view_->doc()->settings().modusPopUp == 0;
+    return RenderMethods::is2D(view_->doc()->settings().modusPopUp);
 }
 
 SliceQuad::Input RenderViewInteraction::view2D() const

@@ -12,6 +12,7 @@
 #include "NotificationCenter.h"
 #include "PngWriter.h"
 #include "PanelAnimator.h"
+#include "RenderMethods.h"
 #include "RenderViewInteraction.h"
 #include "SafeFileWriter.h"
 #include "SettingsSet.h"
@@ -219,7 +220,7 @@ void VoxelDocument::resetView()
         return qobject_cast<FloatSlider*>(control(QLatin1String(name)));
     };
     const SettingsSet defaults = SettingsSet::defaults();
-    if (settings().modusPopUp == 0) {
+    if (RenderMethods::is2D(settings().modusPopUp)) {
         slider("offsetX2DSlider")->setFloatValue(defaults.offsetX2DSlider);
         slider("offsetY2DSlider")->setFloatValue(defaults.offsetY2DSlider);
         slider("zoom2DSlider")->setFloatValue(fittingZoom2D());
@@ -251,14 +252,14 @@ void VoxelDocument::documentWasReverted()
     model_->restore();
     shareEditorPoints();
     showRecordInControls();
-    if ((modus == 0) != (model_->settings().modusPopUp == 0)) {
+    if (RenderMethods::is2D(modus) != RenderMethods::is2D(model_->settings().modusPopUp)) {
         QRect frame = PanelAnimator::frame(settingsPanel());
-        frame.setHeight(frame.height() + (modus == 0 ? kPanelHeightDifference
+        frame.setHeight(frame.height() + (RenderMethods::is2D(modus) ? kPanelHeightDifference
                                                      : -kPanelHeightDifference));
         PanelAnimator::setFrame(settingsPanel(), frame, false);
     }
-    PanelAnimator::setHidden(view2d(), model_->settings().modusPopUp != 0, false);
-    PanelAnimator::setHidden(view3d(), model_->settings().modusPopUp == 0, false);
+    PanelAnimator::setHidden(view2d(), !RenderMethods::is2D(model_->settings().modusPopUp), false);
+    PanelAnimator::setHidden(view3d(), RenderMethods::is2D(model_->settings().modusPopUp), false);
     stepsizeSettingsChanged(nullptr);
     method2DSettingsChanged(nullptr);
     oglview()->loadTransferFunction(this);
@@ -616,7 +617,7 @@ void VoxelDocument::awakeFromNib()
     }
     showRecordInControls();
     shownDataset_ = datasetIndex();
-    const bool mode2D = model_->settings().modusPopUp == 0;
+    const bool mode2D = RenderMethods::is2D(model_->settings().modusPopUp);
     // 3. The groups of the current mode.
     PanelAnimator::setHidden(view2d(), !mode2D, false);
     PanelAnimator::setHidden(view3d(), mode2D, false);
@@ -727,22 +728,22 @@ void VoxelDocument::modusSettingsChanged(QObject* sender)
 {
     const int index = model_->settings().modusPopUp;
     QRect frame = PanelAnimator::frame(settingsPanel());
-    if (index == 1)
+    if (index == RenderMethods::Mode3D)
         frame.setHeight(frame.height() + kPanelHeightDifference);
-    else if (index == 0)
+    else if (index == RenderMethods::Mode2D)
         frame.setHeight(frame.height() - kPanelHeightDifference);
     else
         return;
     PanelAnimator::setFrame(settingsPanel(), frame, true);
-    PanelAnimator::setHidden(view2d(), index != 0, true);
-    PanelAnimator::setHidden(view3d(), index == 0, true);
+    PanelAnimator::setHidden(view2d(), !RenderMethods::is2D(index), true);
+    PanelAnimator::setHidden(view3d(), RenderMethods::is2D(index), true);
     oglview()->loadTransferFunction(sender);
     markEdited();
 }
 
 void VoxelDocument::method2DSettingsChanged(QObject* sender)
 {
-    const bool slice = model_->settings().method2DPopUp == 0;
+    const bool slice = model_->settings().method2DPopUp == RenderMethods::Slice2D;
     const bool animated = sender != nullptr;
     PanelAnimator::setHidden(ui_->sliceSlider, !slice, animated);
     PanelAnimator::setHidden(ui_->sliceLabel, !slice, animated);

@@ -1,5 +1,7 @@
 #include "ViewNavigation.h"
 
+#include "RenderMethods.h"
+
 #include "RayCastingParameters.h"
 #include "Volume.h"
 
@@ -245,7 +247,9 @@ QString ViewNavigation::readout(const Volume& volume, const SliceQuad::Input& vi
     const std::optional<QPointF> st = textureCoordinate(view, point);
     if (!st)
         return {};
-    const bool projection = method >= 1 && method <= 3;
+    using namespace RenderMethods;
+    const bool projection =
+        method == MaximumIntensity2D || method == AverageIntensity2D || method == Compositing2D;
     // A projection covers the whole axis; any depth inside it names the
     // column.
     const std::array<float, 3> p = volumePosition(*st, projection ? 0.5f : depth, view.direction);
@@ -254,5 +258,5 @@ QString ViewNavigation::readout(const Volume& volume, const SliceQuad::Input& vi
         return {};
     if (!projection)
         return voxelText(volume, *v);
-    return columnText(volume, *v, depthAxis(view.direction), method == 2);
+    return columnText(volume, *v, depthAxis(view.direction), method == AverageIntensity2D);
 }

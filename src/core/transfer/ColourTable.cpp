@@ -1,5 +1,6 @@
 #include "ColourTable.h"
 
+#include "RenderMethods.h"
 #include "TransferFunction.h"
 
 #include <cmath>
@@ -33,5 +34,5 @@ ColourTable::Bytes ColourTable::build(const TransferFunction& tf)
 const TransferFunction& ColourTable::forMode(int modusPopUp, const TransferFunction& tf2D,
                                              const TransferFunction& tf3D)
 {
-    return modusPopUp == 0 ? tf2D : tf3D;
+    return RenderMethods::is2D(modusPopUp) ? tf2D : tf3D;
 }

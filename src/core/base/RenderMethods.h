@@ -2,11 +2,22 @@
 
 #include <array>
 
-// The rendering methods of both display modes, by pop-up index: the titles
-// the panel shows and the values the shaders receive as "method". The
+// The display modes and the rendering methods of each, by pop-up index: the
+// titles the panel shows and the values the shaders receive as "method". The
 // shaders (resources/shaders/3d.frag and 2d.frag) switch on the same
 // indexes; change both together.
 namespace RenderMethods {
+
+// modusPopUp: 0 is 2D mode (the slice pass); every other index draws 3D.
+enum Mode : int {
+    Mode2D = 0,
+    Mode3D = 1,
+};
+
+inline constexpr bool is2D(int modus)
+{
+    return modus == Mode2D;
+}
 
 enum Method3D : int {
     Compositing3D = 0,        // front-to-back emission–absorption
