@@ -98,16 +98,16 @@ bool RenderViewInteraction::wheelTurned(const QWheelEvent& event)
     if (delta == 0)
         return false;
     if (!in2D()) {
-        setSlider("zoom3DSlider", ViewNavigation::zoom3D(view_->doc()->settings().zoom3DSlider,
-                                                         delta, rangeOf("zoom3DSlider")));
+        setSlider(&SettingsSet::zoom3DSlider, ViewNavigation::zoom3D(view_->doc()->settings().zoom3DSlider,
+                                                         delta, rangeOf(&SettingsSet::zoom3DSlider)));
         return true;
     }
     const SliceQuad::Input zoomed =
         ViewNavigation::zoom2D(view2D(), devicePoint(event.position()), delta,
-                               rangeOf("zoom2DSlider"), rangeOf("offsetX2DSlider"));
-    setSlider("zoom2DSlider", zoomed.zoom);
-    setSlider("offsetX2DSlider", zoomed.offsetX);
-    setSlider("offsetY2DSlider", zoomed.offsetY);
+                               rangeOf(&SettingsSet::zoom2DSlider), rangeOf(&SettingsSet::offsetX2DSlider));
+    setSlider(&SettingsSet::zoom2DSlider, zoomed.zoom);
+    setSlider(&SettingsSet::offsetX2DSlider, zoomed.offsetX);
+    setSlider(&SettingsSet::offsetY2DSlider, zoomed.offsetY);
     showReadout(event.position());
     return true;
 }
@@ -122,25 +122,25 @@ void RenderViewInteraction::dragTo(QPointF position)
     switch (drag_) {
     case Drag::Rotate: {
         const ViewNavigation::Rotation r = ViewNavigation::rotateByDrag(
-            pressRotation_, moved, rangeOf("longitudeSlider"), rangeOf("latitudeSlider"));
-        setSlider("longitudeSlider", r.longitude);
-        setSlider("latitudeSlider", r.latitude);
+            pressRotation_, moved, rangeOf(&SettingsSet::longitudeSlider), rangeOf(&SettingsSet::latitudeSlider));
+        setSlider(&SettingsSet::longitudeSlider, r.longitude);
+        setSlider(&SettingsSet::latitudeSlider, r.latitude);
         break;
     }
     case Drag::Shift3D: {
         const ViewNavigation::Offset o = ViewNavigation::shift3D(
             pressOffset3D_, moved * view_->devicePixelRatio(), drawableHeight(),
-            view_->doc()->settings().zoom3DSlider, rangeOf("offsetX3DSlider"));
-        setSlider("offsetX3DSlider", o.x);
-        setSlider("offsetY3DSlider", o.y);
+            view_->doc()->settings().zoom3DSlider, rangeOf(&SettingsSet::offsetX3DSlider));
+        setSlider(&SettingsSet::offsetX3DSlider, o.x);
+        setSlider(&SettingsSet::offsetY3DSlider, o.y);
         break;
     }
     case Drag::Pan2D: {
         const SliceQuad::Input panned =
             ViewNavigation::pan2D(pressView2D_, devicePoint(pressPosition_), devicePoint(position),
-                                  rangeOf("offsetX2DSlider"));
-        setSlider("offsetX2DSlider", panned.offsetX);
-        setSlider("offsetY2DSlider", panned.offsetY);
+                                  rangeOf(&SettingsSet::offsetX2DSlider));
+        setSlider(&SettingsSet::offsetX2DSlider, panned.offsetX);
+        setSlider(&SettingsSet::offsetY2DSlider, panned.offsetY);
         break;
     }
     case Drag::None:
@@ -150,25 +150,25 @@ void RenderViewInteraction::dragTo(QPointF position)
 
 // --- controls -------------------------------------------------------------------
 
-FloatSlider* RenderViewInteraction::slider(const char* name) const
+FloatSlider* RenderViewInteraction::slider(float SettingsSet::*field) const
 {
-    auto* control = qobject_cast<FloatSlider*>(controls_(QLatin1String(name)));
+    FloatSlider* control = controls_(field);
     if (!control)
-        qFatal("the interface has no slider %s", name);
+        qFatal("the interface has no slider %s", setting(field).name);
     return control;
 }
 
-void RenderViewInteraction::setSlider(const char* name, float value) const
+void RenderViewInteraction::setSlider(float SettingsSet::*field, float value) const
 {
     // The slider writes the record and marks the document edited, and only
     // when the value really changes.
-    slider(name)->setFloatValue(value);
+    slider(field)->setFloatValue(value);
 }
 
-ViewNavigation::Range RenderViewInteraction::rangeOf(const char* name) const
+ViewNavigation::Range RenderViewInteraction::rangeOf(float SettingsSet::*field)
 {
-    const FloatSlider* control = slider(name);
-    return {float(control->minimumValue()), float(control->maximumValue())};
+    const SettingDescriptor& row = setting(field);
+    return {row.minimum, row.maximum};
 }
 
 // --- the view -------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SliceQuad.h"
+#include "SettingsSet.h"
 #include "ViewNavigation.h"
 
 #include <QObject>
@@ -29,8 +30,8 @@ class RenderViewInteraction : public QObject {
     Q_OBJECT
 
 public:
-    // The control of a setting by its name (VoxelDocument::control).
-    using ControlLookup = std::function<QWidget*(const QString& settingName)>;
+    // The slider of a setting (VoxelDocument::slider).
+    using ControlLookup = std::function<FloatSlider*(float SettingsSet::*field)>;
 
     // Non-owning: the view, its controls and the status bar must outlive
     // this object (make it a child of the view). Turns on mouse tracking for
@@ -50,9 +51,9 @@ private:
     bool wheelTurned(const QWheelEvent& event);
 
     void dragTo(QPointF position);
-    void setSlider(const char* name, float value) const;
-    FloatSlider* slider(const char* name) const;
-    ViewNavigation::Range rangeOf(const char* name) const;
+    void setSlider(float SettingsSet::*field, float value) const;
+    FloatSlider* slider(float SettingsSet::*field) const;
+    static ViewNavigation::Range rangeOf(float SettingsSet::*field);
 
     bool hasSettings() const;
     bool in2D() const;

@@ -54,25 +54,6 @@ namespace {
 
 const QString kTransferFunctionChanged = QStringLiteral("TransferFunctionChanged");
 
-// Which handler a setting's control triggers; every other setting only
-// needs the next redraw.
-enum class Handler { Settings, Modus, Method2D, Stepsize, Stepsize3D, Data };
-
-Handler handlerFor(const QString& name)
-{
-    if (name == QLatin1String("modusPopUp"))
-        return Handler::Modus;
-    if (name == QLatin1String("method2DPopUp"))
-        return Handler::Method2D;
-    if (name == QLatin1String("stepsize3DButton"))
-        return Handler::Stepsize;
-    if (name == QLatin1String("steps3DSlider") || name == QLatin1String("stepsize3DSlider"))
-        return Handler::Stepsize3D;
-    if (name == QLatin1String("datasetPopUp"))
-        return Handler::Data;
-    return Handler::Settings;
-}
-
 } // namespace
 
 VoxelDocument::VoxelDocument()
@@ -97,13 +78,14 @@ VoxelDocument::VoxelDocument()
     // Drags and the wheel in the view go through the panel's controls; the
     // status bar shows the voxel under the pointer.
     interaction_ = new RenderViewInteraction(
-        ui_->oglview, [this](const QString& name) { return control(name); }, window_->statusBar(),
+        ui_->oglview, [this](float SettingsSet::*field) { return slider(field); }, window_->statusBar(),
         ui_->oglview);
     model_ = std::make_unique<DocumentModel>(*ui_->transferFunction2DView,
                                              *ui_->transferFunction3DView);
     shareEditorPoints();
     TransferFunctionMenus::install(ui_->transferFunction2DView, window_.get());
     TransferFunctionMenus::install(ui_->transferFunction3DView, window_.get());
+    configureControls();
     connectControls();
     connectDatasetReselection();
     connect(ui_->stepsize3DTextField, &QLineEdit::editingFinished, this,
@@ -194,7 +176,7 @@ float VoxelDocument::fittingZoom2D() const
 {
     const CocoaOpenGLView* view = oglview();
     const QSize pixels = view->size() * view->devicePixelRatio();
-    const SettingDescriptor& zoom = *findSetting(QStringLiteral("zoom2DSlider"));
+    const SettingDescriptor& zoom = setting(&SettingsSet::zoom2DSlider);
     return ViewNavigation::fitZoom2D(SliceQuad::inputFor(settings(), std::uint32_t(pixels.width()),
                                                          std::uint32_t(pixels.height()),
                                                          view->viewState().statistics()),
@@ -210,24 +192,23 @@ void VoxelDocument::fitNewDocumentIn2D()
         return;
     fittedIn2D_ = true;
     model_->settings().zoom2DSlider = fittingZoom2D();
-    showInControl(*findSetting(QStringLiteral("zoom2DSlider")));
+    showInControl(setting(&SettingsSet::zoom2DSlider));
 }
 
 void VoxelDocument::resetView()
 {
     // Through the sliders: an edit like any other.
-    const auto slider = [this](const char* name) {
-        return qobject_cast<FloatSlider*>(control(QLatin1String(name)));
+    const auto toDefault = [this](float SettingsSet::*field) {
+        slider(field)->setFloatValue(setting(field).defaultValue);
     };
-    const SettingsSet defaults = SettingsSet::defaults();
     if (RenderMethods::is2D(settings().modusPopUp)) {
-        slider("offsetX2DSlider")->setFloatValue(defaults.offsetX2DSlider);
-        slider("offsetY2DSlider")->setFloatValue(defaults.offsetY2DSlider);
-        slider("zoom2DSlider")->setFloatValue(fittingZoom2D());
+        toDefault(&SettingsSet::offsetX2DSlider);
+        toDefault(&SettingsSet::offsetY2DSlider);
+        slider(&SettingsSet::zoom2DSlider)->setFloatValue(fittingZoom2D());
     } else {
-        slider("offsetX3DSlider")->setFloatValue(defaults.offsetX3DSlider);
-        slider("offsetY3DSlider")->setFloatValue(defaults.offsetY3DSlider);
-        slider("zoom3DSlider")->setFloatValue(defaults.zoom3DSlider);
+        toDefault(&SettingsSet::offsetX3DSlider);
+        toDefault(&SettingsSet::offsetY3DSlider);
+        toDefault(&SettingsSet::zoom3DSlider);
     }
 }
 
@@ -452,6 +433,17 @@ QWidget* VoxelDocument::control(const QString& settingName) const
     return window_->findChild<QWidget*>(settingName);
 }
 
+QWidget* VoxelDocument::control(const SettingDescriptor& setting) const
+{
+    // Each control is named after its setting.
+    return control(setting.key());
+}
+
+FloatSlider* VoxelDocument::slider(float SettingsSet::*field) const
+{
+    return qobject_cast<FloatSlider*>(control(setting(field)));
+}
+
 // --- Set-up --------------------------------------------------------------
 
 bool VoxelDocument::eventFilter(QObject* watched, QEvent* event)
@@ -515,6 +507,30 @@ void VoxelDocument::shareEditorPoints()
     ui_->transferFunction3DView->setPoints(model_->transferFunction3DView().points());
 }
 
+void VoxelDocument::configureControls()
+{
+    // The interface file lays the controls out; what they hold comes from
+    // the settings table.
+    for (const SettingDescriptor& row : settingsTable()) {
+        QWidget* widget = control(row);
+        const QSignalBlocker blocker(widget);
+        if (auto* s = qobject_cast<FloatSlider*>(widget)) {
+            s->setMinimumValue(row.minimum);
+            s->setMaximumValue(row.maximum);
+            s->setFloatValue(row.defaultValue);
+        } else if (auto* popUp = qobject_cast<QComboBox*>(widget)) {
+            popUp->clear();
+            for (const char* title : row.items)
+                popUp->addItem(QString::fromUtf8(title));
+            popUp->setCurrentIndex(int(row.defaultValue));
+        } else if (auto* button = qobject_cast<QCheckBox*>(widget)) {
+            button->setChecked(row.defaultValue != 0);
+        } else {
+            qFatal("the interface has no control for the setting %s", row.name);
+        }
+    }
+}
+
 void VoxelDocument::connectControls()
 {
     for (const SettingDescriptor& setting : settingsTable())
@@ -525,46 +541,43 @@ void VoxelDocument::connectControls()
 
 void VoxelDocument::connectControl(const SettingDescriptor& setting)
 {
-    const QString name = setting.key();
-    QWidget* widget = control(name);
+    QWidget* widget = control(setting);
     SettingsSet& record = model_->settings();
     // The record first, then the handler: handlers and the next redraw read
     // the record, never the control.
-    if (auto* slider = qobject_cast<FloatSlider*>(widget)) {
-        connect(slider, &FloatSlider::floatValueChanged, this, [this, &setting, &record, slider, name](float v) {
+    if (auto* s = qobject_cast<FloatSlider*>(widget)) {
+        connect(s, &FloatSlider::floatValueChanged, this, [this, &setting, &record, s](float v) {
             setting.write(record, v);
-            runHandlerFor(name, slider);
+            runHandler(setting.handler, s);
         });
     } else if (auto* popUp = qobject_cast<QComboBox*>(widget)) {
-        connect(popUp, &QComboBox::currentIndexChanged, this, [this, &setting, &record, popUp, name](int i) {
+        connect(popUp, &QComboBox::currentIndexChanged, this, [this, &setting, &record, popUp](int i) {
             setting.write(record, i);
-            runHandlerFor(name, popUp);
+            runHandler(setting.handler, popUp);
         });
     } else if (auto* button = qobject_cast<QCheckBox*>(widget)) {
-        connect(button, &QCheckBox::toggled, this, [this, &setting, &record, button, name](bool on) {
+        connect(button, &QCheckBox::toggled, this, [this, &setting, &record, button](bool on) {
             setting.write(record, on ? 1 : 0);
-            runHandlerFor(name, button);
+            runHandler(setting.handler, button);
         });
-    } else {
-        qFatal("the interface has no control for the setting %s", setting.name);
     }
 }
 
-void VoxelDocument::runHandlerFor(const QString& settingName, QObject* sender)
+void VoxelDocument::runHandler(SettingHandler handler, QObject* sender)
 {
-    switch (handlerFor(settingName)) {
-    case Handler::Settings: return settingsChanged(sender);
-    case Handler::Modus: return modusSettingsChanged(sender);
-    case Handler::Method2D: return method2DSettingsChanged(sender);
-    case Handler::Stepsize: return stepsizeSettingsChanged(sender);
-    case Handler::Stepsize3D: return stepsize3DSettingsChanged(sender);
-    case Handler::Data: return dataSettingsChanged(sender);
+    switch (handler) {
+    case SettingHandler::Redraw: return settingsChanged(sender);
+    case SettingHandler::Mode: return modusSettingsChanged(sender);
+    case SettingHandler::Method2D: return method2DSettingsChanged(sender);
+    case SettingHandler::StepSwitch: return stepsizeSettingsChanged(sender);
+    case SettingHandler::Steps3D: return stepsize3DSettingsChanged(sender);
+    case SettingHandler::Dataset: return dataSettingsChanged(sender);
     }
 }
 
 void VoxelDocument::showInControl(const SettingDescriptor& setting)
 {
-    QWidget* widget = control(setting.key());
+    QWidget* widget = control(setting);
     SettingsSet& record = model_->settings();
     const QSignalBlocker blocker(widget);
     if (auto* slider = qobject_cast<FloatSlider*>(widget)) {
@@ -707,8 +720,9 @@ void VoxelDocument::setRotation(float longitude, float latitude, float orientati
     s.longitudeSlider = longitude;
     s.latitudeSlider = latitude;
     s.orientationSlider = orientation;
-    for (const char* name : {"longitudeSlider", "latitudeSlider", "orientationSlider"})
-        showInControl(*findSetting(QLatin1String(name)));
+    for (float SettingsSet::*field :
+         {&SettingsSet::longitudeSlider, &SettingsSet::latitudeSlider, &SettingsSet::orientationSlider})
+        showInControl(setting(field));
 }
 
 void VoxelDocument::presetAction(QObject* sender)

@@ -4,6 +4,7 @@
 #include "DialogFileChooser.h"
 #include "Document.h"
 #include "RenderDocument.h"
+#include "SettingsSet.h"
 
 #include <QSize>
 
@@ -23,7 +24,6 @@ class QMainWindow;
 class RenderViewInteraction;
 class TransferFunctionView;
 struct Notification;
-struct SettingDescriptor;
 namespace Ui {
 class VoxelDocument;
 }
@@ -110,8 +110,12 @@ public:
     // View > Reset View: the current mode's zoom and shifts back to their
     // defaults, in 2D the zoom at which the whole slice fits the view.
     void resetView();
-    // The control of a setting by its name.
+    // The control of a setting: each is named after its setting. By name
+    // for names from outside (the tests); code reaches a setting by its
+    // field.
     QWidget* control(const QString& settingName) const;
+    QWidget* control(const SettingDescriptor& setting) const;
+    FloatSlider* slider(float SettingsSet::*field) const;
 
     // The panel's handlers; `sender` is the control that triggered them, or
     // nullptr when the document calls them itself.
@@ -135,9 +139,10 @@ private:
     void windowEvent(QEvent* event);
     void windowExposed();
     void layOutPanelFor3D();
+    void configureControls();
     void connectControls();
     void connectControl(const SettingDescriptor& setting);
-    void runHandlerFor(const QString& settingName, QObject* sender);
+    void runHandler(SettingHandler handler, QObject* sender);
     // Sets a control from the record without firing its handler, then reads
     // it back, so that a value the control cannot hold (outside its range)
     // leaves the record equal to the control.

@@ -204,9 +204,15 @@ void TestDocumentFile::writtenLayout()
     QVERIFY(root && root->asDictionary());
     const PropertyListValue::Dictionary& entries = *root->asDictionary();
     QCOMPARE(entries.size(), std::size_t(21));
-    const QStringList keys =
-        DocumentFormat::settingKeys() + QStringList{QStringLiteral("transferFunction2DView"),
-                                                    QStringLiteral("transferFunction3DView")};
+    QStringList keys;
+    for (const char* key : {
+        "steps2DSlider",   "steps3DSlider",   "stepsize3DSlider",  "stepsize3DButton",
+        "sliceSlider",     "offsetX2DSlider", "offsetY2DSlider",   "zoom2DSlider",
+        "latitudeSlider",  "longitudeSlider", "orientationSlider", "offsetX3DSlider",
+        "offsetY3DSlider", "zoom3DSlider",    "directionPopUp",    "datasetPopUp",
+        "modusPopUp",      "method2DPopUp",   "method3DPopUp",     "transferFunction2DView",
+        "transferFunction3DView"})
+        keys << QLatin1String(key);
     for (int i = 0; i < 21; ++i) {
         QCOMPARE(entries[i].first, keys[i]);
         // Fourteen reals (the switch among them), five integers, two arrays.

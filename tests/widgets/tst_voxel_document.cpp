@@ -59,7 +59,7 @@ class TestVoxelDocument : public QObject {
 private Q_SLOTS:
     void init();
     void cleanup();
-    void interfaceAgreesWithTheSettingsTable();
+    void panelShowsTheSettingsTable();
     void switchingModesResizesThePanel();
     void openingA2DDocumentShowsTheShortPanel();
     void stepSwitchSwapsItsSlider();
@@ -113,10 +113,10 @@ VoxelDocument* TestVoxelDocument::open(const QString& path)
     return d;
 }
 
-void TestVoxelDocument::interfaceAgreesWithTheSettingsTable()
+void TestVoxelDocument::panelShowsTheSettingsTable()
 {
-    // The command line and new documents without a window start from the
-    // settings table; the interface file must hold the same values.
+    // The panel takes each control's range, default and items from the
+    // settings table, as the command line and windowless documents do.
     VoxelDocument* d = newDocument();
     // All but the 2D zoom, which a new window sets so that the slice fits.
     SettingsSet expected = SettingsSet::defaults();

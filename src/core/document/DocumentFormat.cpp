@@ -75,30 +75,7 @@ std::optional<QString> pointsProblem(const PropertyListValue& root, const QStrin
     return std::nullopt;
 }
 
-const SettingDescriptor& descriptor(const QString& key)
-{
-    // Every key of settingKeys() names a row of the table.
-    return *findSetting(key);
-}
-
 } // namespace
-
-const QStringList& DocumentFormat::settingKeys()
-{
-    static const QStringList keys = {
-        QStringLiteral("steps2DSlider"),     QStringLiteral("steps3DSlider"),
-        QStringLiteral("stepsize3DSlider"),  QStringLiteral("stepsize3DButton"),
-        QStringLiteral("sliceSlider"),       QStringLiteral("offsetX2DSlider"),
-        QStringLiteral("offsetY2DSlider"),   QStringLiteral("zoom2DSlider"),
-        QStringLiteral("latitudeSlider"),    QStringLiteral("longitudeSlider"),
-        QStringLiteral("orientationSlider"), QStringLiteral("offsetX3DSlider"),
-        QStringLiteral("offsetY3DSlider"),   QStringLiteral("zoom3DSlider"),
-        QStringLiteral("directionPopUp"),    QStringLiteral("datasetPopUp"),
-        QStringLiteral("modusPopUp"),        QStringLiteral("method2DPopUp"),
-        QStringLiteral("method3DPopUp"),
-    };
-    return keys;
-}
 
 PropertyListValue DocumentFormat::encodePoints(const TransferFunction::PointList& points)
 {
@@ -121,10 +98,10 @@ PropertyListValue DocumentFormat::encode(const SettingsSet& settings,
                                          const TransferFunction::PointList& points3D)
 {
     PropertyListValue root = PropertyListValue::dictionary();
-    for (const QString& key : settingKeys()) {
-        const SettingDescriptor& d = descriptor(key);
+    for (const SettingDescriptor* setting : settingsInDocumentOrder()) {
+        const SettingDescriptor& d = *setting;
         // The switch is written as a real, like the sliders.
-        root.insert(key, d.kind == SettingDescriptor::Kind::PopUp
+        root.insert(d.key(), d.kind == SettingDescriptor::Kind::PopUp
                              ? PropertyListValue::integer(settings.*d.intField)
                              : PropertyListValue::singleReal(static_cast<float>(d.read(settings))));
     }
@@ -137,10 +114,10 @@ std::optional<QString> DocumentFormat::findProblem(const PropertyListValue& root
 {
     if (root.type() != Type::Dictionary)
         return kindProblem(QStringLiteral("the root"), root, "a dictionary");
-    for (const QString& key : settingKeys()) {
-        const PropertyListValue* value = root.find(key);
+    for (const SettingDescriptor* setting : settingsInDocumentOrder()) {
+        const PropertyListValue* value = root.find(setting->key());
         if (value && !value->isNumber())
-            return kindProblem(QStringLiteral("\"%1\"").arg(key), *value, "a number");
+            return kindProblem(QStringLiteral("\"%1\"").arg(setting->key()), *value, "a number");
     }
     for (const QString& key : {key2D(), key3D()}) {
         if (std::optional<QString> problem = pointsProblem(root, key))
@@ -151,9 +128,9 @@ std::optional<QString> DocumentFormat::findProblem(const PropertyListValue& root
 
 void DocumentFormat::restoreSettings(const PropertyListValue& root, SettingsSet& settings)
 {
-    for (const QString& key : settingKeys()) {
-        const SettingDescriptor& setting = descriptor(key);
-        const PropertyListValue* value = root.find(key);
+    for (const SettingDescriptor* row : settingsInDocumentOrder()) {
+        const SettingDescriptor& setting = *row;
+        const PropertyListValue* value = root.find(setting.key());
         double stored = value ? value->toDouble() : 0.0;
         // A pop-up index that no item has would name nothing (a negative
         // dataset index would even be taken for a broken installation):

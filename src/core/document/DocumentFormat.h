@@ -17,8 +17,6 @@ struct SettingsSet;
 // of dictionaries with "x", "y", "r", "g", "b". Colour alpha is not stored.
 class DocumentFormat {
 public:
-    // The settings' keys in the order in which they are written and restored.
-    static const QStringList& settingKeys();
     static QString key2D() { return QStringLiteral("transferFunction2DView"); }
     static QString key3D() { return QStringLiteral("transferFunction3DView"); }
 

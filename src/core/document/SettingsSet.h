@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 // The nineteen display settings of a document, one field per panel control
 // and named after it. Sliders hold single-precision values; pop-up menus the
@@ -36,8 +37,21 @@ struct SettingsSet {
     bool operator==(const SettingsSet&) const = default;
 };
 
+// What a change of a setting's control sets going in its document: most
+// settings only need the next redraw.
+enum class SettingHandler {
+    Redraw,      // settingsChanged
+    Mode,        // modusSettingsChanged: the panel's layout, the colour table
+    Method2D,    // method2DSettingsChanged: the slice or the steps slider
+    StepSwitch,  // stepsizeSettingsChanged: the steps or the step-length slider
+    Steps3D,     // stepsize3DSettingsChanged: the steps field
+    Dataset,     // dataSettingsChanged: loads the volume
+};
+
 // One row of the settings table: everything the document file, the panel,
-// the command line and the tests need to know about a setting, declared once.
+// the command line and the tests need to know about a setting, declared
+// here once. The panel takes each control's range, default and items from
+// it; the interface file only lays the controls out.
 struct SettingDescriptor {
     enum class Kind { Slider, PopUp, Switch };
 
@@ -48,6 +62,9 @@ struct SettingDescriptor {
     float maximum;
     float SettingsSet::*sliderField = nullptr;       // Kind::Slider
     std::int32_t SettingsSet::*intField = nullptr;  // Kind::PopUp and Kind::Switch
+    int documentOrder = 0;  // where the document file writes and restores it
+    SettingHandler handler = SettingHandler::Redraw;
+    std::span<const char* const> items = {};  // pop-ups: the titles of the items
 
     QString key() const { return QString::fromLatin1(name); }
     bool isInteger() const { return kind != Kind::Slider; }
@@ -63,5 +80,14 @@ struct SettingDescriptor {
 // controls.
 const std::array<SettingDescriptor, 19>& settingsTable();
 
-// The row of a setting by name, or nullptr.
+// The same rows in the order of the document file.
+const std::array<const SettingDescriptor*, 19>& settingsInDocumentOrder();
+
+// The row of a setting by name (a name from outside: a document, the
+// command line), or nullptr.
 const SettingDescriptor* findSetting(const QString& name);
+
+// The row of a setting by its field: how code reaches a setting, typed, so
+// that a misspelt setting does not compile.
+const SettingDescriptor& setting(float SettingsSet::*field);
+const SettingDescriptor& setting(std::int32_t SettingsSet::*field);
