@@ -25,13 +25,21 @@ elseif(QUENFAR_SANITIZE)
 endif()
 
 # quenfar_add_test(NAME <name> LABEL <core|gl|widgets|cli> SOURCES ... LIBS ... [TIMEOUT s]
-#                  [NEEDS_DISPLAY | WINDOW_MANAGER])
+#                  [NEEDS_DISPLAY | NEEDS_GL | WINDOW_MANAGER])
 # One executable and one CTest entry per test; tests needing a display get
-# the offscreen-capable environment from scripts/test.sh (Xvfb). A test of
+# the offscreen-capable environment from scripts/test.sh (Xvfb). NEEDS_GL:
+# the test (or a program it runs) makes a GL context. A test of
 # WINDOW_MANAGER runs on a display of its own that openbox manages
-# (tests/widgets/with-window-manager.sh).
+# (tests/widgets/with-window-manager.sh), and makes a GL context too.
+#
+# GCC 12's LeakSanitizer misreads the dynamic TLS block glibc mallocs for
+# libLLVM (which Mesa's llvmpipe loads) and now and then crashes in its scan
+# at exit ("Tracer caught signal 11", a DTLS range starting near 0x1160),
+# more often under parallel load. Processes that make a GL context therefore
+# have their TLS left unscanned; nothing of ours lives in TLS, and
+# tests/lsan.supp names the two library allocations that only TLS holds.
 function(quenfar_add_test)
-  cmake_parse_arguments(T "NEEDS_DISPLAY;WINDOW_MANAGER" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NEEDS_DISPLAY;NEEDS_GL;WINDOW_MANAGER" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -48,7 +56,10 @@ function(quenfar_add_test)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
-  if(NOT T_NEEDS_DISPLAY AND NOT T_WINDOW_MANAGER)
+  if(T_NEEDS_GL OR T_WINDOW_MANAGER)
+    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0:use_tls=0")
+  elseif(NOT T_NEEDS_DISPLAY)
     set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
 endfunction()

@@ -7,6 +7,7 @@
 #include "FileChooser.h"
 #include "GLDriverResidency.h"
 #include "PngWriter.h"
+#include "DocumentReader.h"
 #include "CommandLinePath.h"
 #include "SettingsSet.h"
 #include "VolumeSource.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr int kMaxExtent = 16384;
+constexpr int kMaxExtent = CocoaOpenGLView::kMaxImageSide;
 constexpr int kMaxFrames = 100000;
 
 // The chooser of --volume: always answers with that file.
@@ -111,22 +112,6 @@ void applySettings(const QStringList& assignments, SettingsSet& settings)
             parsed->first->write(settings, parsed->second);
 }
 
-bool readDocument(const QString& path, DocumentModel& doc, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("can't read \"%1\"").arg(path);
-        return false;
-    }
-    DocumentError documentError;
-    if (!doc.readFromData(file.readAll(), QStringLiteral("Quenfar document"), &documentError)) {
-        *error = documentError.description + QStringLiteral(": ") + documentError.failureReason;
-        return false;
-    }
-    doc.restore();
-    return true;
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -138,7 +123,7 @@ int render(const RenderCommand::Options& o, double beforeMainMs)
 {
     DocumentModel doc;
     QString error;
-    if (!o.document.isEmpty() && !readDocument(o.document, doc, &error))
+    if (!o.document.isEmpty() && !DocumentReader::read(o.document, doc, &error))
         return fail(error);
     applySettings(o.settings, doc.settings());
     FixedFileChooser chooser(o.volume);

@@ -3,8 +3,8 @@
 #include "DocumentError.h"
 #include "DocumentFormat.h"
 #include "DocumentModel.h"
+#include "DocumentReader.h"
 #include "JsonWriter.h"
-#include "RegularFile.h"
 #include "RealText.h"
 #include "SettingsSet.h"
 
@@ -99,19 +99,15 @@ void printError(const DocumentError& error)
 
 bool readDocument(const QString& path, DocumentModel& doc)
 {
-    QString reason;
-    const std::optional<QByteArray> bytes = RegularFile::read(path, &reason);
-    if (!bytes) {
-        QTextStream(stderr) << "quenfar-cli: cannot read " << path << ": " << reason << '\n';
-        return false;
-    }
-    DocumentError error;
-    if (!doc.readFromData(*bytes, QString(), &error)) {
-        printError(error);
-        return false;
-    }
-    doc.restore();
-    return true;
+    QString error;
+    if (DocumentReader::read(path, doc, &error))
+        return true;
+    // The reader's own refusals come as they are; a file that cannot be
+    // read at all says which.
+    QTextStream(stderr) << (error.startsWith(QLatin1String("cannot read ")) ? QStringLiteral("quenfar-cli: ")
+                                                                               : QString())
+                        << error << '\n';
+    return false;
 }
 
 int writePlist(const DocumentModel& doc)

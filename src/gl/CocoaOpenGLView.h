@@ -88,6 +88,10 @@ public:
     // not completed (then it only cleared).
     bool renderFrameSynchronously();
 
+    // The largest side an image of renderImage may have, for the export and
+    // the command line alike: what the GL's targets are sure to hold.
+    static constexpr int kMaxImageSide = 16384;
+
     // One frame of `size` device pixels drawn by the same passes into an
     // off-screen target and read back (opaque RGB): the exported image and
     // the command line's. The view's own drawable is left as it was. A null

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CocoaOpenGLView.h"
+
 #include <QSize>
 #include <QString>
 
@@ -17,9 +19,8 @@ public:
         QSize size; // in pixels
     };
 
-    // The largest side an exported image may have (what the GL's targets
-    // are sure to hold).
-    static constexpr int kMaxImageSide = 16384;
+    // The largest side an exported image may have.
+    static constexpr int kMaxImageSide = CocoaOpenGLView::kMaxImageSide;
 
     virtual ~ExportPrompts() = default;
 

@@ -18,6 +18,7 @@
 #include "SettingsSet.h"
 #include "SliceQuad.h"
 #include "ViewNavigation.h"
+#include "TransferFunctionChanged.h"
 #include "TransferFunctionMenus.h"
 #include "TransferFunctionView.h"
 #include "Volume.h"
@@ -52,7 +53,7 @@
 
 namespace {
 
-const QString kTransferFunctionChanged = QStringLiteral("TransferFunctionChanged");
+const QString kTransferFunctionChanged = transferFunctionChangedNotification();
 
 } // namespace
 
@@ -621,9 +622,11 @@ void VoxelDocument::awakeFromNib()
     QWidget* panel = settingsPanel();
     layOutPanelFor3D();
 
-    // 1. The render view reads the settings through its document.
+    // The render view reads the settings through its document, from the
+    // start.
     oglview()->setDoc(this);
-    // 2. An opened document restores its settings and points.
+    // An opened document restores its settings and points before anything
+    // reads them; nothing here marks it edited.
     if (model_->initDict()) {
         model_->restore();
         shareEditorPoints();
@@ -631,16 +634,17 @@ void VoxelDocument::awakeFromNib()
     showRecordInControls();
     shownDataset_ = datasetIndex();
     const bool mode2D = RenderMethods::is2D(model_->settings().modusPopUp);
-    // 3. The groups of the current mode.
+    // Only the current mode's group shows.
     PanelAnimator::setHidden(view2d(), !mode2D, false);
     PanelAnimator::setHidden(view3d(), mode2D, false);
-    // 4. The 2D layout is shorter, with its top edge where it was.
+    // The 2D layout is shorter, with its top edge where it was.
     if (mode2D) {
         QRect frame = panel->geometry();
         frame.setHeight(frame.height() - kPanelHeightDifference);
         PanelAnimator::setFrame(panel, frame, false);
     }
-    // 5. and 6.
+    // The sliders and the steps field of the methods in use, without
+    // animation and without an edit.
     stepsizeSettingsChanged(nullptr);
     method2DSettingsChanged(nullptr);
 

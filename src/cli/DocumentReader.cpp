@@ -1,0 +1,22 @@
+#include "DocumentReader.h"
+
+#include "DocumentError.h"
+#include "DocumentModel.h"
+#include "RegularFile.h"
+
+bool DocumentReader::read(const QString& path, DocumentModel& doc, QString* error)
+{
+    QString reason;
+    const std::optional<QByteArray> bytes = RegularFile::read(path, &reason);
+    if (!bytes) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, reason);
+        return false;
+    }
+    DocumentError documentError;
+    if (!doc.readFromData(*bytes, QString(), &documentError)) {
+        *error = documentError.description + QStringLiteral(": ") + documentError.failureReason;
+        return false;
+    }
+    doc.restore();
+    return true;
+}
