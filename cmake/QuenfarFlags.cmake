@@ -8,6 +8,9 @@ target_compile_options(quenfar_flags INTERFACE
 # in single and double precision; never let the compiler reassociate it.
 target_compile_options(quenfar_flags INTERFACE -fno-fast-math -ffp-contract=off)
 target_compile_definitions(quenfar_flags INTERFACE QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII)
+if(QUENFAR_STRICT)
+  target_compile_options(quenfar_flags INTERFACE -Werror)
+endif()
 
 if(QUENFAR_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
