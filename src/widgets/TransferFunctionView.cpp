@@ -5,7 +5,6 @@
 #include "HUDHack.h"
 #include "IntensityHistogram.h"
 #include "NotificationCenter.h"
-#include "Truncation.h"
 
 #include <QGuiApplication>
 #include <QMenu>
@@ -37,12 +36,6 @@ bool squareContains(const QRectF& square, QPointF p)
 {
     return p.x() >= square.x() && p.x() < square.x() + square.width() && p.y() >= square.y() &&
            p.y() < square.y() + square.height();
-}
-
-// Strictly between two integer readings of "x".
-bool strictlyBetween(std::int32_t left, double x, std::int32_t right)
-{
-    return double(left) < x && x < double(right);
 }
 
 // The histogram's tallest column reaches this fraction of the height, so the
@@ -100,7 +93,7 @@ TransferFunctionView::TransferFunctionView(QSize size, QWidget* parent)
 }
 
 TransferFunctionView::TransferFunctionView(QSize size, bool cantChangeOpacity, QWidget* parent)
-    : QWidget(parent), constructionSize_(size), cantChangeOpacity_(cantChangeOpacity)
+    : QWidget(parent), constructionSize_(size)
 {
     resize(size);
     // The points live in pixel space and are never rescaled, so a layout
@@ -112,7 +105,7 @@ TransferFunctionView::TransferFunctionView(QSize size, bool cantChangeOpacity, Q
     // The right button is handled in mousePressEvent; no second menu afterwards.
     setContextMenuPolicy(Qt::PreventContextMenu);
 
-    model_ = std::make_unique<TransferFunction>(*this, cantChangeOpacity_);
+    model_ = std::make_unique<TransferFunction>(*this, cantChangeOpacity);
     NotificationCenter::defaultCenter().addObserver(
         this, HUDHack::colorDidChangeNotification(),
         [this](const Notification& notification) { colorDidChange(notification); });
@@ -258,54 +251,18 @@ void TransferFunctionView::mouseDown(QMouseEvent* event)
         QGuiApplication::setOverrideCursor(Qt::ClosedHandCursor);
         return;
     }
-    insertPoint(position);
-}
-
-bool TransferFunctionView::insertPoint(QPointF position)
-{
-    const std::shared_ptr<TransferFunction::PointList> list = points();
-    for (std::size_t j = 1; j < list->size(); ++j) {
-        if (!strictlyBetween((*list)[j - 1].intX(), position.x(), (*list)[j].intX()))
-            continue;
-        const std::int32_t y =
-            cantChangeOpacity_ ? truncToInt32(0.5 * double(height())) : truncToInt32(position.y());
-        const TransferFunctionPoint point{truncToInt32(position.x()), y, Rgba{1, 1, 1, 1}};
-        list->insert(list->begin() + std::ptrdiff_t(j), point);
+    if (model_->insertPoint(position.x(), position.y()))
         postChange();
-        return true;
-    }
-    return false;
 }
 
 void TransferFunctionView::mouseDragged(QMouseEvent* event)
 {
-    const int d = dragging_;
-    if (d < 0)
-        return;
-    const std::shared_ptr<TransferFunction::PointList> list = points();
-    const int n = int(list->size());
-    if (d >= n) // the list was replaced under the grab: nothing left to move
-        return;
     const QPointF position = editorPosition(event->position());
-    TransferFunctionPoint& point = (*list)[std::size_t(d)];
-
-    // End points keep their x; an inner point never passes a neighbour.
-    if (d != 0 && d != n - 1 &&
-        strictlyBetween((*list)[std::size_t(d - 1)].intX(), position.x(),
-                        (*list)[std::size_t(d + 1)].intX()))
-        point.x = truncToInt32(position.x());
-
-    if (!cantChangeOpacity_) {
-        const float py = float(position.y());
-        const float h = height();
-        if (py < 0.0f)
-            point.y = 0;
-        else if (py > h)
-            point.y = truncToInt32(double(h));
-        else
-            point.y = truncToInt32(double(py));
-    }
-
+    // No grab, or the list was replaced under it: nothing to move. A drag
+    // that leaves the point where it was is still posted.
+    if (model_->movePoint(dragging_, position.x(), position.y()) ==
+        TransferFunction::EditResult::Refused)
+        return;
     postChange();
     autoscroll(event);
 }
@@ -329,8 +286,7 @@ void TransferFunctionView::rightMouseDown(QMouseEvent* event)
         if (!squareContains(boundsForItem(std::int16_t(i)), position))
             continue;
         selectedPoint_ = i;
-        const int n = int(points()->size());
-        QMenu* menu = (i == 0 || i == n - 1) ? cms_.data() : cm_.data();
+        QMenu* menu = model_->isEndPoint(i) ? cms_.data() : cm_.data();
         if (menu)
             menu->exec(globalPosition);
         if (!alive)
@@ -361,23 +317,19 @@ void TransferFunctionView::editPoint()
     HUDHack* panel = HUDHack::shared();
     // From now on the panel's changes are this editor's alone.
     panel->setEditingClient(this);
-    const std::shared_ptr<TransferFunction::PointList> list = points();
     // Setting the panel's colour is a colour change like a pick: this
     // editor applies it before the panel comes to the front.
-    if (selectedPointEdit_ >= 0 && selectedPointEdit_ < int(list->size()))
-        panel->setColor((*list)[std::size_t(selectedPointEdit_)].color);
+    if (model_->hasPoint(selectedPointEdit_))
+        panel->setColor((*points())[std::size_t(selectedPointEdit_)].color);
     panel->orderFront();
 }
 
 void TransferFunctionView::erasePoint()
 {
-    const std::shared_ptr<TransferFunction::PointList> list = points();
-    if (selectedPoint_ < 0 || selectedPoint_ >= int(list->size()))
-        return;
     // selectedPointEdit keeps its number: after erasing a point before it,
     // it names the point that followed.
-    list->erase(list->begin() + selectedPoint_);
-    postChange();
+    if (model_->erasePoint(selectedPoint_))
+        postChange();
 }
 
 void TransferFunctionView::colorDidChange(const Notification& notification)
@@ -387,13 +339,12 @@ void TransferFunctionView::colorDidChange(const Notification& notification)
     // owns the edit. Another editor's points are not the user's pick.
     if (panel->editingClient() != this)
         return;
-    const std::shared_ptr<TransferFunction::PointList> list = points();
     // After an erasure or a shorter list from a document the index may name
-    // no point; the change is then not this editor's to apply.
-    if (selectedPointEdit_ < 0 || selectedPointEdit_ >= int(list->size()))
-        return;
-    (*list)[std::size_t(selectedPointEdit_)].color = panel->color();
-    postChange();
+    // no point; the change is then not this editor's to apply. The same
+    // colour again is still posted, as the panel's opening relies on.
+    if (model_->recolourPoint(selectedPointEdit_, panel->color()) !=
+        TransferFunction::EditResult::Refused)
+        postChange();
 }
 
 void TransferFunctionView::postChange()

@@ -24,8 +24,10 @@ struct Notification;
 // gradient with the opacity polyline and the control points over it (and,
 // between them, the loaded volume's intensity histogram), and lets
 // the user drag points, insert one by clicking between two, and recolour or
-// erase one through its context menus and the shared colour panel. Every edit
-// posts "TransferFunctionChanged" with the editor as the object, then redraws.
+// erase one through its context menus and the shared colour panel. The rules
+// of each edit are the transfer function's; the editor turns events into its
+// calls. Every edit posts "TransferFunctionChanged" with the editor as the
+// object, then redraws.
 //
 // The model's coordinates have their origin at the bottom-left corner and y
 // growing upward, in widget pixels; the conversion from and to Qt's
@@ -80,7 +82,7 @@ public:
     void setHistogram(std::shared_ptr<const IntensityHistogram> histogram);
     std::shared_ptr<const IntensityHistogram> histogram() const { return histogram_; }
 
-    bool cantChangeOpacity() const { return cantChangeOpacity_; }
+    bool cantChangeOpacity() const { return model_->cantChangeOpacity(); }
     int dragging() const { return dragging_; }
     int selectedPoint() const { return selectedPoint_; }
     int selectedPointEdit() const { return selectedPointEdit_; }
@@ -129,7 +131,6 @@ private:
 
     int hitPointCount() const;
     int hitPoint(QPointF position) const;
-    bool insertPoint(QPointF position);
     std::vector<QColor> gradientColumns() const;
     void drawGradient(QPainter& painter, const std::vector<QColor>& columns) const;
     void refreshHistogramColumns();
@@ -138,7 +139,6 @@ private:
     void drawPoints(QPainter& painter) const;
 
     QSize constructionSize_;
-    bool cantChangeOpacity_;
     int dragging_ = -1;
     int selectedPoint_ = 0;
     int selectedPointEdit_ = 0;

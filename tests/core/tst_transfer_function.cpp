@@ -2,6 +2,7 @@
 #include "Gradient.h"
 #include "TransferFunction.h"
 
+#include <QPointF>
 #include <QTest>
 
 #include <cmath>
@@ -9,9 +10,12 @@
 
 using PointList = TransferFunction::PointList;
 
+enum class Edit { Insert, Move, Recolour, Erase };
+
 Q_DECLARE_METATYPE(Rgba)
 Q_DECLARE_METATYPE(PointList)
 Q_DECLARE_METATYPE(PointCoordinate)
+Q_DECLARE_METATYPE(Edit)
 
 namespace {
 
@@ -50,6 +54,95 @@ void compareColour(const Rgba& actual, const Rgba& expected, float tolerance)
                              .arg(tolerance)));
 }
 
+// The editing fixture, for an editor of 300 × 101 (an odd height, so that
+// half of it is not whole): four points with distinct colours.
+const Rgba kBlack{0, 0, 0, 1};
+const Rgba kOlive{0.3f, 0.4f, 0.2f, 1};
+const Rgba kMauve{0.7f, 0.5f, 0.6f, 1};
+const Rgba kRed{1, 0, 0, 1};
+
+PointList normalPoints()
+{
+    return list({{0, 0, kBlack}, {100, 50, kOlive}, {200, 50, kMauve}, {300, 101, kWhite}});
+}
+
+PointList restrictedPoints()
+{
+    return list({{0, 50, kBlack}, {100, 50, kOlive}, {200, 50, kMauve}, {300, 50, kWhite}});
+}
+
+// As a document may restore them: point 1 at x = 12.7, y = 40.9.
+PointList restoredPoints()
+{
+    return list({{0, 0, kBlack},
+                 {PointCoordinate::fromReal(12.7), PointCoordinate::fromReal(40.9), kOlive},
+                 {300, 101, kWhite}});
+}
+
+PointList withInserted(PointList points, int index, TransferFunctionPoint p)
+{
+    points.insert(points.begin() + index, p);
+    return points;
+}
+
+PointList withReplaced(PointList points, int index, TransferFunctionPoint p)
+{
+    points[std::size_t(index)] = p;
+    return points;
+}
+
+PointList withErased(PointList points, int index)
+{
+    points.erase(points.begin() + index);
+    return points;
+}
+
+QString describeCoordinate(const PointCoordinate& c)
+{
+    return c.isReal() ? QStringLiteral("%1r").arg(c.realValue(), 0, 'g', 17)
+                      : QString::number(c.integerValue());
+}
+
+// "(x,y colour)" per point; reals are marked, so a point made whole shows.
+QString describe(const PointList& points)
+{
+    QStringList parts;
+    for (const TransferFunctionPoint& p : points)
+        parts << QStringLiteral("(%1,%2 %3)")
+                     .arg(describeCoordinate(p.x), describeCoordinate(p.y), show(p.color));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString outcome(TransferFunction::EditResult result)
+{
+    switch (result) {
+    case TransferFunction::EditResult::Refused:
+        return QStringLiteral("refused");
+    case TransferFunction::EditResult::Unchanged:
+        return QStringLiteral("unchanged");
+    case TransferFunction::EditResult::Changed:
+        return QStringLiteral("changed");
+    }
+    return QStringLiteral("?");
+}
+
+QString apply(TransferFunction& tf, Edit edit, int index, QPointF position, const Rgba& colour)
+{
+    switch (edit) {
+    case Edit::Insert: {
+        const std::optional<int> at = tf.insertPoint(position.x(), position.y());
+        return at ? QStringLiteral("inserted at %1").arg(*at) : QStringLiteral("refused");
+    }
+    case Edit::Move:
+        return outcome(tf.movePoint(index, position.x(), position.y()));
+    case Edit::Recolour:
+        return outcome(tf.recolourPoint(index, colour));
+    case Edit::Erase:
+        return tf.erasePoint(index) ? QStringLiteral("erased") : QStringLiteral("refused");
+    }
+    return QStringLiteral("?");
+}
+
 } // namespace
 
 class TestTransferFunction : public QObject {
@@ -71,6 +164,10 @@ private Q_SLOTS:
     void gradientStops();
     void gradientColorAt_data();
     void gradientColorAt();
+    void edits_data();
+    void edits();
+    void editsGoThroughTheSharedList();
+    void endPoints();
 };
 
 void TestTransferFunction::defaultPoints_data()
@@ -367,6 +464,175 @@ void TestTransferFunction::gradientColorAt()
     QCOMPARE(Gradient().colorAt(location), kWhite);
     QCOMPARE(Gradient(std::vector<Gradient::Stop>{{0.3f, {0.1f, 0.2f, 0.3f, 1}}}).colorAt(location),
              (Rgba{0.1f, 0.2f, 0.3f, 1}));
+}
+
+void TestTransferFunction::edits_data()
+{
+    QTest::addColumn<bool>("restricted");
+    QTest::addColumn<PointList>("before");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<int>("index");        // of the point moved, recoloured or erased
+    QTest::addColumn<QPointF>("position"); // of an insertion or a move
+    QTest::addColumn<Rgba>("colour");      // of a recolouring
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<PointList>("after");
+
+    const PointList normal = normalPoints();
+    const PointList restricted = restrictedPoints();
+    const PointList restored = restoredPoints();
+    const QPointF none;
+    const Rgba noColour;
+
+    // Insertion: a white point, truncated toward zero, between neighbours
+    // whose integer x lie strictly either side.
+    QTest::newRow("insert between the first two")
+        << false << normal << Edit::Insert << 0 << QPointF(50.9, 80.6) << noColour
+        << "inserted at 1" << withInserted(normal, 1, {50, 80, kWhite});
+    QTest::newRow("insert between the last two")
+        << false << normal << Edit::Insert << 0 << QPointF(299.5, 3) << noColour << "inserted at 3"
+        << withInserted(normal, 3, {299, 3, kWhite});
+    QTest::newRow("insert truncates toward zero, y unclamped")
+        << false << normal << Edit::Insert << 0 << QPointF(150.99, -2.7) << noColour
+        << "inserted at 2" << withInserted(normal, 2, {150, -2, kWhite});
+    QTest::newRow("insert on a neighbour's exact x is refused")
+        << false << normal << Edit::Insert << 0 << QPointF(100, 80) << noColour << "refused"
+        << normal;
+    QTest::newRow("insert left of the first point is refused")
+        << false << normal << Edit::Insert << 0 << QPointF(-0.5, 80) << noColour << "refused"
+        << normal;
+    QTest::newRow("insert right of the last point is refused")
+        << false << normal << Edit::Insert << 0 << QPointF(300.5, 80) << noColour << "refused"
+        << normal;
+    // 12.5 lies left of 12.7, but right of its integer reading 12.
+    QTest::newRow("insert against a restored neighbour's integer x")
+        << false << restored << Edit::Insert << 0 << QPointF(12.5, 20) << noColour
+        << "inserted at 2" << withInserted(restored, 2, {12, 20, kWhite});
+    QTest::newRow("restricted insert takes trunc(0.5 x H)")
+        << true << restricted << Edit::Insert << 0 << QPointF(50, 90) << noColour << "inserted at 1"
+        << withInserted(restricted, 1, {50, 50, kWhite});
+
+    // Moves: an inner point stays strictly between its neighbours, the ends
+    // keep their x, y is clamped to [0, H].
+    QTest::newRow("drag an inner point")
+        << false << normal << Edit::Move << 1 << QPointF(150.7, 60.2) << noColour << "changed"
+        << withReplaced(normal, 1, {150, 60, kOlive});
+    QTest::newRow("drag an inner point past its right neighbour stops")
+        << false << normal << Edit::Move << 1 << QPointF(250, 70) << noColour << "changed"
+        << withReplaced(normal, 1, {100, 70, kOlive});
+    QTest::newRow("drag onto the right neighbour's exact x stops")
+        << false << normal << Edit::Move << 1 << QPointF(200, 75) << noColour << "changed"
+        << withReplaced(normal, 1, {100, 75, kOlive});
+    QTest::newRow("drag an inner point past its left neighbour stops")
+        << false << normal << Edit::Move << 2 << QPointF(-10, 30) << noColour << "changed"
+        << withReplaced(normal, 2, {200, 30, kMauve});
+    QTest::newRow("drag just inside the right neighbour")
+        << false << normal << Edit::Move << 1 << QPointF(199.9, 40) << noColour << "changed"
+        << withReplaced(normal, 1, {199, 40, kOlive});
+    QTest::newRow("drag the first point changes only y")
+        << false << normal << Edit::Move << 0 << QPointF(40, 30) << noColour << "changed"
+        << withReplaced(normal, 0, {0, 30, kBlack});
+    QTest::newRow("drag the last point changes only y")
+        << false << normal << Edit::Move << 3 << QPointF(250, 70.5) << noColour << "changed"
+        << withReplaced(normal, 3, {300, 70, kWhite});
+    QTest::newRow("y clamps below 0")
+        << false << normal << Edit::Move << 1 << QPointF(120, -0.5) << noColour << "changed"
+        << withReplaced(normal, 1, {120, 0, kOlive});
+    QTest::newRow("y clamps above H")
+        << false << normal << Edit::Move << 1 << QPointF(120, 130) << noColour << "changed"
+        << withReplaced(normal, 1, {120, 101, kOlive});
+    QTest::newRow("drag within the point's own pixel is unchanged")
+        << false << normal << Edit::Move << 1 << QPointF(100.9, 50.9) << noColour << "unchanged"
+        << normal;
+    QTest::newRow("drag makes a restored point whole")
+        << false << restored << Edit::Move << 1 << QPointF(10.5, 30.5) << noColour << "changed"
+        << withReplaced(restored, 1, {10, 30, kOlive});
+    QTest::newRow("restricted never changes y")
+        << true << restricted << Edit::Move << 1 << QPointF(150, 90) << noColour << "changed"
+        << withReplaced(restricted, 1, {150, 50, kOlive});
+    QTest::newRow("restricted end point cannot move")
+        << true << restricted << Edit::Move << 3 << QPointF(250, 10) << noColour << "unchanged"
+        << restricted;
+    QTest::newRow("drag a stale index is refused")
+        << false << normal << Edit::Move << 4 << QPointF(150, 60) << noColour << "refused"
+        << normal;
+    QTest::newRow("drag without a point is refused")
+        << false << normal << Edit::Move << -1 << QPointF(150, 60) << noColour << "refused"
+        << normal;
+
+    QTest::newRow("recolour an inner point")
+        << false << normal << Edit::Recolour << 2 << none << kRed << "changed"
+        << withReplaced(normal, 2, {200, 50, kRed});
+    QTest::newRow("recolour an end point")
+        << false << normal << Edit::Recolour << 0 << none << kRed << "changed"
+        << withReplaced(normal, 0, {0, 0, kRed});
+    QTest::newRow("recolour with the point's own colour")
+        << false << normal << Edit::Recolour << 1 << none << kOlive << "unchanged" << normal;
+    QTest::newRow("recolour a stale index is refused")
+        << false << normal << Edit::Recolour << 4 << none << kRed << "refused" << normal;
+
+    QTest::newRow("erase an inner point")
+        << false << normal << Edit::Erase << 1 << none << noColour << "erased"
+        << withErased(normal, 1);
+    // The end points' menu has no erasure; the function itself does not
+    // refuse, as the editor's slot never did.
+    QTest::newRow("erase an end point when asked")
+        << false << normal << Edit::Erase << 3 << none << noColour << "erased"
+        << withErased(normal, 3);
+    QTest::newRow("erase a stale index is refused")
+        << false << normal << Edit::Erase << 4 << none << noColour << "refused" << normal;
+    QTest::newRow("erase a negative index is refused")
+        << false << normal << Edit::Erase << -1 << none << noColour << "refused" << normal;
+}
+
+void TestTransferFunction::edits()
+{
+    QFETCH(bool, restricted);
+    QFETCH(PointList, before);
+    QFETCH(Edit, edit);
+    QFETCH(int, index);
+    QFETCH(QPointF, position);
+    QFETCH(Rgba, colour);
+    QFETCH(QString, result);
+    QFETCH(PointList, after);
+
+    FixedEditorSize size(300, 101);
+    TransferFunction tf(size, restricted);
+    tf.setPoints(std::make_shared<PointList>(before));
+    QCOMPARE(apply(tf, edit, index, position, colour), result);
+    QCOMPARE(describe(*tf.points()), describe(after));
+}
+
+void TestTransferFunction::editsGoThroughTheSharedList()
+{
+    // A document and its editor share one list: an edit made through one
+    // function is seen by the other, and the size is read at the edit.
+    FixedEditorSize size(300, 100);
+    TransferFunction editor(size, false);
+    const TransferFunction document(size, false);
+    editor.setPoints(document.points());
+
+    size.setHeight(40);
+    QCOMPARE(outcome(editor.movePoint(1, 150, 90)), QStringLiteral("changed"));
+    QCOMPARE(document.points()->at(1).intY(), 40);
+    QCOMPARE(editor.insertPoint(50, 10), std::optional<int>(1));
+    QCOMPARE(document.points()->size(), std::size_t(5));
+}
+
+void TestTransferFunction::endPoints()
+{
+    FixedEditorSize size(300, 100);
+    TransferFunction tf(size, false);
+    QCOMPARE(tf.isEndPoint(0), true);
+    QCOMPARE(tf.isEndPoint(1), false);
+    QCOMPARE(tf.isEndPoint(3), true);
+    QCOMPARE(tf.isEndPoint(4), false);
+    QCOMPARE(tf.isEndPoint(-1), false);
+
+    // A lone point is both ends: it keeps its x.
+    tf.setPoints(std::make_shared<PointList>(list({{150, 50, kWhite}})));
+    QVERIFY(tf.isEndPoint(0));
+    QCOMPARE(outcome(tf.movePoint(0, 170, 60)), QStringLiteral("changed"));
+    QCOMPARE(tf.points()->at(0), (TransferFunctionPoint{150, 60, kWhite}));
 }
 
 QTEST_GUILESS_MAIN(TestTransferFunction)

@@ -21,6 +21,35 @@ float segmentOpacity(const TransferFunctionPoint& left, const TransferFunctionPo
     return (left.floatY() * ((b - t) * inv) + right.floatY() * ((t - a) * inv)) / height;
 }
 
+// Strictly between two integer readings of "x".
+bool strictlyBetween(std::int32_t left, double x, std::int32_t right)
+{
+    return double(left) < x && x < double(right);
+}
+
+// The height a drag gives: the pointer's y in single precision, clamped to
+// [0, height], truncated.
+std::int32_t draggedHeight(double y, float height)
+{
+    const float py = float(y);
+    if (py < 0.0f)
+        return 0;
+    if (py > height)
+        return truncToInt32(double(height));
+    return truncToInt32(double(py));
+}
+
+// Sets `c` to a whole number; returns whether that changed it (a real of the
+// same value counts as a change, since it is stored differently).
+bool assignWhole(PointCoordinate& c, std::int32_t value)
+{
+    const PointCoordinate whole(value);
+    if (c == whole)
+        return false;
+    c = whole;
+    return true;
+}
+
 } // namespace
 
 TransferFunction::TransferFunction(const EditorSize& size, bool cantChangeOpacity)
@@ -54,6 +83,65 @@ TransferFunction::PointList TransferFunction::defaultPoints(float width, float h
 void TransferFunction::setPoints(std::shared_ptr<PointList> points)
 {
     points_ = points ? std::move(points) : std::make_shared<PointList>();
+}
+
+bool TransferFunction::hasPoint(int index) const
+{
+    return index >= 0 && std::size_t(index) < points_->size();
+}
+
+bool TransferFunction::isEndPoint(int index) const
+{
+    return hasPoint(index) && (index == 0 || std::size_t(index) == points_->size() - 1);
+}
+
+std::optional<int> TransferFunction::insertPoint(double x, double y)
+{
+    PointList& list = *points_;
+    for (std::size_t j = 1; j < list.size(); ++j) {
+        if (!strictlyBetween(list[j - 1].intX(), x, list[j].intX()))
+            continue;
+        const std::int32_t height =
+            cantChangeOpacity_ ? truncToInt32(0.5 * double(size_.height())) : truncToInt32(y);
+        list.insert(list.begin() + std::ptrdiff_t(j),
+                    TransferFunctionPoint{truncToInt32(x), height, Rgba{1, 1, 1, 1}});
+        return int(j);
+    }
+    return std::nullopt;
+}
+
+TransferFunction::EditResult TransferFunction::movePoint(int index, double x, double y)
+{
+    if (!hasPoint(index))
+        return EditResult::Refused;
+    PointList& list = *points_;
+    const std::size_t i = std::size_t(index);
+    TransferFunctionPoint& point = list[i];
+    bool changed = false;
+    if (!isEndPoint(index) && strictlyBetween(list[i - 1].intX(), x, list[i + 1].intX()))
+        changed = assignWhole(point.x, truncToInt32(x));
+    if (!cantChangeOpacity_)
+        changed = assignWhole(point.y, draggedHeight(y, size_.height())) || changed;
+    return changed ? EditResult::Changed : EditResult::Unchanged;
+}
+
+TransferFunction::EditResult TransferFunction::recolourPoint(int index, const Rgba& color)
+{
+    if (!hasPoint(index))
+        return EditResult::Refused;
+    Rgba& current = (*points_)[std::size_t(index)].color;
+    if (current == color)
+        return EditResult::Unchanged;
+    current = color;
+    return EditResult::Changed;
+}
+
+bool TransferFunction::erasePoint(int index)
+{
+    if (!hasPoint(index))
+        return false;
+    points_->erase(points_->begin() + index);
+    return true;
 }
 
 Gradient TransferFunction::getGradient() const

@@ -7,8 +7,8 @@
 
 // A control point of a transfer function, in the pixel space of its editor:
 // "x" from 0 (left edge) to the width, "y" from 0 (bottom, transparent) to the
-// height (top, opaque), and its colour. A mutable record: the editor edits
-// points in place.
+// height (top, opaque), and its colour. A mutable record: the transfer
+// function edits points in place.
 struct TransferFunctionPoint {
     PointCoordinate x;
     PointCoordinate y;
