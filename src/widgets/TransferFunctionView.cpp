@@ -5,6 +5,7 @@
 #include "HUDHack.h"
 #include "IntensityHistogram.h"
 #include "NotificationCenter.h"
+#include "TransferFunctionChanged.h"
 
 #include <QGuiApplication>
 #include <QMenu>
@@ -25,10 +26,6 @@ constexpr float kSquareSide = 8.0f;
 // are neither hit-tested nor drawn.
 constexpr int kMaxSquares = std::numeric_limits<std::int16_t>::max() + 1;
 
-QString transferFunctionChanged()
-{
-    return QStringLiteral("TransferFunctionChanged");
-}
 
 // Half-open: the left and bottom edges belong to the square, the right and
 // top edges do not.
@@ -351,7 +348,7 @@ void TransferFunctionView::postChange()
 {
     // Delivered synchronously: the documents have rebuilt their colour
     // tables before the editor redraws.
-    NotificationCenter::defaultCenter().post(transferFunctionChanged(),
+    NotificationCenter::defaultCenter().post(transferFunctionChangedNotification(),
                                              static_cast<const TransferFunctionView*>(this));
     update();
 }
