@@ -78,6 +78,9 @@ CocoaOpenGLView::CocoaOpenGLView(QWidget* parent)
     : QOpenGLWidget(parent), resources_(ResourceLocator::forApplication())
 {
     setFormat(pixelFormat());
+    // The widget's framebuffer keeps the last frame between paints: a frame
+    // whose inputs have not changed is shown again as it stands.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     timer = new QTimer(this);
     timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(kRedrawIntervalMs);
@@ -190,6 +193,8 @@ void CocoaOpenGLView::initializeGL()
 
 void CocoaOpenGLView::resizeGL(int w, int h)
 {
+    // Qt has made the widget's framebuffer anew: nothing drawn survives.
+    shownFrame_.reset();
     fatalOnException([this, w, h] { reshape(w, h); });
 }
 
@@ -197,12 +202,32 @@ void CocoaOpenGLView::paintGL()
 {
     fatalOnException([this] {
         ensureShaped();
+        // Every tick asks for a frame; one whose inputs are those of the
+        // frame on screen is that frame, pixel for pixel (nothing in the
+        // passes varies from frame to frame), so it is not drawn again.
+        const FrameInputs inputs = frameInputs();
+        if (shownFrame_ && *shownFrame_ == inputs) {
+            // The display still reports what the GL has pending.
+            CheckGLError(409);
+            ++framesReused_;
+            return;
+        }
         drawRect();
+        ++framesDrawn_;
+        if (setUp_)
+            shownFrame_ = inputs;
     });
+}
+
+CocoaOpenGLView::FrameInputs CocoaOpenGLView::frameInputs() const
+{
+    return {doc_ ? doc_->settings() : SettingsSet{}, colourTableVersion_, volumeVersion_,
+            state_.w, state_.h, defaultFramebufferObject(), disabledShortcuts_};
 }
 
 void CocoaOpenGLView::contextAboutToBeDestroyed()
 {
+    shownFrame_.reset();
     state_.forgetGpuObjects();
     shapedSize_ = QSize(-1, -1);
     setUp_ = false;
@@ -211,7 +236,12 @@ void CocoaOpenGLView::contextAboutToBeDestroyed()
 
 void CocoaOpenGLView::animationTimer()
 {
-    update();
+    // Settings take effect at the next tick, since the passes read them
+    // live. A tick with nothing new asks for nothing: even showing the same
+    // frame again costs the window's composition, a large part of a core
+    // in software GL at a window's size.
+    if (!shownFrame_ || frameInputs() != *shownFrame_)
+        update();
 }
 
 // --- set-up, size change, drawing --------------------------------------------
@@ -413,6 +443,7 @@ bool CocoaOpenGLView::uploadVolume(Volume& volume, LoadFailure* failure)
         return false;
     }
     state_.voxels = &volume;
+    ++volumeVersion_;
     VolumeTexture::upload(gl(), state_.voxel_texture, volume);
     state_.setStatistics(volume.statistics());
     state_.bricks = std::move(*bricks);
@@ -453,6 +484,7 @@ ColourTable::Bytes CocoaOpenGLView::currentColourTable() const
 void CocoaOpenGLView::uploadColourTable()
 {
     const ColourTable::Bytes table = currentColourTable();
+    ++colourTableVersion_;
     TransferFunctionTexture::upload(gl(), state_.transfer_function_texture, table);
     BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, table,
                          TextureUnit::kTransferFunction);

@@ -3,6 +3,7 @@
 #include "Bzip2.h"
 #include "ColourTable.h"
 #include "ResourceLocator.h"
+#include "SettingsSet.h"
 #include "ViewState.h"
 #include "Volume.h"
 
@@ -103,6 +104,11 @@ public:
     // skipping (RayCastingPass bits); 0 keeps both.
     void setDisabledShortcuts(int mask) { disabledShortcuts_ = mask; }
 
+    // Frames the widget's paint drew, and those it showed again because
+    // nothing they depend on had changed.
+    int framesDrawn() const { return framesDrawn_; }
+    int framesReused() const { return framesReused_; }
+
 Q_SIGNALS:
     // A volume was read and uploaded; shownVolume() is the new one.
     void volumeLoaded();
@@ -114,6 +120,22 @@ protected:
     void paintGL() override;
 
 private:
+    // Everything a frame depends on: the settings the passes read, which
+    // colour table and which volume the textures hold, the drawable and the
+    // target the frame goes to.
+    struct FrameInputs {
+        SettingsSet settings;
+        quint64 colourTable = 0;
+        quint64 volume = 0;
+        std::uint32_t w = 0;
+        std::uint32_t h = 0;
+        GLuint target = 0;
+        int shortcuts = 0;
+
+        bool operator==(const FrameInputs&) const = default;
+    };
+    FrameInputs frameInputs() const;
+
     void animationTimer();
     void prepareOpenGL();
     // prepareOpenGL now, or from the event loop when it would ask the user
@@ -162,4 +184,9 @@ private:
     int eventDepth_ = 0;  // inside the handling of an event of the view
     bool setUp_ = false;
     int disabledShortcuts_ = 0;
+    std::optional<FrameInputs> shownFrame_;  // of the frame in the widget's framebuffer
+    quint64 colourTableVersion_ = 0;
+    quint64 volumeVersion_ = 0;
+    int framesDrawn_ = 0;
+    int framesReused_ = 0;
 };

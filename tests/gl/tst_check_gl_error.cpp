@@ -73,22 +73,28 @@ void TestCheckGLError::aSourceThatNeverRunsDryStillReturns()
 void TestCheckGLError::aFrameReportsEarlierErrors_data()
 {
     QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("sameInputs");
     QTest::addColumn<QByteArray>("expected");
     // The 3D frame checks right after setting its projection, which also
-    // drains what was pending before it; the 2D frame only at its end.
-    QTest::newRow("3D") << 1 << QByteArray("glError: invalid enumerant caught at Classes/CocoaOpenGLView:325\n");
-    QTest::newRow("2D") << 0 << QByteArray("glError: invalid enumerant caught at Classes/CocoaOpenGLView:409\n");
+    // drains what was pending before it; the 2D frame only at its end; a
+    // frame shown again because nothing changed checks as the frame ends.
+    QTest::newRow("3D") << 1 << false << QByteArray("glError: invalid enumerant caught at Classes/CocoaOpenGLView:325\n");
+    QTest::newRow("2D") << 0 << false << QByteArray("glError: invalid enumerant caught at Classes/CocoaOpenGLView:409\n");
+    QTest::newRow("3D, shown again") << 1 << true << QByteArray("glError: invalid enumerant caught at Classes/CocoaOpenGLView:409\n");
 }
 
 void TestCheckGLError::aFrameReportsEarlierErrors()
 {
     QFETCH(int, mode);
+    QFETCH(bool, sameInputs);
     QFETCH(QByteArray, expected);
     Harness h(64, 48);
     h.useVolume(uniformVolume(8, 8, 8, 1000));
     h.doc.settings().modusPopUp = mode;
     h.grab();
     h.inContext([](QOpenGLFunctions_2_0& gl, QOpenGLFunctions&) { gl.glEnable(0xBEEF); });
+    if (!sameInputs)
+        h.doc.settings().latitudeSlider = 10;
     StderrCapture capture;
     h.grab();
     h.grab();

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void loadingTwiceKeepsOnlyTheSecondVolume();
     void sizeChangeKeepsTheFourNames();
     void timerKeepsRedrawing();
+    void anUnchangedFrameIsShownAgain_data();
+    void anUnchangedFrameIsShownAgain();
     void eachViewUsesItsOwnContext();
     void aNewContextIsSetUpAfresh();
     void exportedFrameEqualsTheWindowFrame_data();
@@ -320,9 +322,64 @@ void TestRenderView::timerKeepsRedrawing()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QVERIFY(view.isSetUp());
-    const int start = view.paints;
-    // Ten periods: the timer asks for a frame every 0.1 s.
-    QTRY_VERIFY_WITH_TIMEOUT(view.paints >= start + 5, 3000);
+    QTRY_VERIFY(view.framesDrawn() > 0);
+    // A setting changed behind the view's back shows at the next tick: the
+    // timer looks every 0.1 s.
+    for (int turn = 1; turn <= 5; ++turn) {
+        const int drawn = view.framesDrawn();
+        doc.settings().latitudeSlider = float(10 * turn);
+        QTRY_VERIFY_WITH_TIMEOUT(view.framesDrawn() == drawn + 1, 1000);
+    }
+    // With nothing new, ticks ask for nothing: no paint in ten periods.
+    const int paints = view.paints;
+    QTest::qWait(1000);
+    QCOMPARE(view.paints, paints);
+}
+
+void TestRenderView::anUnchangedFrameIsShownAgain_data()
+{
+    // What changes between two displays; the second is drawn anew only
+    // when one of the frame's inputs changed.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("nothing") << "nothing" << false;
+    QTest::newRow("a setting") << "setting" << true;
+    QTest::newRow("the colour table") << "table" << true;
+    QTest::newRow("the volume") << "volume" << true;
+    QTest::newRow("the size") << "size" << true;
+}
+
+void TestRenderView::anUnchangedFrameIsShownAgain()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, drawn);
+    Harness h(kWidth, kHeight);
+    h.useVolume(flatBox());
+    h.doc.settings().method3DPopUp = 1; // shaded: gradients, bricks, jitter
+    const QImage first = h.grab();
+    const int drawnBefore = h.view.framesDrawn();
+    if (change == QLatin1String("setting"))
+        h.doc.settings().latitudeSlider = 30;
+    else if (change == QLatin1String("table"))
+        h.view.loadTransferFunction(nullptr);
+    else if (change == QLatin1String("volume"))
+        h.view.loadData(nullptr);
+    else if (change == QLatin1String("size"))
+        h.view.resize(kWidth + 2, kHeight);
+    const QImage second = h.grab();
+    QCOMPARE(h.view.framesDrawn(), drawnBefore + (drawn ? 1 : 0));
+    if (drawn)
+        return;
+    QVERIFY(h.view.framesReused() > 0);
+    // What is shown again is, bit for bit, what a fresh drawing of the same
+    // inputs gives.
+    h.doc.settings().latitudeSlider = 30;
+    h.grab();
+    h.doc.settings().latitudeSlider = 0;
+    const QImage fresh = h.grab();
+    QCOMPARE(h.view.framesDrawn(), drawnBefore + 2);
+    QCOMPARE(second, first);
+    QCOMPARE(fresh, second);
 }
 
 void TestRenderView::eachViewUsesItsOwnContext()
