@@ -6,11 +6,13 @@
 // side 0: the image spans x (s) and z (t), the depth runs along y
 //      1: x and y, depth along z (also every other index)
 //      2: y and z, depth along x
-// method 0 Slice                the slice at "depth"
-//        1 Maximum intensity    the largest sample along the axis
-//        2 Average intensity    the mean along the axis over maxsum
-//        3 Compositing          front-to-back emission and absorption
-// (RenderMethods.h holds the titles; keep the indexes in step.)
+// method SLICE_2D               the slice at "depth" (also every index
+//                               without a name)
+//        MAXIMUM_INTENSITY_2D   the largest sample along the axis
+//        AVERAGE_INTENSITY_2D   the mean along the axis over maxsum
+//        COMPOSITING_2D         front-to-back emission and absorption
+// (ShaderSet defines the names from RenderMethods.h; the shared functions
+// and the voxel, colour-table and brick samplers are in sampling.glsl.)
 // The projections take one sample every "stepsize" (1 / steps) of the axis,
 // at the centres of equal intervals.
 //
@@ -23,10 +25,6 @@
 //
 // Texture coordinates outside [0, 1] show the background.
 
-uniform sampler3D voxelTexture;
-uniform sampler1D transferFunctionTexture;
-uniform sampler3D brickTexture;  // BrickGrid::occupancy, one texel per brick
-
 uniform float stepsize;
 uniform float depth;
 uniform float maxsum;
@@ -36,7 +34,6 @@ uniform int method;
 uniform int disabledShortcuts;
 
 const int MAX_SAMPLES = 4096;
-const float BRICKS = 32.0;  // BrickGrid::kBricksPerAxis
 // Compositing's opacity is per 1/256 of the axis, whatever the step count.
 const float REFERENCE_STEPS = 256.0;
 
@@ -58,16 +55,6 @@ float depthFromViewer(float u)
     return side == 0 ? u : 1.0 - u;
 }
 
-float intensity(vec3 p)
-{
-    return texture3D(voxelTexture, p).r * 16.0;
-}
-
-vec4 classify(float value)
-{
-    return texture1D(transferFunctionTexture, value * (255.0 / 256.0) + 0.5 / 256.0);
-}
-
 vec4 opaque(float value)
 {
     return vec4(classify(value).rgb, 1.0);
@@ -86,16 +73,6 @@ float step2D()
 bool skipping()
 {
     return disabledShortcuts < 2;
-}
-
-vec3 brickOf(vec3 p)
-{
-    return clamp(floor(p * BRICKS), 0.0, BRICKS - 1.0);
-}
-
-vec4 brickInfo(vec3 brick)
-{
-    return texture3D(brickTexture, (brick + 0.5) / BRICKS);
 }
 
 // The brick's index along the viewing axis.
@@ -218,11 +195,11 @@ void main()
         gl_FragColor = vec4(0.0);
         return;
     }
-    if (method == 1)
+    if (method == MAXIMUM_INTENSITY_2D)
         gl_FragColor = maximumIntensity(st);
-    else if (method == 2)
+    else if (method == AVERAGE_INTENSITY_2D)
         gl_FragColor = averageIntensity(st);
-    else if (method == 3)
+    else if (method == COMPOSITING_2D)
         gl_FragColor = composite(st);
     else
         gl_FragColor = opaque(intensity(volumePosition(st, depth)));

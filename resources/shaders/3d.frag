@@ -5,13 +5,15 @@
 // to where it leaves it (the two positions "raypos" encoded into the
 // rectangle textures) and classifies the samples through the colour table.
 //
-// method 0 Compositing          front-to-back emission and absorption
-//        1 Shaded compositing   the same, Blinn–Phong lit
-//        2 Maximum intensity    the largest sample, with its opacity
-//        3 Average intensity    the mean of the samples over maxsum, opaque
-//        4 Isosurface           the first sample of opacity 0.5 or more, lit
+// method COMPOSITING_3D         front-to-back emission and absorption (also
+//                               every index without a name)
+//        SHADED_COMPOSITING_3D  the same, Blinn–Phong lit
+//        MAXIMUM_INTENSITY_3D   the largest sample, with its opacity
+//        AVERAGE_INTENSITY_3D   the mean of the samples over maxsum, opaque
+//        ISOSURFACE_3D          the first sample of opacity 0.5 or more, lit
 //                               (0.5 as stored: the byte 127)
-// (RenderMethods.h holds the titles; keep the indexes in step.)
+// (ShaderSet defines the names from RenderMethods.h; the shared functions
+// and the voxel, colour-table and brick samplers are in sampling.glsl.)
 //
 // stepmethod 1: exactly "steps" samples from entry to exit; 0: one sample
 // every "stepsize" voxels. Either way the first sample sits a per-pixel
@@ -23,11 +25,8 @@
 // cubes and angles are those of the box on screen. Gradients come
 // precomputed (gradientTexture), one fetch per lit sample.
 
-uniform sampler3D voxelTexture;
-uniform sampler1D transferFunctionTexture;
 uniform sampler2DRect rayStartTexture;
 uniform sampler2DRect rayEndTexture;
-uniform sampler3D brickTexture;     // BrickGrid::occupancy, one texel per brick
 uniform sampler3D gradientTexture;  // GradientVolume: unit direction, length
 
 uniform int width;
@@ -43,7 +42,6 @@ uniform vec3 dataset_dimension;
 // skipping, 3 both. Never set otherwise, so 0.
 uniform int disabledShortcuts;
 
-const float BRICKS = 32.0;       // BrickGrid::kBricksPerAxis
 const int MAX_SAMPLES = 16384;   // iterations per ray, skips included
 const float TERMINATION = 0.99;  // opacity at which a ray stops
 // 0.5 as the colour table stores it: bytes are truncated, so an editor point
@@ -71,18 +69,6 @@ bool decodePosition(vec4 texel, out vec3 position)
                     mod(c.g, 64.0) * 16.0 + floor(c.b / 16.0),
                     mod(c.b, 16.0) * 64.0 + floor(c.a / 4.0)) / 1023.0;
     return mod(c.a, 2.0) > 0.5;
-}
-
-// The voxel value on the unit scale v·16/65535 of the statistics.
-float intensity(vec3 p)
-{
-    return texture3D(voxelTexture, p).r * 16.0;
-}
-
-// Entry i of the table holds location i/255: texel centres map onto 0 and 1.
-vec4 classify(float value)
-{
-    return texture1D(transferFunctionTexture, value * (255.0 / 256.0) + 0.5 / 256.0);
 }
 
 // A per-pixel hash in [0, 1) with no sine and no visible pattern (a
@@ -118,17 +104,6 @@ vec3 shade(vec3 p, vec3 colour, vec3 toEye)
 
 // --- empty-space skipping ------------------------------------------------------
 
-// Bricks split the texture coordinates into 32 equal parts per axis.
-vec3 brickOf(vec3 p)
-{
-    return clamp(floor(p * BRICKS), 0.0, BRICKS - 1.0);
-}
-
-vec4 brickInfo(vec3 brick)
-{
-    return texture3D(brickTexture, (brick + 0.5) / BRICKS);
-}
-
 // The ray parameter at which the ray leaves `brick`.
 float brickExit(vec3 brick)
 {
@@ -146,106 +121,35 @@ float indexAfterBrick(float i, vec3 brick)
     return i + max(1.0, ceil((brickExit(brick) - t) / dt));
 }
 
-// --- the methods ----------------------------------------------------------------
-// Each loop walks the sample lattice t = (i + jitter)·dt. Skipping a brick
-// moves i past it on the same lattice; a lane that is done waits in its loop
-// for its neighbours, so the loops keep their bodies small and do the
-// one-off work (refining a hit, lighting it) after the loop.
+// --- the march ----------------------------------------------------------------
+// One loop walks the sample lattice t = (i + jitter)·dt for every method.
+// Skipping a brick moves i past it on the same lattice; a lane that is done
+// waits in the loop for its neighbours, so the loop keeps its body small
+// and the one-off work (refining a hit, lighting it) comes after it. The
+// method is a constant at every call, so the compiler makes one loop per
+// method with only that method's test and step.
 
-vec4 composite(bool shaded, float stepVoxels, vec3 toEye)
-{
-    vec4 sum = vec4(0.0);
-    vec3 checkedBrick = vec3(-1.0);
-    float i = 0.0;
-    for (int n = 0; n < MAX_SAMPLES; ++n) {
-        float t = (i + jitter) * dt;
-        if (t >= 1.0)
-            break;
-        vec3 p = rayEntry + t * ray;
-        if (skipping) {
-            vec3 brick = brickOf(p);
-            if (any(notEqual(brick, checkedBrick))) {
-                checkedBrick = brick;
-                // Nothing in this brick has any opacity.
-                if (brickInfo(brick).r < 0.5) {
-                    i = indexAfterBrick(i, brick);
-                    continue;
-                }
-            }
-        }
-        vec4 c = classify(intensity(p));
-        if (c.a > 0.0) {
-            // Opacity per voxel of path, corrected for the step length.
-            float alpha = 1.0 - pow(1.0 - min(c.a, 1.0), stepVoxels);
-            vec3 colour = shaded ? shade(p, c.rgb, toEye) : c.rgb;
-            sum += (1.0 - sum.a) * vec4(alpha * colour, alpha);
-            if (terminating && sum.a >= TERMINATION)
-                break;
-        }
-        i += 1.0;
-    }
-    return vec4(min(sum.rgb, vec3(1.0)), sum.a);
-}
+struct March {
+    vec4 sum;     // compositing: colour and opacity so far
+    float value;  // maximum intensity: the largest sample; average: their sum
+    float hit;    // isosurface: the first opaque enough sample's t, else −1
+    float i;      // the lattice index reached; skipped samples count
+};
 
-vec4 maximumIntensity()
+// Whether nothing in a brick can change `kind`'s result.
+bool brickSkipped(int kind, vec4 info, March m)
 {
-    float best = 0.0;
-    vec3 checkedBrick = vec3(-1.0);
-    float i = 0.0;
-    for (int n = 0; n < MAX_SAMPLES; ++n) {
-        float t = (i + jitter) * dt;
-        if (t >= 1.0)
-            break;
-        vec3 p = rayEntry + t * ray;
-        if (skipping) {
-            vec3 brick = brickOf(p);
-            if (any(notEqual(brick, checkedBrick))) {
-                checkedBrick = brick;
-                // The brick's largest value cannot beat the best so far.
-                float top = brickInfo(brick).b;
-                if (top < 1.0 && top <= best) {
-                    i = indexAfterBrick(i, brick);
-                    continue;
-                }
-            }
-        }
-        best = max(best, intensity(p));
-        i += 1.0;
-    }
-    vec4 c = classify(best);
-    return vec4(c.rgb * c.a, c.a);
-}
-
-vec4 averageIntensity()
-{
-    float sum = 0.0;
-    vec3 checkedBrick = vec3(-1.0);
-    float i = 0.0;  // every lattice sample counts, skipped ones too
-    for (int n = 0; n < MAX_SAMPLES; ++n) {
-        float t = (i + jitter) * dt;
-        if (t >= 1.0)
-            break;
-        vec3 p = rayEntry + t * ray;
-        if (skipping) {
-            vec3 brick = brickOf(p);
-            if (any(notEqual(brick, checkedBrick))) {
-                checkedBrick = brick;
-                // All zero: its samples add nothing but still count.
-                if (brickInfo(brick).b == 0.0) {
-                    i = indexAfterBrick(i, brick);
-                    continue;
-                }
-            }
-        }
-        sum += intensity(p);
-        i += 1.0;
-    }
-    // Scaled so that the densest column of the volume comes out at 1, and
-    // shown in the table's colour at full strength, like an X-ray: a mean
-    // says how much there is, not what lies in front.
-    float mean = sum / max(i, 1.0);
-    float value = maxsum > 0.0 ? clamp(mean / maxsum, 0.0, 1.0) : 0.0;
-    return vec4(classify(value).rgb, 1.0);
+    // The brick's largest value cannot beat the best so far.
+    if (kind == MAXIMUM_INTENSITY_3D)
+        return info.b < 1.0 && info.b <= m.value;
+    // All zero: its samples add nothing but still count.
+    if (kind == AVERAGE_INTENSITY_3D)
+        return info.b == 0.0;
+    // Nothing in this brick reaches the surface's opacity.
+    if (kind == ISOSURFACE_3D)
+        return info.g < 0.5;
+    // Nothing in this brick has any opacity.
+    return info.r < 0.5;
 }
 
 bool opaqueEnough(vec3 p)
@@ -253,13 +157,12 @@ bool opaqueEnough(vec3 p)
     return classify(intensity(p)).a >= ISO_OPACITY;
 }
 
-vec4 isosurface(vec3 toEye)
+March march(int kind, float stepVoxels, vec3 toEye)
 {
-    float hit = -1.0;
+    March m = March(vec4(0.0), 0.0, -1.0, 0.0);
     vec3 checkedBrick = vec3(-1.0);
-    float i = 0.0;
     for (int n = 0; n < MAX_SAMPLES; ++n) {
-        float t = (i + jitter) * dt;
+        float t = (m.i + jitter) * dt;
         if (t >= 1.0)
             break;
         vec3 p = rayEntry + t * ray;
@@ -267,19 +170,65 @@ vec4 isosurface(vec3 toEye)
             vec3 brick = brickOf(p);
             if (any(notEqual(brick, checkedBrick))) {
                 checkedBrick = brick;
-                // Nothing in this brick reaches the surface's opacity.
-                if (brickInfo(brick).g < 0.5) {
-                    i = indexAfterBrick(i, brick);
+                if (brickSkipped(kind, brickInfo(brick), m)) {
+                    m.i = indexAfterBrick(m.i, brick);
                     continue;
                 }
             }
         }
-        if (opaqueEnough(p)) {
-            hit = t;
-            break;
+        if (kind == MAXIMUM_INTENSITY_3D) {
+            m.value = max(m.value, intensity(p));
+        } else if (kind == AVERAGE_INTENSITY_3D) {
+            m.value += intensity(p);
+        } else if (kind == ISOSURFACE_3D) {
+            if (opaqueEnough(p)) {
+                m.hit = t;
+                break;
+            }
+        } else {
+            vec4 c = classify(intensity(p));
+            if (c.a > 0.0) {
+                // Opacity per voxel of path, corrected for the step length.
+                float alpha = 1.0 - pow(1.0 - min(c.a, 1.0), stepVoxels);
+                vec3 colour = kind == SHADED_COMPOSITING_3D ? shade(p, c.rgb, toEye) : c.rgb;
+                m.sum += (1.0 - m.sum.a) * vec4(alpha * colour, alpha);
+                if (terminating && m.sum.a >= TERMINATION)
+                    break;
+            }
         }
-        i += 1.0;
+        m.i += 1.0;
     }
+    return m;
+}
+
+// --- the methods ----------------------------------------------------------------
+
+vec4 composite(int kind, float stepVoxels, vec3 toEye)
+{
+    vec4 sum = march(kind, stepVoxels, toEye).sum;
+    return vec4(min(sum.rgb, vec3(1.0)), sum.a);
+}
+
+vec4 maximumIntensity()
+{
+    vec4 c = classify(march(MAXIMUM_INTENSITY_3D, 0.0, vec3(0.0)).value);
+    return vec4(c.rgb * c.a, c.a);
+}
+
+vec4 averageIntensity()
+{
+    March m = march(AVERAGE_INTENSITY_3D, 0.0, vec3(0.0));
+    // Scaled so that the densest column of the volume comes out at 1, and
+    // shown in the table's colour at full strength, like an X-ray: a mean
+    // says how much there is, not what lies in front.
+    float mean = m.value / max(m.i, 1.0);
+    float value = maxsum > 0.0 ? clamp(mean / maxsum, 0.0, 1.0) : 0.0;
+    return vec4(classify(value).rgb, 1.0);
+}
+
+vec4 isosurface(vec3 toEye)
+{
+    float hit = march(ISOSURFACE_3D, 0.0, toEye).hit;
     if (hit < 0.0)
         return vec4(0.0);
     // Bisect between the sample before and the hit, so that the surface does
@@ -321,14 +270,14 @@ void main()
     terminating = disabledShortcuts != 1 && disabledShortcuts != 3;
     skipping = disabledShortcuts < 2;
 
-    if (method == 1)
-        gl_FragColor = composite(true, stepVoxels, toEye);
-    else if (method == 2)
+    if (method == SHADED_COMPOSITING_3D)
+        gl_FragColor = composite(SHADED_COMPOSITING_3D, stepVoxels, toEye);
+    else if (method == MAXIMUM_INTENSITY_3D)
         gl_FragColor = maximumIntensity();
-    else if (method == 3)
+    else if (method == AVERAGE_INTENSITY_3D)
         gl_FragColor = averageIntensity();
-    else if (method == 4)
+    else if (method == ISOSURFACE_3D)
         gl_FragColor = isosurface(toEye);
     else
-        gl_FragColor = composite(false, stepVoxels, toEye);
+        gl_FragColor = composite(COMPOSITING_3D, stepVoxels, toEye);
 }

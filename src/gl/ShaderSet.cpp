@@ -1,10 +1,14 @@
 #include "ShaderSet.h"
 
+#include "BrickGrid.h"
 #include "LoadShaders.h"
+#include "RenderMethods.h"
 #include "ViewState.h"
 
 #include <QFile>
 #include <QOpenGLFunctions_2_0>
+#include <QRegularExpression>
+#include <QStringList>
 
 // The shader texts live in a resource compiled into this static library;
 // referencing its initialiser keeps the linker from dropping it.
@@ -14,6 +18,36 @@ static void initShaderResources()
 }
 
 namespace {
+
+// The programs whose fragment stage samples the volume.
+bool takesPrelude(const QString& name, const QString& type)
+{
+    return type == QLatin1String("frag") &&
+           (name == QLatin1String("2d") || name == QLatin1String("3d"));
+}
+
+std::optional<QString> resourceText(const QString& name, const QString& type)
+{
+    initShaderResources();
+    QFile file(QStringLiteral(":/shaders/%1.%2").arg(name, type));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+// A #line directive that numbers the next line `next` of source string
+// `source`. Before GLSL 3.30 the directive names the line it stands on.
+QString lineDirective(int next, int source, int version)
+{
+    return QStringLiteral("#line %1 %2\n").arg(version < 330 ? next - 1 : next).arg(source);
+}
+
+template <std::size_t N>
+void defineNames(QString& out, const std::array<RenderMethods::ShaderName, N>& names)
+{
+    for (const RenderMethods::ShaderName& n : names)
+        out += QStringLiteral("#define %1 %2\n").arg(QLatin1String(n.name)).arg(n.method);
+}
 
 GLuint buildProgram(const char* name)
 {
@@ -31,11 +65,57 @@ void setSampler(QOpenGLFunctions_2_0& gl, GLuint program, const char* name, int 
 
 std::optional<QString> ShaderSet::readText(const QString& name, const QString& type)
 {
-    initShaderResources();
-    QFile file(QStringLiteral(":/shaders/%1.%2").arg(name, type));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return QString::fromUtf8(file.readAll());
+    const std::optional<QString> text = resourceText(name, type);
+    if (!text || !takesPrelude(name, type))
+        return text;
+    return withPrelude(*text, prelude());
+}
+
+QString ShaderSet::definitions()
+{
+    QString out = QStringLiteral("#define BRICKS_PER_AXIS %1\n").arg(BrickGrid::kBricksPerAxis);
+    defineNames(out, RenderMethods::kShaderNames3D);
+    defineNames(out, RenderMethods::kShaderNames2D);
+    return out;
+}
+
+QString ShaderSet::prelude()
+{
+    // Compiled in: missing only if the resource list is broken, which the
+    // compiler then reports at the first use of a shared function.
+    return definitions() + resourceText(QStringLiteral("sampling"), QStringLiteral("glsl")).value_or(QString());
+}
+
+QString ShaderSet::withPrelude(const QString& text, const QString& inserted)
+{
+    static const QRegularExpression versionLine(QStringLiteral("^\\s*#\\s*version\\s+(\\d+)"));
+    static const QRegularExpression extensionLine(QStringLiteral("^\\s*#\\s*extension\\b"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    qsizetype at = 0;   // lines kept in front
+    int version = 110;  // GLSL's when a text names none
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch match = versionLine.match(lines[i]);
+        if (!match.hasMatch())
+            continue;
+        version = match.captured(1).toInt();
+        at = i + 1;
+        // Blank and comment lines may stand between the directives.
+        for (qsizetype j = at; j < lines.size(); ++j) {
+            const QString line = lines[j].trimmed();
+            if (extensionLine.match(line).hasMatch())
+                at = j + 1;
+            else if (!line.isEmpty() && !line.startsWith(QLatin1String("//")))
+                break;
+        }
+        break;
+    }
+    QString block = lineDirective(1, 1, version) + inserted;
+    if (!block.endsWith(QLatin1Char('\n')))
+        block += QLatin1Char('\n');
+    block += lineDirective(int(at) + 1, 0, version);
+    block.chop(1);  // the join ends the line
+    lines.insert(at, block);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void ShaderSet::build(QOpenGLFunctions_2_0& gl, ViewState& s)

@@ -1,5 +1,6 @@
 // The shader loader in a context of its own: programs from one stage,
-// prefixes, the order of logs and failures, and the exact fatal messages.
+// prefixes, the order of logs and failures, and the exact fatal messages;
+// the shader set's texts and where its prelude goes.
 
 #include "GlTestSupport.h"
 
@@ -82,6 +83,9 @@ private Q_SLOTS:
     void absentTextShowsAsNoneInTheLinkMessage();
     void theShaderSetIsInTheResources_data();
     void theShaderSetIsInTheResources();
+    void preludeFollowsTheLeadingDirectives_data();
+    void preludeFollowsTheLeadingDirectives();
+    void messagesGiveTheTextsOwnLines();
 
 private:
     QOffscreenSurface surface_;
@@ -258,6 +262,65 @@ void TestLoadShaders::theShaderSetIsInTheResources()
     QCOMPARE(programParameter(program, GL_LINK_STATUS), 1);
     QVERIFY2(journal().isEmpty(), qPrintable(journal().join(QLatin1Char('\n'))));
     QVERIFY(!ShaderSet::readText(name, QStringLiteral("geom")));
+}
+
+void TestLoadShaders::preludeFollowsTheLeadingDirectives_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("expected");
+    // Before GLSL 3.30 "#line n" numbers its own line n.
+    QTest::newRow("after the version")
+        << "#version 120\nvoid main() {}\n" << "P\n"
+        << "#version 120\n#line 0 1\nP\n#line 1 0\nvoid main() {}\n";
+    QTest::newRow("inserted text without its last newline")
+        << "#version 120\nvoid main() {}\n" << "P"
+        << "#version 120\n#line 0 1\nP\n#line 1 0\nvoid main() {}\n";
+    QTest::newRow("extensions stay in front, with comments between")
+        << "#version 120\n// why\n#extension GL_A : require\n\n  #  extension GL_B : enable\n// body\nint x;\n"
+        << "P\n"
+        << "#version 120\n// why\n#extension GL_A : require\n\n  #  extension GL_B : enable\n"
+           "#line 0 1\nP\n#line 5 0\n// body\nint x;\n";
+    QTest::newRow("an extension after code stays where it is")
+        << "#version 110\nint x;\n#extension GL_A : enable\n" << "P\n"
+        << "#version 110\n#line 0 1\nP\n#line 1 0\nint x;\n#extension GL_A : enable\n";
+    QTest::newRow("a comment before the version")
+        << "// header\n#version 110\nint x;" << "P\n"
+        << "// header\n#version 110\n#line 0 1\nP\n#line 2 0\nint x;";
+    QTest::newRow("no version: at the start")
+        << "int x;\n" << "P\n" << "#line 0 1\nP\n#line 0 0\nint x;\n";
+    QTest::newRow("3.30 numbers the next line")
+        << "#version 330 core\nint x;\n" << "P\n"
+        << "#version 330 core\n#line 1 1\nP\n#line 2 0\nint x;\n";
+}
+
+void TestLoadShaders::preludeFollowsTheLeadingDirectives()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, inserted);
+    QFETCH(QString, expected);
+    QCOMPARE(ShaderSet::withPrelude(text, inserted), expected);
+}
+
+void TestLoadShaders::messagesGiveTheTextsOwnLines()
+{
+    // The shared functions compile behind an extension directive, and an
+    // error on line 4 of the text is reported on line 4.
+    const QString text = QStringLiteral(
+        "#version 120\n"
+        "#extension GL_ARB_texture_rectangle : require\n"
+        "\n"
+        "void main() { gl_FragColor = classify(intensity(vec3(not_declared))); }\n");
+    const FatalTrap trap;
+    try {
+        LoadShaders(std::nullopt, ShaderSet::withPrelude(fresh(text), ShaderSet::prelude()));
+        QFAIL("LoadShaders returned");
+    } catch (const FatalRaised&) {
+    }
+    QVERIFY2(journal().size() == 1, qPrintable(journal().join(QLatin1Char('|'))));
+    QVERIFY2(journal()[0].contains(QStringLiteral("0:4(")) &&
+                 journal()[0].contains(QStringLiteral("not_declared")),
+             qPrintable(journal()[0]));
 }
 
 QUENFAR_GL_TEST_MAIN(TestLoadShaders)
