@@ -23,6 +23,7 @@
 #include "VolumeSource.h"
 #include "VolumeTexture.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QOpenGLContext>
@@ -31,6 +32,9 @@
 #include <QTimer>
 
 #include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -81,6 +85,14 @@ CocoaOpenGLView::CocoaOpenGLView(QWidget* parent)
     // The widget's framebuffer keeps the last frame between paints: a frame
     // whose inputs have not changed is shown again as it stands.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    sinceStart_.start();
+    // The full frame that follows the last change of a drag.
+    settle_ = new QTimer(this);
+    settle_->setSingleShot(true);
+    connect(settle_, &QTimer::timeout, this, [this] {
+        if (shownReduced_)
+            update();
+    });
     timer = new QTimer(this);
     timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(kRedrawIntervalMs);
@@ -93,6 +105,11 @@ CocoaOpenGLView::~CocoaOpenGLView()
     timer->stop();
     // The context goes with the base; nothing of ours may run by then.
     disconnect(contextConnection_);
+    if (reducedTarget_ && context()) {
+        makeCurrent();
+        reducedTarget_.reset();
+        doneCurrent();
+    }
 }
 
 QSurfaceFormat CocoaOpenGLView::pixelFormat()
@@ -206,17 +223,96 @@ void CocoaOpenGLView::paintGL()
         // frame on screen is that frame, pixel for pixel (nothing in the
         // passes varies from frame to frame), so it is not drawn again.
         const FrameInputs inputs = frameInputs();
-        if (shownFrame_ && *shownFrame_ == inputs) {
+        const bool changed = !shownFrame_ || !(*shownFrame_ == inputs);
+        if (!changed && !shownReduced_) {
             // The display still reports what the GL has pending.
             CheckGLError(409);
             ++framesReused_;
             return;
         }
-        drawRect();
+        const int factor = changed ? reductionFor(inputs) : 1;
+        if (factor > 1)
+            drawReduced(factor);
+        else
+            drawTimed();
+        if (changed)
+            changeDrawn();
         ++framesDrawn_;
+        shownReduced_ = factor > 1;
         if (setUp_)
             shownFrame_ = inputs;
     });
+}
+
+int CocoaOpenGLView::reductionFor(const FrameInputs& inputs)
+{
+    // A change that follows another closely is part of a drag (the view, a
+    // slider, an editor point): drawn at a resolution the frame budget
+    // allows, and in full once the changes stop.
+    const bool moving =
+        lastChangeMs_ >= 0 && sinceStart_.elapsed() - lastChangeMs_ < kSettleMs;
+    if (!interactiveQuality_ || !moving || !setUp_ || inputs.w == 0 || inputs.h == 0)
+        return 1;
+    // The cost of a frame grows with its pixels; at the start of a drag the
+    // full frames tell it, then the small ones already drawn.
+    const double perMegapixel = shownReduced_ && reducedMsPerMegapixel_ > 0 ? reducedMsPerMegapixel_
+                                                                           : msPerMegapixel_;
+    const double fullMs = perMegapixel * double(inputs.w) * double(inputs.h) / 1.0e6;
+    return std::clamp(int(std::ceil(std::sqrt(fullMs / frameBudgetMs_))), 1, kMaxReduction);
+}
+
+void CocoaOpenGLView::changeDrawn()
+{
+    // Counted from the end of the frame: the next change of a drag comes
+    // that long after the frame, however long the frame took.
+    lastChangeMs_ = sinceStart_.elapsed();
+    if (interactiveQuality_)
+        settle_->start(kSettleMs);
+}
+
+void CocoaOpenGLView::drawTimed()
+{
+    QElapsedTimer clock;
+    clock.start();
+    drawRect();
+    if (!setUp_ || state_.w == 0 || state_.h == 0)
+        return;
+    gl().glFinish();
+    const double megapixels = double(state_.w) * double(state_.h) / 1.0e6;
+    const double measured = double(clock.nsecsElapsed()) / 1.0e6 / megapixels;
+    // Smoothed, so that one slow frame does not swing the resolution.
+    msPerMegapixel_ = msPerMegapixel_ > 0 ? 0.5 * (msPerMegapixel_ + measured) : measured;
+}
+
+void CocoaOpenGLView::drawReduced(int factor)
+{
+    // The passes draw a smaller frame into a target of their own, which is
+    // then stretched over the drawable.
+    const QSize full(int(state_.w), int(state_.h));
+    const QSize small((full.width() + factor - 1) / factor, (full.height() + factor - 1) / factor);
+    if (!reducedTarget_ || reducedTarget_->size() != small)
+        reducedTarget_ = std::make_unique<QOpenGLFramebufferObject>(small);
+    if (!reducedTarget_->isValid()) {
+        drawTimed();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    exportFramebuffer_ = reducedTarget_->handle();
+    reshape(small.width(), small.height());
+    drawRect();
+    exportFramebuffer_ = 0;
+    reshape(full.width(), full.height());
+    QOpenGLFramebufferObject::blitFramebuffer(nullptr, QRect(QPoint(), full), reducedTarget_.get(),
+                                              QRect(QPoint(), small), GL_COLOR_BUFFER_BIT,
+                                              GL_LINEAR);
+    gl().glFinish();
+    // Small frames cost more per pixel than full ones (every ray has its
+    // set-up, every pass its draw): what they cost is what the next factor
+    // is chosen from while the drag lasts.
+    const double fullMegapixels = double(full.width()) * double(full.height()) / 1.0e6;
+    reducedMsPerMegapixel_ = double(clock.nsecsElapsed()) / 1.0e6 * double(factor * factor) / fullMegapixels;
+    CheckGLError(409);
 }
 
 CocoaOpenGLView::FrameInputs CocoaOpenGLView::frameInputs() const
@@ -228,6 +324,10 @@ CocoaOpenGLView::FrameInputs CocoaOpenGLView::frameInputs() const
 void CocoaOpenGLView::contextAboutToBeDestroyed()
 {
     shownFrame_.reset();
+    if (reducedTarget_) {
+        makeCurrent();
+        reducedTarget_.reset();
+    }
     state_.forgetGpuObjects();
     shapedSize_ = QSize(-1, -1);
     setUp_ = false;

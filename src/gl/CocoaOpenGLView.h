@@ -7,13 +7,16 @@
 #include "ViewState.h"
 #include "Volume.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMetaObject>
 #include <QOpenGLWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QOpenGLFramebufferObject;
 class QTimer;
 class RenderDocument;
 
@@ -109,6 +112,21 @@ public:
     int framesDrawn() const { return framesDrawn_; }
     int framesReused() const { return framesReused_; }
 
+    // While changes follow one another (a drag), frames are drawn at a
+    // lower resolution chosen from the last frames' times, so that the
+    // passes take about kFrameBudgetMs (and a frame, with the window's
+    // composition, about 50 ms); kSettleMs after the last change a full
+    // frame follows. Off unless asked for (the document window asks):
+    // exports, the command line and the tests see full frames only.
+    void setInteractiveQuality(bool on) { interactiveQuality_ = on; }
+    static constexpr double kFrameBudgetMs = 35;
+    // Another budget (tests, to see reduced frames at any speed).
+    void setFrameBudgetMs(double ms) { frameBudgetMs_ = ms; }
+    static constexpr int kSettleMs = 150;
+    static constexpr int kMaxReduction = 8;
+    // Whether the frame on screen was drawn at a lower resolution.
+    bool showsReducedFrame() const { return shownReduced_; }
+
 Q_SIGNALS:
     // A volume was read and uploaded; shownVolume() is the new one.
     void volumeLoaded();
@@ -135,6 +153,10 @@ private:
         bool operator==(const FrameInputs&) const = default;
     };
     FrameInputs frameInputs() const;
+    int reductionFor(const FrameInputs& inputs);
+    void changeDrawn();
+    void drawTimed();
+    void drawReduced(int factor);
 
     void animationTimer();
     void prepareOpenGL();
@@ -189,4 +211,13 @@ private:
     quint64 volumeVersion_ = 0;
     int framesDrawn_ = 0;
     int framesReused_ = 0;
+    bool interactiveQuality_ = false;
+    bool shownReduced_ = false;
+    QElapsedTimer sinceStart_;
+    qint64 lastChangeMs_ = -1;       // when a frame with new inputs was last finished
+    double msPerMegapixel_ = 0;      // of full frames, smoothed
+    double reducedMsPerMegapixel_ = 0;  // the last small frame's, per full megapixel
+    double frameBudgetMs_ = kFrameBudgetMs;
+    QTimer* settle_ = nullptr;       // a child of the view
+    std::unique_ptr<QOpenGLFramebufferObject> reducedTarget_;
 };

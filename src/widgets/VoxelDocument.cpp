@@ -86,6 +86,9 @@ VoxelDocument::VoxelDocument()
     shareEditorPoints();
     TransferFunctionMenus::install(ui_->transferFunction2DView, window_.get());
     TransferFunctionMenus::install(ui_->transferFunction3DView, window_.get());
+    // Drags draw at the resolution the frame budget allows, in full once
+    // they stop.
+    ui_->oglview->setInteractiveQuality(true);
     configureControls();
     connectControls();
     connectDatasetReselection();
@@ -566,6 +569,9 @@ void VoxelDocument::connectControl(const SettingDescriptor& setting)
 
 void VoxelDocument::runHandler(SettingHandler handler, QObject* sender)
 {
+    // The change shows as soon as the view can draw it, not only at the
+    // next tick: a drag follows the pointer.
+    oglview()->update();
     switch (handler) {
     case SettingHandler::Redraw: return settingsChanged(sender);
     case SettingHandler::Mode: return modusSettingsChanged(sender);
@@ -835,5 +841,6 @@ void VoxelDocument::transferFunctionChanged(const Notification&)
     // Either of this document's editors: the table always comes from the
     // editor of the current mode.
     oglview()->loadTransferFunction(this);
+    oglview()->update();
     markEdited();
 }

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void timerKeepsRedrawing();
     void anUnchangedFrameIsShownAgain_data();
     void anUnchangedFrameIsShownAgain();
+    void aDragDrawsSmallerFramesThenAFullOne();
     void eachViewUsesItsOwnContext();
     void aNewContextIsSetUpAfresh();
     void exportedFrameEqualsTheWindowFrame_data();
@@ -380,6 +381,43 @@ void TestRenderView::anUnchangedFrameIsShownAgain()
     QCOMPARE(h.view.framesDrawn(), drawnBefore + 2);
     QCOMPARE(second, first);
     QCOMPARE(fresh, second);
+}
+
+void TestRenderView::aDragDrawsSmallerFramesThenAFullOne()
+{
+    Harness h(kWidth, kHeight);
+    h.useVolume(flatBox());
+    h.view.setInteractiveQuality(true);
+    h.view.setFrameBudgetMs(1e-6); // every frame is over budget
+    h.view.show(); // so that the full frame after the drag paints by itself
+    QVERIFY(QTest::qWaitForWindowExposed(&h.view));
+    const QImage still = h.grab();
+    QVERIFY(!h.view.showsReducedFrame());
+    QTest::qWait(2 * CocoaOpenGLView::kSettleMs);
+
+    // One change alone is drawn in full; one that follows it closely is a
+    // drag, drawn smaller and stretched over the drawable.
+    h.doc.settings().latitudeSlider = 20;
+    const QImage first = h.grab();
+    QVERIFY(!h.view.showsReducedFrame());
+    h.doc.settings().latitudeSlider = 0;
+    const QImage dragged = h.grab();
+    QVERIFY(h.view.showsReducedFrame());
+    QCOMPARE(dragged.size(), still.size());
+    QVERIFY(dragged != still);
+    // Coarse, but the same picture: the box covers about the same pixels.
+    int agree = 0;
+    for (int y = 0; y < still.height(); ++y)
+        for (int x = 0; x < still.width(); ++x)
+            agree += (qGray(still.pixel(x, y)) > 8) == (qGray(dragged.pixel(x, y)) > 8);
+    QVERIFY2(agree > 0.8 * still.width() * still.height(), qPrintable(QString::number(agree)));
+
+    // Once the changes stop, a full frame follows by itself, the same bit
+    // for bit as one drawn without any drag.
+    const int drawn = h.view.framesDrawn();
+    QTRY_VERIFY_WITH_TIMEOUT(!h.view.showsReducedFrame(), 2000);
+    QCOMPARE(h.view.framesDrawn(), drawn + 1);
+    QCOMPARE(h.grab(), still);
 }
 
 void TestRenderView::eachViewUsesItsOwnContext()

@@ -51,6 +51,8 @@ public:
 inline VoxelDocument* showNewDocument(DocumentController& controller)
 {
     auto* d = static_cast<VoxelDocument*>(controller.newDocument());
+    // Pixels are read back: full frames only.
+    d->oglview()->setInteractiveQuality(false);
     d->window()->resize(480, 360);
     if (!QTest::qWaitForWindowExposed(d->window()))
         qFatal("the document window was not exposed");

@@ -107,6 +107,7 @@ VoxelDocument* TestVoxelDocument::open(const QString& path)
     auto* d = static_cast<VoxelDocument*>(controller_->openDocumentAtPath(path));
     if (!d)
         return nullptr;
+    d->oglview()->setInteractiveQuality(false);
     d->window()->resize(480, 360);
     if (!QTest::qWaitForWindowExposed(d->window()))
         qFatal("the document window was not exposed");
