@@ -3,9 +3,10 @@
 // The 2D mode: the plane across the viewing axis, at a depth or projected
 // along the axis, coloured through the colour table.
 //
-// side 0: the image spans x (s) and z (t), the depth runs along y
-//      1: x and y, depth along z (also every other index)
-//      2: y and z, depth along x
+// side: a row of VIEW_DIRECTION_TABLE (ViewingDirection.h): the volume axes
+//       the image spans across (s) and up (t), the one the depth runs along,
+//       and the side of it the viewer is on; an index outside the table
+//       samples as VIEW_FALLBACK
 // method SLICE_2D               the slice at "depth" (also every index
 //                               without a name)
 //        MAXIMUM_INTENSITY_2D   the largest sample along the axis
@@ -37,22 +38,41 @@ const int MAX_SAMPLES = 4096;
 // Compositing's opacity is per 1/256 of the axis, whatever the step count.
 const float REFERENCE_STEPS = 256.0;
 
-vec3 volumePosition(vec2 st, float d)
+// The viewing direction's axes as unit vectors and its viewer's side, set
+// once per pixel by lookAlong(); initialised because the compiler cannot see
+// that main() sets them before any use.
+vec3 acrossAxis = vec3(1.0, 0.0, 0.0);
+vec3 upAxis = vec3(0.0, 1.0, 0.0);
+vec3 depthAxis = vec3(0.0, 0.0, 1.0);
+bool fromHighSide = true;
+
+vec3 unitAlong(int axis)
 {
-    if (side == 0)
-        return vec3(st.x, d, st.y);
-    if (side == 2)
-        return vec3(d, st.x, st.y);
-    return vec3(st.x, st.y, d);
+    return vec3(equal(ivec3(axis), ivec3(0, 1, 2)));
 }
 
-// Depth of the sample a fraction u from the viewer. With the image's axes
-// right and up, the viewer is on the high side of z (side 1) and x (side 2)
-// and on the low side of y (side 0), as a right-handed view has it. Every
-// projection walks in this order; only compositing depends on it.
+void lookAlong(int direction)
+{
+    const ivec4 table[VIEW_DIRECTIONS] = VIEW_DIRECTION_TABLE;
+    ivec4 row = table[direction >= 0 && direction < VIEW_DIRECTIONS ? direction : VIEW_FALLBACK];
+    acrossAxis = unitAlong(row.x);
+    upAxis = unitAlong(row.y);
+    depthAxis = unitAlong(row.z);
+    fromHighSide = row.w != 0;
+}
+
+// Each coordinate lands on its axis unchanged: the other terms are exact
+// zeros.
+vec3 volumePosition(vec2 st, float d)
+{
+    return st.x * acrossAxis + st.y * upAxis + d * depthAxis;
+}
+
+// Depth of the sample a fraction u from the viewer. Every projection walks
+// in this order; only compositing depends on it.
 float depthFromViewer(float u)
 {
-    return side == 0 ? u : 1.0 - u;
+    return fromHighSide ? 1.0 - u : u;
 }
 
 vec4 opaque(float value)
@@ -75,21 +95,11 @@ bool skipping()
     return disabledShortcuts < 2;
 }
 
-// The brick's index along the viewing axis.
-float depthBrick(vec3 brick)
-{
-    if (side == 0)
-        return brick.y;
-    if (side == 2)
-        return brick.x;
-    return brick.z;
-}
-
 // The first sample index past the brick holding sample i.
 float indexAfterBrick(float i, float h, vec3 brick)
 {
-    float b = depthBrick(brick);
-    float leave = side == 0 ? (b + 1.0) / BRICKS : 1.0 - b / BRICKS;
+    float b = dot(brick, depthAxis);  // the brick's index along the axis
+    float leave = fromHighSide ? 1.0 - b / BRICKS : (b + 1.0) / BRICKS;
     return max(i + 1.0, ceil(leave / h - 0.5));
 }
 
@@ -195,6 +205,7 @@ void main()
         gl_FragColor = vec4(0.0);
         return;
     }
+    lookAlong(side);
     if (method == MAXIMUM_INTENSITY_2D)
         gl_FragColor = maximumIntensity(st);
     else if (method == AVERAGE_INTENSITY_2D)

@@ -3,6 +3,7 @@
 #include "BrickGrid.h"
 #include "LoadShaders.h"
 #include "RenderMethods.h"
+#include "ViewingDirection.h"
 #include "ViewState.h"
 
 #include <QFile>
@@ -76,6 +77,17 @@ QString ShaderSet::definitions()
     QString out = QStringLiteral("#define BRICKS_PER_AXIS %1\n").arg(BrickGrid::kBricksPerAxis);
     defineNames(out, RenderMethods::kShaderNames3D);
     defineNames(out, RenderMethods::kShaderNames2D);
+    out += QStringLiteral("#define VIEW_DIRECTIONS %1\n").arg(ViewingDirection::kCount);
+    out += QStringLiteral("#define VIEW_FALLBACK %1\n").arg(ViewingDirection::kFallback);
+    QStringList rows;
+    for (const ViewingDirection& d : ViewingDirection::kTable)
+        rows << QStringLiteral("ivec4(%1, %2, %3, %4)")
+                    .arg(d.s)
+                    .arg(d.t)
+                    .arg(d.depth)
+                    .arg(int(d.fromHighSide));
+    out += QStringLiteral("#define VIEW_DIRECTION_TABLE ivec4[VIEW_DIRECTIONS](%1)\n")
+               .arg(rows.join(QStringLiteral(", ")));
     return out;
 }
 

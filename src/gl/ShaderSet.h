@@ -22,9 +22,12 @@ public:
     // withPrelude). Nothing when the resource is missing or unreadable.
     static std::optional<QString> readText(const QString& name, const QString& type);
 
-    // One #define per line: BRICKS_PER_AXIS (BrickGrid::kBricksPerAxis) and
-    // the methods' shader names (RenderMethods::kShaderNames3D and
-    // kShaderNames2D) with their indexes.
+    // One #define per line: BRICKS_PER_AXIS (BrickGrid::kBricksPerAxis), the
+    // methods' shader names (RenderMethods::kShaderNames3D and
+    // kShaderNames2D) with their indexes, and ViewingDirection's table:
+    // VIEW_DIRECTIONS entries, VIEW_FALLBACK, and VIEW_DIRECTION_TABLE, an
+    // ivec4 array constructor (GLSL 1.20) of rows (s, t, depth,
+    // fromHighSide).
     static QString definitions();
 
     // definitions(), then the shared functions.

@@ -254,6 +254,20 @@ void TestPassGeometry::sliceQuad_data()
     QTest::newRow("6x3 cube") << 6u << 3u << 1.0f << 0.0f << 1 << cube
                               << QList<int>{3, 1, 3, 2} << 1.0f << QList<int>{0, -1, 6, 3}
                               << QList<float>{-0.5f, -0.5f, 1.5f, 1.5f};
+    // 64 × 32 × 16: every axis has its own extent (1, 0.5, 0.25; c = 4).
+    const QList<float> distinct = {64, 32, 16};
+    QTest::newRow("800x600 64x32x16, axis 0")
+        << 800u << 600u << 1.0f << 0.0f << 0 << distinct << QList<int>{400, 300, 1600, 400} << 4.0f
+        << QList<int>{-1200, -100, 2000, 700} << QList<float>{-3.5f, -3.5f, 4.5f, 4.5f};
+    QTest::newRow("800x600 64x32x16, axis 1")
+        << 800u << 600u << 1.0f << 0.0f << 1 << distinct << QList<int>{400, 300, 1600, 800} << 4.0f
+        << QList<int>{-1200, -500, 2000, 1100} << QList<float>{-3.5f, -3.5f, 4.5f, 4.5f};
+    QTest::newRow("800x600 64x32x16, axis 2")
+        << 800u << 600u << 1.0f << 0.0f << 2 << distinct << QList<int>{400, 300, 800, 400} << 2.0f
+        << QList<int>{-400, -100, 1200, 700} << QList<float>{-1.5f, -1.5f, 2.5f, 2.5f};
+    QTest::newRow("800x600 64x32x16, axis -1 does not stretch")
+        << 800u << 600u << 1.0f << 0.0f << -1 << distinct << QList<int>{400, 300, 400, 400} << 1.0f
+        << QList<int>{0, -100, 800, 700} << QList<float>{-0.5f, -0.5f, 1.5f, 1.5f};
     QTest::newRow("axis 3 does not stretch")
         << 800u << 600u << 2.0f << 0.0f << 3 << beetle << QList<int>{400, 300, 400, 400} << 0.5f
         << QList<int>{0, -100, 800, 700} << QList<float>{0, 0, 1, 1};

@@ -8,6 +8,8 @@
 #include "RayCastingPass.h"
 #include "RenderMethods.h"
 #include "SliceQuad.h"
+#include "ViewNavigation.h"
+#include "Volume.h"
 
 #include <cmath>
 
@@ -75,6 +77,8 @@ private Q_SLOTS:
     void sliceOfAGradientShowsItsValues();
     void sliceDepthPicksTheLayer();
     void aspectFollowsTheViewingAxis_data();
+    void sliceShowsTheVoxelTheReadoutNames_data();
+    void sliceShowsTheVoxelTheReadoutNames();
     void aspectFollowsTheViewingAxis();
     void beyondTheVolumeIsBackground();
     void maximumIntensityAlongTheAxis();
@@ -165,6 +169,78 @@ void TestSlicePass::aspectFollowsTheViewingAxis()
              qPrintable(QStringLiteral("%1 across").arg(extent.width())));
     QVERIFY2(std::abs(extent.height() - up * pixelsPerVoxel) <= 1.0,
              qPrintable(QStringLiteral("%1 up").arg(extent.height())));
+}
+
+void TestSlicePass::sliceShowsTheVoxelTheReadoutNames_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<float>("depth");  // a voxel centre along the viewing axis
+    QTest::addColumn<int>("across");   // voxels along the image's horizontal
+    QTest::addColumn<int>("up");
+    // The volume is 4 × 3 × 2.
+    QTest::newRow("0: x and z, at y 1") << 0 << 0.5f << 4 << 2;
+    QTest::newRow("1: x and y, at z 1") << 1 << 0.75f << 4 << 3;
+    QTest::newRow("2: y and z, at x 1") << 2 << 0.375f << 3 << 2;
+    QTest::newRow("7: as 1, at z 0") << 7 << 0.25f << 4 << 3;
+    QTest::newRow("-1: as 1, at z 1") << -1 << 0.75f << 4 << 3;
+}
+
+void TestSlicePass::sliceShowsTheVoxelTheReadoutNames()
+{
+    QFETCH(int, direction);
+    QFETCH(float, depth);
+    QFETCH(int, across);
+    QFETCH(int, up);
+    // Every voxel its own value, 160 apart (about 10 steps of the grey ramp).
+    std::vector<std::uint16_t> v(4 * 3 * 2);
+    for (std::size_t n = 0; n < v.size(); ++n)
+        v[n] = std::uint16_t(160 * n + 80);
+    const QByteArray block = volumeBlock(4, 3, 2, v);
+    const Volume volume = Volume::fromBlock(block);
+    // Large enough that a pixel centre lies within 1/50 voxel of each voxel
+    // centre: the linear filtering mixes in at most 2 % of a neighbour.
+    constexpr int kW = 400;
+    constexpr int kH = 300;
+    Harness h(kW, kH);
+    h.useVolume(block);
+    setRamp(h.doc.transferFunction2DView());
+    h.doc.settings().sliceSlider = depth;
+    showSlice(h, RenderMethods::Slice2D, direction);
+    const std::vector<std::uint8_t> window = h.readWindow();
+    const ColourTable::Bytes table = ColourTable::build(h.doc.transferFunction2DView());
+
+    SliceQuad::Input in;
+    in.w = kW;
+    in.h = kH;
+    in.zoom = 1;
+    in.direction = direction;
+    in.volume = volume.statistics();
+    const SliceQuad q = SliceQuad::compute(in);
+    // The pixel beside voxel `n` of `count`'s centre, on the side of the
+    // volume's middle: outwards, a voxel on a face mixes with the black
+    // border.
+    const auto pixelAt = [](int n, int count, std::int32_t p0, std::int32_t p1, float c0,
+                            float c1) {
+        const double centre = p0 + ((n + 0.5) / count - c0) / (c1 - c0) * (p1 - p0);
+        return int(2 * n < count ? std::ceil(centre - 0.5) : std::floor(centre - 0.5));
+    };
+    for (int b = 0; b < up; ++b)
+        for (int a = 0; a < across; ++a) {
+            const int px = pixelAt(a, across, q.vertices[0].x, q.vertices[2].x,
+                                   q.vertices[0].s, q.vertices[2].s);
+            const int py = pixelAt(b, up, q.vertices[0].y, q.vertices[2].y, q.vertices[0].t,
+                                   q.vertices[2].t);
+            const QString readout = ViewNavigation::readout(volume, in, RenderMethods::Slice2D,
+                                                            depth, QPointF(px + 0.5, py + 0.5));
+            const QString value = readout.section(QStringLiteral(": "), 1);
+            QVERIFY2(!value.isEmpty(), qPrintable(readout));
+            const double expected = tableAt(table, unitValue(std::uint16_t(value.toUInt())))[0];
+            const Rgba8 c = h.pixel(window, px, py);
+            // Any other voxel is 10 or more away.
+            QVERIFY2(std::abs(c[0] - expected) <= 3,
+                     qPrintable(QStringLiteral("(%1, %2) %3: %4, expected %5")
+                                    .arg(px).arg(py).arg(readout).arg(c[0]).arg(expected)));
+        }
 }
 
 void TestSlicePass::beyondTheVolumeIsBackground()

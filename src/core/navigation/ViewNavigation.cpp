@@ -3,6 +3,7 @@
 #include "RenderMethods.h"
 
 #include "RayCastingParameters.h"
+#include "ViewingDirection.h"
 #include "Volume.h"
 
 #include <QStringList>
@@ -48,12 +49,6 @@ std::uint16_t voxelValue(const Volume& volume, int x, int y, int z)
     const std::uint64_t index =
         (std::uint64_t(z) * volume.y() + std::uint64_t(y)) * volume.x() + std::uint64_t(x);
     return qFromLittleEndian<std::uint16_t>(volume.voxelBytes() + 2 * index);
-}
-
-// The viewing axis (0 x, 1 y, 2 z) of a direction, as volumePosition has it.
-int depthAxis(std::int32_t direction)
-{
-    return direction == 0 ? 1 : direction == 2 ? 0 : 2;
 }
 
 QString axisName(int axis)
@@ -217,13 +212,12 @@ SliceQuad::Input ViewNavigation::zoom2D(const SliceQuad::Input& current, QPointF
 
 std::array<float, 3> ViewNavigation::volumePosition(QPointF st, float depth, std::int32_t direction)
 {
-    const float s = float(st.x());
-    const float t = float(st.y());
-    if (direction == 0)
-        return {s, depth, t};
-    if (direction == 2)
-        return {depth, s, t};
-    return {s, t, depth};
+    const ViewingDirection& d = ViewingDirection::of(direction);
+    std::array<float, 3> p{};
+    p[std::size_t(d.s)] = float(st.x());
+    p[std::size_t(d.t)] = float(st.y());
+    p[std::size_t(d.depth)] = depth;
+    return p;
 }
 
 std::optional<std::array<int, 3>> ViewNavigation::voxelIndex(const std::array<float, 3>& p,
@@ -258,5 +252,6 @@ QString ViewNavigation::readout(const Volume& volume, const SliceQuad::Input& vi
         return {};
     if (!projection)
         return voxelText(volume, *v);
-    return columnText(volume, *v, depthAxis(view.direction), method == AverageIntensity2D);
+    return columnText(volume, *v, ViewingDirection::of(view.direction).depth,
+                      method == AverageIntensity2D);
 }

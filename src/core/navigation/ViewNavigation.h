@@ -106,8 +106,8 @@ struct ViewNavigation {
     // --- the readout --------------------------------------------------------
 
     // The position in the unit volume cube that image position `st` at
-    // `depth` along the viewing axis stands for, per directionPopUp (0: s, t
-    // are x, z and the depth y; 2: y, z and x; any other: x, y and z).
+    // `depth` along the viewing axis stands for, on the axes that
+    // ViewingDirection gives directionPopUp's index.
     static std::array<float, 3> volumePosition(QPointF st, float depth, std::int32_t direction);
 
     // The voxel whose cell holds a position of the unit cube, for a volume of

@@ -2,6 +2,7 @@
 
 #include "SettingsSet.h"
 #include "Truncation.h"
+#include "ViewingDirection.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,22 +21,13 @@ std::int32_t saturated(std::int64_t value)
 bool SliceQuad::axisExtents(std::int32_t direction, const VolumeStatistics& volume, float* a,
                             float* b)
 {
-    switch (direction) {
-    case 0:
-        *a = volume.size_x;
-        *b = volume.size_z;
-        return true;
-    case 1:
-        *a = volume.size_x;
-        *b = volume.size_y;
-        return true;
-    case 2:
-        *a = volume.size_y;
-        *b = volume.size_z;
-        return true;
-    default:
+    if (!ViewingDirection::inTable(direction))
         return false;
-    }
+    const ViewingDirection& d = ViewingDirection::of(direction);
+    const std::array<float, 3> extents = {volume.size_x, volume.size_y, volume.size_z};
+    *a = extents[std::size_t(d.s)];
+    *b = extents[std::size_t(d.t)];
+    return true;
 }
 
 SliceQuad::Input SliceQuad::inputFor(const SettingsSet& settings, std::uint32_t w, std::uint32_t h,

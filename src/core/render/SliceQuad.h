@@ -18,7 +18,7 @@ struct SliceQuad {
         float zoom = 1;           // zoom2DSlider
         float offsetX = 0;        // offsetX2DSlider
         float offsetY = 0;        // offsetY2DSlider
-        std::int32_t direction = 0;  // directionPopUp; 0, 1, 2 stretch, others do not
+        std::int32_t direction = 0;  // directionPopUp; stretches when in ViewingDirection's table
         VolumeStatistics volume;  // size_max, size_min, size_x, size_y, size_z
     };
 
@@ -48,9 +48,9 @@ struct SliceQuad {
     static Input inputFor(const SettingsSet& settings, std::uint32_t w, std::uint32_t h,
                           const VolumeStatistics& volume);
 
-    // The normalised extents stretching the horizontal (a) and vertical (b)
-    // axis for a viewing direction; false for a direction that does not
-    // stretch.
+    // The normalised extents along the image's horizontal (a) and vertical
+    // (b) axes for a viewing direction (ViewingDirection's s and t); false
+    // for a direction outside its table, which does not stretch.
     static bool axisExtents(std::int32_t direction, const VolumeStatistics& volume, float* a,
                             float* b);
 };
