@@ -45,6 +45,8 @@ private Q_SLOTS:
     void sequentialSweepMatchesColumnOrder_data();
     void sequentialSweepMatchesColumnOrder();
     void releaseKeepsDerivedValues();
+    void valueIsTheLittleEndianWordAtXYZ_data();
+    void valueIsTheLittleEndianWordAtXYZ();
 };
 
 void TestVolume::acceptsExactLength()
@@ -207,6 +209,38 @@ void TestVolume::releaseKeepsDerivedValues()
     QVERIFY(v.voxelBytes() == nullptr);
     QCOMPARE(bits(v.statistics().maxsum), bits(before.maxsum));
     QCOMPARE(v.x(), 2);
+}
+
+
+void TestVolume::valueIsTheLittleEndianWordAtXYZ_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("z");
+    QTest::addColumn<int>("value");
+    // 3 × 2 × 2; voxel n (x fastest) holds the bytes n + 1, then 0x80 + n:
+    // the low byte first, and values above the 15 bits of a signed word.
+    QTest::newRow("first") << 0 << 0 << 0 << 0x8001;
+    QTest::newRow("next along x") << 1 << 0 << 0 << 0x8102;
+    QTest::newRow("next along y") << 0 << 1 << 0 << 0x8304;
+    QTest::newRow("next along z") << 0 << 0 << 1 << 0x8607;
+    QTest::newRow("inside") << 1 << 1 << 1 << 0x8A0B;
+    QTest::newRow("last") << 2 << 1 << 1 << 0x8B0C;
+}
+
+void TestVolume::valueIsTheLittleEndianWordAtXYZ()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, z);
+    QFETCH(int, value);
+    QByteArray block("\x03\x00\x02\x00\x02\x00", 6);
+    for (int n = 0; n < 12; ++n)
+        block.append(char(n + 1)).append(char(0x80 + n));
+    const Volume v = Volume::fromBlock(block);
+    QCOMPARE(int(v.value(x, y, z)), value);
+    const std::size_t n = std::size_t(x + 3 * (y + 2 * z));
+    QCOMPARE(int(Volume::voxelAt(v.voxelBytes(), n)), value);
 }
 
 QTEST_GUILESS_MAIN(TestVolume)

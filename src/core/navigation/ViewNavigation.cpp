@@ -7,7 +7,6 @@
 #include "Volume.h"
 
 #include <QStringList>
-#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -44,13 +43,6 @@ SliceQuad::Input keepUnder(SliceQuad::Input view, QPointF target, QPointF at,
     return view;
 }
 
-std::uint16_t voxelValue(const Volume& volume, int x, int y, int z)
-{
-    const std::uint64_t index =
-        (std::uint64_t(z) * volume.y() + std::uint64_t(y)) * volume.x() + std::uint64_t(x);
-    return qFromLittleEndian<std::uint16_t>(volume.voxelBytes() + 2 * index);
-}
-
 QString axisName(int axis)
 {
     return QString(QLatin1Char("xyz"[axis]));
@@ -62,7 +54,7 @@ QString voxelText(const Volume& volume, const std::array<int, 3>& v)
         .arg(v[0])
         .arg(v[1])
         .arg(v[2])
-        .arg(voxelValue(volume, v[0], v[1], v[2]));
+        .arg(volume.value(v[0], v[1], v[2]));
 }
 
 // The largest or the mean raw value of the column through `v` along `axis`.
@@ -72,7 +64,7 @@ QString columnText(const Volume& volume, std::array<int, 3> v, int axis, bool me
     std::uint64_t sum = 0;
     std::uint16_t largest = 0;
     for (v[axis] = 0; v[axis] < extents[axis]; ++v[axis]) {
-        const std::uint16_t value = voxelValue(volume, v[0], v[1], v[2]);
+        const std::uint16_t value = volume.value(v[0], v[1], v[2]);
         sum += value;
         largest = std::max(largest, value);
     }

@@ -1,6 +1,6 @@
 #include "BrickGrid.h"
 
-#include <QtEndian>
+#include "Volume.h"
 
 #include <algorithm>
 #include <array>
@@ -67,7 +67,7 @@ BrickGrid BrickGrid::compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
         for (int i = 0; i < kCount; ++i) {
             Range& r = rows[std::size_t(i) + kCount * row];
             for (int vx = sx[std::size_t(i)].first; vx <= sx[std::size_t(i)].last; ++vx)
-                r.add(qFromLittleEndian<std::uint16_t>(p + 2 * vx));
+                r.add(Volume::voxelAt(p, std::size_t(vx)));
         }
     }
     std::vector<Range> columns(std::size_t(kCount) * kCount * z);

@@ -1,6 +1,6 @@
 #include "GradientVolume.h"
 
-#include <QtEndian>
+#include "Volume.h"
 
 #include <algorithm>
 #include <array>
@@ -72,12 +72,12 @@ void readSlice(std::uint16_t x, std::uint16_t y, std::uint16_t z, const unsigned
             voxels + 2 * std::size_t(x) * (std::size_t(vj) + std::size_t(y) * std::size_t(vk));
         if (stride == 1) {
             for (int i = 0; i < slice.nx(); ++i)
-                out[i] = float(qFromLittleEndian<std::uint16_t>(in + 2 * std::size_t(i))) * kUnitScale;
+                out[i] = float(Volume::voxelAt(in, std::size_t(i))) * kUnitScale;
             continue;
         }
         for (int i = 0; i < slice.nx(); ++i) {
             const int vi = std::min(i * stride + stride / 2, x - 1);
-            out[i] = float(qFromLittleEndian<std::uint16_t>(in + 2 * std::size_t(vi))) * kUnitScale;
+            out[i] = float(Volume::voxelAt(in, std::size_t(vi))) * kUnitScale;
         }
     }
 }

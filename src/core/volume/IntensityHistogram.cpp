@@ -1,6 +1,6 @@
 #include "IntensityHistogram.h"
 
-#include <QtEndian>
+#include "Volume.h"
 
 #include <algorithm>
 #include <numeric>
@@ -22,7 +22,7 @@ IntensityHistogram IntensityHistogram::ofVoxels(const unsigned char* voxels,
 {
     std::vector<std::uint64_t> valueCounts(kValues, 0);
     for (std::uint64_t i = 0; i < voxelCount; ++i)
-        ++valueCounts[qFromLittleEndian<std::uint16_t>(voxels + 2 * i)];
+        ++valueCounts[Volume::voxelAt(voxels, std::size_t(i))];
     return fromValueCounts(std::span<const std::uint64_t, kValues>(valueCounts.data(), kValues));
 }
 

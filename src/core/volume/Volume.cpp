@@ -3,8 +3,6 @@
 #include "VolumeFormatError.h"
 #include "VolumeHeader.h"
 
-#include <QtEndian>
-
 Volume Volume::fromBlock(QByteArray block)
 {
     const std::optional<VolumeHeader> header = VolumeHeader::parse(block);
@@ -36,6 +34,13 @@ const unsigned char* Volume::voxelBytes() const
     if (block_.isEmpty())
         return nullptr;
     return reinterpret_cast<const unsigned char*>(block_.constData()) + kHeaderSize;
+}
+
+std::uint16_t Volume::value(int x, int y, int z) const
+{
+    const std::uint64_t index =
+        (std::uint64_t(z) * y_ + std::uint64_t(y)) * x_ + std::uint64_t(x);
+    return voxelAt(voxelBytes(), std::size_t(index));
 }
 
 void Volume::releaseVoxels()

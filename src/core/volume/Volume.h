@@ -4,7 +4,9 @@
 #include "VolumeStatistics.h"
 
 #include <QByteArray>
+#include <QtEndian>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -29,6 +31,17 @@ public:
 
     // The voxel array, little-endian 16-bit words (the block from byte 6).
     const unsigned char* voxelBytes() const;
+
+    // Voxel `index` (x fastest, then y, then z) of a voxel array: the one
+    // decoding of a voxel, inline for the sweeps over all of them.
+    static std::uint16_t voxelAt(const unsigned char* voxels, std::size_t index)
+    {
+        return qFromLittleEndian<std::uint16_t>(voxels + 2 * index);
+    }
+
+    // The voxel at (x, y, z), which must lie inside the extents, while the
+    // voxels are held.
+    std::uint16_t value(int x, int y, int z) const;
 
     const VolumeStatistics& statistics() const { return statistics_; }
 

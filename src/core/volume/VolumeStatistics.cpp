@@ -1,8 +1,7 @@
 #include "VolumeStatistics.h"
 
 #include "IntensityHistogram.h"
-
-#include <QtEndian>
+#include "Volume.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,11 +9,6 @@
 #include <vector>
 
 namespace {
-
-inline std::uint16_t voxelAt(const unsigned char* voxels, std::size_t index)
-{
-    return qFromLittleEndian<std::uint16_t>(voxels + 2 * index);
-}
 
 // One step of a column's running mean: the sum is kept in single precision,
 // each term (v << 4) / 65535 is formed and added in double precision.
@@ -53,10 +47,10 @@ inline bool allZero(const unsigned char* p)
 // more voxel of its value. The value indexes all 65536 counts directly, so
 // counting costs no clamp per voxel; the fold to 12 bits comes at the end.
 template <bool kCount>
-inline void addVoxel(float& sum, const unsigned char* p, const double* term,
-                     std::uint64_t* valueCounts)
+inline void addVoxel(float& sum, const unsigned char* voxels, std::size_t index,
+                     const double* term, std::uint64_t* valueCounts)
 {
-    const std::uint16_t v = qFromLittleEndian<std::uint16_t>(p);
+    const std::uint16_t v = Volume::voxelAt(voxels, index);
     sum = static_cast<float>(static_cast<double>(sum) + term[v]);
     if constexpr (kCount)
         ++valueCounts[v];
@@ -86,10 +80,10 @@ std::uint64_t sweepColumns(std::size_t slice, std::size_t z, const unsigned char
                 continue;
             }
             for (std::size_t j = 0; j < kRun; ++j)
-                addVoxel<kCount>(sums[c + j], p + 2 * j, term, valueCounts);
+                addVoxel<kCount>(sums[c + j], p, j, term, valueCounts);
         }
         for (; c < slice; ++c, p += 2)
-            addVoxel<kCount>(sums[c], p, term, valueCounts);
+            addVoxel<kCount>(sums[c], p, 0, term, valueCounts);
     }
     return skippedRuns * kRun;
 }
@@ -147,7 +141,8 @@ float VolumeStatistics::maxsumColumnOrder(std::uint16_t x, std::uint16_t y, std:
         for (std::size_t j = 0; j < y; ++j) {
             float sum = 0.0f;
             for (std::size_t k = 0; k < z; ++k)
-                sum = accumulate(sum, voxelAt(voxels, i + std::size_t(x) * (j + std::size_t(y) * k)));
+                sum = accumulate(
+                    sum, Volume::voxelAt(voxels, i + std::size_t(x) * (j + std::size_t(y) * k)));
             if (sum > maxsum)
                 maxsum = sum;
         }
