@@ -9,6 +9,17 @@
 // current context it does nothing.
 void CheckGLError(unsigned line);
 
+// The places that check, as the reports name them. The numbers are the
+// reports' own (a user's or a test's grep finds "CocoaOpenGLView:409"), not
+// lines of any file of ours.
+namespace GLCheckPlace {
+// A 3D frame, once its projection is set: also drains what was pending
+// since the frame before (a rejected upload, say).
+inline constexpr unsigned kAfterProjection = 325;
+// The end of every frame, drawn or shown again.
+inline constexpr unsigned kFrameEnd = 409;
+} // namespace GLCheckPlace
+
 // The loop of CheckGLError over any source of error codes (glGetError for
 // the real check): reads codes until one is 0, one line per code. A source
 // that never runs dry (a lost context can report at every call) is drained

@@ -226,7 +226,7 @@ void CocoaOpenGLView::paintGL()
         const bool changed = !shownFrame_ || !(*shownFrame_ == inputs);
         if (!changed && !shownReduced_) {
             // The display still reports what the GL has pending.
-            CheckGLError(409);
+            CheckGLError(GLCheckPlace::kFrameEnd);
             ++framesReused_;
             return;
         }
@@ -312,7 +312,7 @@ void CocoaOpenGLView::drawReduced(int factor)
     // is chosen from while the drag lasts.
     const double fullMegapixels = double(full.width()) * double(full.height()) / 1.0e6;
     reducedMsPerMegapixel_ = double(clock.nsecsElapsed()) / 1.0e6 * double(factor * factor) / fullMegapixels;
-    CheckGLError(409);
+    CheckGLError(GLCheckPlace::kFrameEnd);
 }
 
 CocoaOpenGLView::FrameInputs CocoaOpenGLView::frameInputs() const
@@ -417,7 +417,7 @@ void CocoaOpenGLView::drawRect()
     else
         RayCastingPass::draw(f, *context()->functions(), state_, settings,
                              windowFramebuffer(), disabledShortcuts_);
-    CheckGLError(409);
+    CheckGLError(GLCheckPlace::kFrameEnd);
     // Presenting is the widget's business: Qt composes its framebuffer into
     // the window after this returns.
 }

@@ -120,7 +120,7 @@ void RayCastingPass::draw(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, const
     const RayCastingParameters p = RayCastingParameters::compute(settings, s.w, s.h, s.statistics());
 
     setProjection(gl, p);
-    CheckGLError(325);
+    CheckGLError(GLCheckPlace::kAfterProjection);
     setModelView(gl, p);
 
     gl.glColor4f(1, 1, 1, 1);
