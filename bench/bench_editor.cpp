@@ -10,9 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-
 #include <benchmark/benchmark.h>
-
 #include <memory>
 
 namespace {

@@ -8,12 +8,10 @@
 #include "Volume.h"
 #include "VolumeSource.h"
 
-#include <benchmark/benchmark.h>
-#include <bzlib.h>
-
 #include <QByteArray>
 #include <QFile>
-
+#include <benchmark/benchmark.h>
+#include <bzlib.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,8 +66,9 @@ void BM_BareLibbz2(benchmark::State& state)
     QByteArray& out = floorOutput();
     for (auto _ : state) {
         unsigned int size = static_cast<unsigned int>(out.size());
-        const int rc = BZ2_bzBuffToBuffDecompress(out.data(), &size, const_cast<char*>(in.constData()),
-                                                  static_cast<unsigned int>(in.size()), 0, 0);
+        const int rc =
+            BZ2_bzBuffToBuffDecompress(out.data(), &size, const_cast<char*>(in.constData()),
+                                       static_cast<unsigned int>(in.size()), 0, 0);
         if (rc != BZ_OK)
             state.SkipWithError("BZ2_bzBuffToBuffDecompress failed");
         benchmark::DoNotOptimize(out.data());
@@ -123,9 +122,9 @@ void BM_Maxsum(benchmark::State& state)
         benchmark::DoNotOptimize(histogram);
     }
     // Inverted rate: seconds per voxel, printed with an SI prefix (n = ns).
-    state.counters["per_voxel"] = benchmark::Counter(
-        double(v.voxelCount()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_voxel"] =
+        benchmark::Counter(double(v.voxelCount()), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
 }
 
 void sweeps(benchmark::internal::Benchmark* b)

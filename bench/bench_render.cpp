@@ -19,9 +19,7 @@
 #include <QElapsedTimer>
 #include <QSurfaceFormat>
 #include <QTimer>
-
 #include <benchmark/benchmark.h>
-
 #include <ctime>
 #include <memory>
 
@@ -92,7 +90,7 @@ void timeFrames(benchmark::State& state)
         state.SkipWithError("no OpenGL context");
         return;
     }
-    r.view.renderFrameSynchronously();  // warm-up: shader variants, caches
+    r.view.renderFrameSynchronously(); // warm-up: shader variants, caches
     double cpuMs = 0;
     for (auto _ : state) {
         QElapsedTimer t;

@@ -23,7 +23,6 @@
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QTimer>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -74,8 +73,8 @@ int idle(const PaintCounter& counter, double seconds)
     const double cpu = processCpuSeconds();
     runFor(int(seconds * 1000));
     const double used = processCpuSeconds() - cpu;
-    std::printf("idle: %.2f s of CPU in %.0f s = %.2f %% of one core; paints %d\n", used,
-                seconds, 100.0 * used / seconds, counter.paints - paints);
+    std::printf("idle: %.2f s of CPU in %.0f s = %.2f %% of one core; paints %d\n", used, seconds,
+                100.0 * used / seconds, counter.paints - paints);
     return 0;
 }
 

@@ -8,7 +8,6 @@
 #include "SettingsSet.h"
 
 #include <QByteArray>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <cerrno>
 #include <cstring>
 #include <sys/mount.h>
@@ -73,8 +72,9 @@ public:
     // Every name in the folder, hidden ones too.
     QStringList entries() const
     {
-        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                           QDir::Name);
+        return QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
     }
 
     // Makes the mount read-only; false when the kernel refused.

@@ -9,7 +9,6 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
-
 #include <cstdlib>
 
 namespace {

@@ -1,14 +1,14 @@
 #include "RenderCommand.h"
 
 #include "CocoaOpenGLView.h"
+#include "CommandLinePath.h"
 #include "DocumentError.h"
 #include "DocumentModel.h"
+#include "DocumentReader.h"
 #include "FatalError.h"
 #include "FileChooser.h"
 #include "GLDriverResidency.h"
 #include "PngWriter.h"
-#include "DocumentReader.h"
-#include "CommandLinePath.h"
 #include "SettingsSet.h"
 #include "VolumeSource.h"
 
@@ -19,7 +19,6 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -82,8 +81,8 @@ std::optional<QSize> parseSize(const QString& text)
 
 [[noreturn]] void printFatal(const QString& message)
 {
-    FatalError::writeToStandardError(message.endsWith(QLatin1Char('\n')) ? message
-                                                                          : message + QLatin1Char('\n'));
+    FatalError::writeToStandardError(
+        message.endsWith(QLatin1Char('\n')) ? message : message + QLatin1Char('\n'));
     std::exit(1);
 }
 
@@ -168,7 +167,8 @@ int render(const RenderCommand::Options& o, double beforeMainMs)
     // The same frame the application exports, at the same size.
     const QImage frame = view.renderImage(o.size);
     if (frame.isNull())
-        return fail(QStringLiteral("the GL cannot render %1x%2").arg(o.size.width()).arg(o.size.height()));
+        return fail(
+            QStringLiteral("the GL cannot render %1x%2").arg(o.size.width()).arg(o.size.height()));
     if (!PngWriter::write(frame, o.out, &error))
         return fail(QStringLiteral("can't write \"%1\": %2").arg(o.out, error));
     return 0;
@@ -191,9 +191,9 @@ namespace {
 
 bool takesValue(const QString& option)
 {
-    static const QStringList options = {
-        QStringLiteral("--dataset"), QStringLiteral("--volume"), QStringLiteral("--size"),
-        QStringLiteral("--out"),     QStringLiteral("--frames"), QStringLiteral("--set")};
+    static const QStringList options = {QStringLiteral("--dataset"), QStringLiteral("--volume"),
+                                        QStringLiteral("--size"),    QStringLiteral("--out"),
+                                        QStringLiteral("--frames"),  QStringLiteral("--set")};
     return options.contains(option);
 }
 
@@ -231,8 +231,7 @@ bool applyOption(RenderCommand::Options& o, const QString& option, const QString
 
 } // namespace
 
-std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList& args,
-                                                           QString* error)
+std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList& args, QString* error)
 {
     Options o;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -279,7 +278,8 @@ int RenderCommand::main(int argc, char** argv)
     FatalError::setHandler([](const QString& message) { printFatal(message); });
 
     QString error;
-    const std::optional<Options> options = parse(CommandLinePath::arguments(argc, argv).mid(1), &error);
+    const std::optional<Options> options =
+        parse(CommandLinePath::arguments(argc, argv).mid(1), &error);
     if (!options) {
         QTextStream(stderr) << "quenfar-cli render: " << error << '\n' << usage();
         return 2;

@@ -3,7 +3,6 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // `quenfar-cli render [DOCUMENT] [--dataset 0|1 | --volume FILE] --size WxH
@@ -19,13 +18,13 @@
 class RenderCommand {
 public:
     struct Options {
-        QString document;                 // empty: a new document
-        std::optional<int> dataset;       // --dataset
-        QString volume;                   // --volume
+        QString document;           // empty: a new document
+        std::optional<int> dataset; // --dataset
+        QString volume;             // --volume
         QSize size;
         QString out;
         int frames = 0;
-        QStringList settings;             // NAME=VALUE, in order
+        QStringList settings; // NAME=VALUE, in order
     };
 
     // True when argv names this command, so that main can leave the

@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QTextStream>
-
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -104,8 +103,9 @@ bool readDocument(const QString& path, DocumentModel& doc)
         return true;
     // The reader's own refusals come as they are; a file that cannot be
     // read at all says which.
-    QTextStream(stderr) << (error.startsWith(QLatin1String("cannot read ")) ? QStringLiteral("quenfar-cli: ")
-                                                                               : QString())
+    QTextStream(stderr) << (error.startsWith(QLatin1String("cannot read "))
+                                ? QStringLiteral("quenfar-cli: ")
+                                : QString())
                         << error << '\n';
     return false;
 }

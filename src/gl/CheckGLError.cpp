@@ -1,10 +1,8 @@
 #include "CheckGLError.h"
 
+#include <GL/glu.h>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-
-#include <GL/glu.h>
-
 #include <atomic>
 #include <cstdio>
 

@@ -7,6 +7,7 @@
 #include "GlFunctions.h"
 #include "GradientTexture.h"
 #include "GradientVolume.h"
+#include "NamedException.h"
 #include "OffscreenTargets.h"
 #include "RayCastingPass.h"
 #include "RenderDocument.h"
@@ -15,7 +16,6 @@
 #include "ShaderSet.h"
 #include "SlicePass.h"
 #include "TransferFunctionTexture.h"
-#include "NamedException.h"
 #include "Volume.h"
 #include "VolumeFormatError.h"
 #include "VolumeHeader.h"
@@ -23,6 +23,7 @@
 #include "VolumeSource.h"
 #include "VolumeTexture.h"
 
+#include <GL/glu.h>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
@@ -30,9 +31,6 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QTimer>
-
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -51,8 +49,7 @@ QOpenGLFunctions_2_0& gl()
 
 // No exception may reach Qt's event loop from a context callback; what is
 // left at this level is something the user cannot mend.
-template <typename F>
-void fatalOnException(F&& operation)
+template <typename F> void fatalOnException(F&& operation)
 {
     try {
         operation();
@@ -172,8 +169,7 @@ void CocoaOpenGLView::setChosenFileFailureHandler(FailureHandler handler)
     chosenFileFailure_ = std::move(handler);
 }
 
-template <typename F>
-void CocoaOpenGLView::withViewContext(F&& operation)
+template <typename F> void CocoaOpenGLView::withViewContext(F&& operation)
 {
     const CurrentContextGuard restore;
     makeCurrent();
@@ -249,14 +245,13 @@ int CocoaOpenGLView::reductionFor(const FrameInputs& inputs)
     // A change that follows another closely is part of a drag (the view, a
     // slider, an editor point): drawn at a resolution the frame budget
     // allows, and in full once the changes stop.
-    const bool moving =
-        lastChangeMs_ >= 0 && sinceStart_.elapsed() - lastChangeMs_ < kSettleMs;
+    const bool moving = lastChangeMs_ >= 0 && sinceStart_.elapsed() - lastChangeMs_ < kSettleMs;
     if (!interactiveQuality_ || !moving || !setUp_ || inputs.w == 0 || inputs.h == 0)
         return 1;
     // The cost of a frame grows with its pixels; at the start of a drag the
     // full frames tell it, then the small ones already drawn.
-    const double perMegapixel = shownReduced_ && reducedMsPerMegapixel_ > 0 ? reducedMsPerMegapixel_
-                                                                           : msPerMegapixel_;
+    const double perMegapixel =
+        shownReduced_ && reducedMsPerMegapixel_ > 0 ? reducedMsPerMegapixel_ : msPerMegapixel_;
     const double fullMs = perMegapixel * double(inputs.w) * double(inputs.h) / 1.0e6;
     return std::clamp(int(std::ceil(std::sqrt(fullMs / frameBudgetMs_))), 1, kMaxReduction);
 }
@@ -311,14 +306,20 @@ void CocoaOpenGLView::drawReduced(int factor)
     // set-up, every pass its draw): what they cost is what the next factor
     // is chosen from while the drag lasts.
     const double fullMegapixels = double(full.width()) * double(full.height()) / 1.0e6;
-    reducedMsPerMegapixel_ = double(clock.nsecsElapsed()) / 1.0e6 * double(factor * factor) / fullMegapixels;
+    reducedMsPerMegapixel_ =
+        double(clock.nsecsElapsed()) / 1.0e6 * double(factor * factor) / fullMegapixels;
     CheckGLError(GLCheckPlace::kFrameEnd);
 }
 
 CocoaOpenGLView::FrameInputs CocoaOpenGLView::frameInputs() const
 {
-    return {doc_ ? doc_->settings() : SettingsSet{}, colourTableVersion_, volumeVersion_,
-            state_.w, state_.h, defaultFramebufferObject(), disabledShortcuts_};
+    return {doc_ ? doc_->settings() : SettingsSet{},
+            colourTableVersion_,
+            volumeVersion_,
+            state_.w,
+            state_.h,
+            defaultFramebufferObject(),
+            disabledShortcuts_};
 }
 
 void CocoaOpenGLView::contextAboutToBeDestroyed()
@@ -415,8 +416,8 @@ void CocoaOpenGLView::drawRect()
     if (RenderMethods::is2D(settings.modusPopUp))
         SlicePass::draw(f, state_, settings, disabledShortcuts_);
     else
-        RayCastingPass::draw(f, *context()->functions(), state_, settings,
-                             windowFramebuffer(), disabledShortcuts_);
+        RayCastingPass::draw(f, *context()->functions(), state_, settings, windowFramebuffer(),
+                             disabledShortcuts_);
     CheckGLError(GLCheckPlace::kFrameEnd);
     // Presenting is the widget's business: Qt composes its framebuffer into
     // the window after this returns.
@@ -536,7 +537,8 @@ bool CocoaOpenGLView::uploadVolume(Volume& volume, LoadFailure* failure)
     std::optional<GradientVolume> gradients;
     try {
         bricks = BrickGrid::compute(volume.x(), volume.y(), volume.z(), volume.voxelBytes());
-        gradients = GradientVolume::compute(volume.x(), volume.y(), volume.z(), volume.voxelBytes());
+        gradients =
+            GradientVolume::compute(volume.x(), volume.y(), volume.z(), volume.voxelBytes());
     } catch (const std::bad_alloc&) {
         failure->message = VolumeMemoryError::message({volume.x(), volume.y(), volume.z()});
         failure->chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;

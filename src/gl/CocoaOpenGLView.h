@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QOpenGLWidget>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,7 +74,10 @@ public:
 
     // Follows the inflation of a volume file the user picked (the document
     // shows progress for large ones).
-    void setInflationProgress(InflationProgress progress) { inflationProgress_ = std::move(progress); }
+    void setInflationProgress(InflationProgress progress)
+    {
+        inflationProgress_ = std::move(progress);
+    }
 
     const ViewState& viewState() const { return state_; }
     // The volume on screen with its voxels, or nullptr before the first
@@ -186,27 +188,26 @@ private:
     static QString explainChosenFileFailure(const QString& path, const QString& detail);
     void contextAboutToBeDestroyed();
 
-    template <typename F>
-    void withViewContext(F&& operation);
+    template <typename F> void withViewContext(F&& operation);
 
-    QTimer* timer = nullptr;  // the redraw timer, a child of the view
+    QTimer* timer = nullptr; // the redraw timer, a child of the view
     ViewState state_;
     RenderDocument* doc_ = nullptr;
     ResourceLocator resources_;
     std::optional<Volume> shown_;
     QString shownPath_;
-    QString readPath_;  // of the volume readVolume returned last
+    QString readPath_; // of the volume readVolume returned last
     FailureHandler chosenFileFailure_;
     InflationProgress inflationProgress_;
     QMetaObject::Connection contextConnection_;
-    QSize shapedSize_{-1, -1};  // drawable size of the last reshape
-    GLuint exportFramebuffer_ = 0;  // stands in for the window while exporting
-    bool setUpPending_ = false;  // the context came before the document
+    QSize shapedSize_{-1, -1};     // drawable size of the last reshape
+    GLuint exportFramebuffer_ = 0; // stands in for the window while exporting
+    bool setUpPending_ = false;    // the context came before the document
     bool settingUp_ = false;
-    int eventDepth_ = 0;  // inside the handling of an event of the view
+    int eventDepth_ = 0; // inside the handling of an event of the view
     bool setUp_ = false;
     int disabledShortcuts_ = 0;
-    std::optional<FrameInputs> shownFrame_;  // of the frame in the widget's framebuffer
+    std::optional<FrameInputs> shownFrame_; // of the frame in the widget's framebuffer
     quint64 colourTableVersion_ = 0;
     quint64 volumeVersion_ = 0;
     int framesDrawn_ = 0;
@@ -214,10 +215,10 @@ private:
     bool interactiveQuality_ = false;
     bool shownReduced_ = false;
     QElapsedTimer sinceStart_;
-    qint64 lastChangeMs_ = -1;       // when a frame with new inputs was last finished
-    double msPerMegapixel_ = 0;      // of full frames, smoothed
-    double reducedMsPerMegapixel_ = 0;  // the last small frame's, per full megapixel
+    qint64 lastChangeMs_ = -1;         // when a frame with new inputs was last finished
+    double msPerMegapixel_ = 0;        // of full frames, smoothed
+    double reducedMsPerMegapixel_ = 0; // the last small frame's, per full megapixel
     double frameBudgetMs_ = kFrameBudgetMs;
-    QTimer* settle_ = nullptr;       // a child of the view
+    QTimer* settle_ = nullptr; // a child of the view
     std::unique_ptr<QOpenGLFramebufferObject> reducedTarget_;
 };

@@ -4,8 +4,7 @@
 
 CurrentContextGuard::CurrentContextGuard()
     : context_(QOpenGLContext::currentContext()),
-      surface_(context_ ? context_->surface() : nullptr),
-      hadContext_(context_ != nullptr)
+      surface_(context_ ? context_->surface() : nullptr), hadContext_(context_ != nullptr)
 {
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 
 // The end of the road for what the user cannot mend from a window: a built-in

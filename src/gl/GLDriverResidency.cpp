@@ -2,10 +2,9 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 
+#include <cstring>
 #include <dlfcn.h>
 #include <link.h>
-
-#include <cstring>
 
 namespace {
 

@@ -9,8 +9,8 @@ namespace {
 
 struct Stage {
     GLuint shader = 0;
-    GLint status = 1;  // a stage without text counts as compiled
-    QByteArray text;   // as compiled, prefix included
+    GLint status = 1; // a stage without text counts as compiled
+    QByteArray text;  // as compiled, prefix included
 };
 
 QByteArray withPrefix(const QString& source, const std::optional<QString>& prefix)
@@ -37,7 +37,7 @@ Stage compileStage(QOpenGLFunctions& gl, GLenum type, const std::optional<QStrin
         return stage;
     stage.text = withPrefix(*source, prefix);
     stage.shader = gl.glCreateShader(type);
-    const char* text = stage.text.constData();  // zero-terminated by QByteArray
+    const char* text = stage.text.constData(); // zero-terminated by QByteArray
     gl.glShaderSource(stage.shader, 1, &text, nullptr);
     gl.glCompileShader(stage.shader);
     gl.glGetShaderiv(stage.shader, GL_COMPILE_STATUS, &stage.status);

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <qopengl.h>
-
 #include <optional>
+#include <qopengl.h>
 
 // Builds a GPU program from a vertex and a fragment shader text in the
 // current context. Either text may be absent (std::nullopt), not both; an

@@ -1,7 +1,6 @@
 #include "PreCheckOpenGL.h"
 
 #include "CurrentContextGuard.h"
-
 #include "OpenGLVersionCheck.h"
 
 #include <QOffscreenSurface>

@@ -5,10 +5,9 @@
 #include "RayCastingParameters.h"
 #include "ViewState.h"
 
+#include <GL/glu.h>
 #include <QOpenGLFunctions>
 #include <QOpenGLFunctions_2_0>
-
-#include <GL/glu.h>
 
 namespace {
 
@@ -76,8 +75,8 @@ void setLight(QOpenGLFunctions_2_0& gl)
     gl.glEnable(GL_LIGHT0);
 }
 
-void setRayCastingUniforms(QOpenGLFunctions_2_0& gl, GLuint program,
-                           const RayCastingParameters& p, int disabledShortcuts)
+void setRayCastingUniforms(QOpenGLFunctions_2_0& gl, GLuint program, const RayCastingParameters& p,
+                           int disabledShortcuts)
 {
     const auto at = [&](const char* name) { return gl.glGetUniformLocation(program, name); };
     gl.glUniform1i(at("width"), p.width);
@@ -117,7 +116,8 @@ void RayCastingPass::draw(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, const
                           int disabledShortcuts)
 {
     const BoxGeometry::Vertices box = BoxGeometry::vertices(s.size_x, s.size_y, s.size_z);
-    const RayCastingParameters p = RayCastingParameters::compute(settings, s.w, s.h, s.statistics());
+    const RayCastingParameters p =
+        RayCastingParameters::compute(settings, s.w, s.h, s.statistics());
 
     setProjection(gl, p);
     CheckGLError(GLCheckPlace::kAfterProjection);

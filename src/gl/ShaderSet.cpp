@@ -3,8 +3,8 @@
 #include "BrickGrid.h"
 #include "LoadShaders.h"
 #include "RenderMethods.h"
-#include "ViewingDirection.h"
 #include "ViewState.h"
+#include "ViewingDirection.h"
 
 #include <QFile>
 #include <QOpenGLFunctions_2_0>
@@ -95,7 +95,8 @@ QString ShaderSet::prelude()
 {
     // Compiled in: missing only if the resource list is broken, which the
     // compiler then reports at the first use of a shared function.
-    return definitions() + resourceText(QStringLiteral("sampling"), QStringLiteral("glsl")).value_or(QString());
+    return definitions() +
+           resourceText(QStringLiteral("sampling"), QStringLiteral("glsl")).value_or(QString());
 }
 
 QString ShaderSet::withPrelude(const QString& text, const QString& inserted)
@@ -103,8 +104,8 @@ QString ShaderSet::withPrelude(const QString& text, const QString& inserted)
     static const QRegularExpression versionLine(QStringLiteral("^\\s*#\\s*version\\s+(\\d+)"));
     static const QRegularExpression extensionLine(QStringLiteral("^\\s*#\\s*extension\\b"));
     QStringList lines = text.split(QLatin1Char('\n'));
-    qsizetype at = 0;   // lines kept in front
-    int version = 110;  // GLSL's when a text names none
+    qsizetype at = 0;  // lines kept in front
+    int version = 110; // GLSL's when a text names none
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QRegularExpressionMatch match = versionLine.match(lines[i]);
         if (!match.hasMatch())
@@ -125,7 +126,7 @@ QString ShaderSet::withPrelude(const QString& text, const QString& inserted)
     if (!block.endsWith(QLatin1Char('\n')))
         block += QLatin1Char('\n');
     block += lineDirective(int(at) + 1, 0, version);
-    block.chop(1);  // the join ends the line
+    block.chop(1); // the join ends the line
     lines.insert(at, block);
     return lines.join(QLatin1Char('\n'));
 }

@@ -3,9 +3,8 @@
 #include "BrickGrid.h"
 #include "VolumeStatistics.h"
 
-#include <qopengl.h>
-
 #include <cstdint>
+#include <qopengl.h>
 
 class Volume;
 
@@ -14,25 +13,25 @@ class Volume;
 // off-screen targets relies on that. GPU names are made once per context and
 // never deleted; they end with the context.
 struct ViewState {
-    std::uint32_t w = 0;       // drawable size in pixels
+    std::uint32_t w = 0; // drawable size in pixels
     std::uint32_t h = 0;
-    float size_x = 0;          // extents over the largest extent
+    float size_x = 0; // extents over the largest extent
     float size_y = 0;
     float size_z = 0;
-    float size_max = 0;        // largest and smallest extent in voxels
+    float size_max = 0; // largest and smallest extent in voxels
     float size_min = 0;
-    float maxsum = 0;          // largest mean along z of v·16/65535
-    const Volume* voxels = nullptr;  // the loader's working volume, only while it runs
+    float maxsum = 0;               // largest mean along z of v·16/65535
+    const Volume* voxels = nullptr; // the loader's working volume, only while it runs
 
     GLuint shader_2d = 0;
     GLuint shader_3d = 0;
     GLuint shader_raypos = 0;
-    GLuint voxel_texture = 0;              // 3D, unit 0
-    GLuint transfer_function_texture = 0;  // 1D, unit 1
+    GLuint voxel_texture = 0;             // 3D, unit 0
+    GLuint transfer_function_texture = 0; // 1D, unit 1
     GLuint fboFront = 0;
     GLuint fboBack = 0;
-    GLuint frontTexture = 0;   // rectangle, unit 2: ray entry positions
-    GLuint backTexture = 0;    // rectangle, unit 3: ray exit positions
+    GLuint frontTexture = 0; // rectangle, unit 2: ray entry positions
+    GLuint backTexture = 0;  // rectangle, unit 3: ray exit positions
 
     // Empty-space skipping: what each brick of the volume holds under the
     // current colour table, on unit 4 (see BrickGrid::occupancy).

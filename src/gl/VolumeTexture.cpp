@@ -20,11 +20,13 @@ void VolumeTexture::upload(QOpenGLFunctions_2_0& gl, GLuint texture, const Volum
 
 QString VolumeTexture::refusal(QOpenGLFunctions_2_0& gl, const Volume& volume)
 {
-    const QString extents = QStringLiteral("%1 × %2 × %3").arg(volume.x()).arg(volume.y()).arg(volume.z());
+    const QString extents =
+        QStringLiteral("%1 × %2 × %3").arg(volume.x()).arg(volume.y()).arg(volume.z());
     GLint largest = 0;
     gl.glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &largest);
     if (volume.x() > largest || volume.y() > largest || volume.z() > largest)
-        return QStringLiteral("the graphics card takes at most %1 voxels along a side; the volume is %2")
+        return QStringLiteral(
+                   "the graphics card takes at most %1 voxels along a side; the volume is %2")
             .arg(largest)
             .arg(extents);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

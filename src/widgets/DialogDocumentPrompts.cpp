@@ -18,10 +18,10 @@ QString fileFilter()
 DocumentPrompts::SaveAnswer DialogDocumentPrompts::askToSave(QWidget* window,
                                                              const QString& displayName)
 {
-    QMessageBox box(QMessageBox::Warning, QObject::tr("Quenfar"),
-                    QObject::tr("Do you want to save the changes made to the document “%1”?")
-                        .arg(displayName),
-                    QMessageBox::NoButton, window);
+    QMessageBox box(
+        QMessageBox::Warning, QObject::tr("Quenfar"),
+        QObject::tr("Do you want to save the changes made to the document “%1”?").arg(displayName),
+        QMessageBox::NoButton, window);
     box.setInformativeText(QObject::tr("Your changes will be lost if you don’t save them."));
     QPushButton* save = box.addButton(QObject::tr("Save"), QMessageBox::AcceptRole);
     QPushButton* dontSave = box.addButton(QObject::tr("Don’t Save"), QMessageBox::DestructiveRole);
@@ -55,9 +55,10 @@ QStringList DialogDocumentPrompts::chooseOpenPaths(QWidget* window)
 
 bool DialogDocumentPrompts::askToRevert(QWidget* window, const QString& displayName)
 {
-    QMessageBox box(QMessageBox::Warning, QObject::tr("Quenfar"),
-                    QObject::tr("Do you want to revert “%1” to the saved document?").arg(displayName),
-                    QMessageBox::NoButton, window);
+    QMessageBox box(
+        QMessageBox::Warning, QObject::tr("Quenfar"),
+        QObject::tr("Do you want to revert “%1” to the saved document?").arg(displayName),
+        QMessageBox::NoButton, window);
     box.setInformativeText(QObject::tr("Your current changes will be lost."));
     QPushButton* revert = box.addButton(QObject::tr("Revert"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);

@@ -21,7 +21,8 @@ std::optional<QString> askForFile(QWidget* window, const QString& title, const Q
 } // namespace
 
 std::optional<ExportPrompts::ImageRequest>
-DialogExportPrompts::chooseImageExport(QWidget* window, QSize viewSize, const QString& suggestedPath)
+DialogExportPrompts::chooseImageExport(QWidget* window, QSize viewSize,
+                                       const QString& suggestedPath)
 {
     ImageExportDialog sizeDialog(viewSize, kMaxImageSide, window);
     if (sizeDialog.exec() != QDialog::Accepted)

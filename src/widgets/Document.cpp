@@ -1,7 +1,7 @@
 #include "Document.h"
 
-#include "DocumentError.h"
 #include "CommandLinePath.h"
+#include "DocumentError.h"
 #include "DocumentPrompts.h"
 #include "RegularFile.h"
 #include "SafeFileWriter.h"

@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
-
 #include <algorithm>
 
 DocumentController::DocumentController(Factory factory) : factory_(std::move(factory)) {}
@@ -162,8 +161,8 @@ QMenu* DocumentController::makeFileMenu(Document* document, QWidget* parent)
     // one users know.
     menu->addAction(tr("Save &As…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), document,
                     [document] { document->saveAs(); });
-    QAction* revert =
-        menu->addAction(tr("&Revert to Saved"), document, [document] { document->revertToSaved(); });
+    QAction* revert = menu->addAction(tr("&Revert to Saved"), document,
+                                      [document] { document->revertToSaved(); });
     revert->setEnabled(false);
     auto updateRevert = [document, revert] {
         revert->setEnabled(!document->filePath().isEmpty() && document->isEdited());

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,7 +50,6 @@ Q_SIGNALS:
     void lastDocumentClosed();
 
 public:
-
     // Hooks a window's close button to closeDocument.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

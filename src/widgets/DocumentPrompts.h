@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 class QWidget;
@@ -19,7 +18,8 @@ public:
     // "Do you want to save the changes…?" for a modified document.
     virtual SaveAnswer askToSave(QWidget* window, const QString& displayName) = 0;
     // A path to save to, or nothing when cancelled.
-    virtual std::optional<QString> chooseSavePath(QWidget* window, const QString& suggestedName) = 0;
+    virtual std::optional<QString> chooseSavePath(QWidget* window,
+                                                  const QString& suggestedName) = 0;
     // Documents to open; empty when cancelled.
     virtual QStringList chooseOpenPaths(QWidget* window) = 0;
     // "Do you want to revert to the saved document…?"; true to discard the

@@ -1,7 +1,6 @@
 #include "FloatSlider.h"
 
 #include <QSignalBlocker>
-
 #include <algorithm>
 #include <cmath>
 
@@ -59,8 +58,8 @@ void FloatSlider::handleMoved(int position)
 {
     if (syncing_)
         return;
-    const float value = static_cast<float>(double(minimum_) + double(maximum_ - minimum_) *
-                                                                  position / kPositions);
+    const float value =
+        static_cast<float>(double(minimum_) + double(maximum_ - minimum_) * position / kPositions);
     if (value == value_)
         return;
     value_ = std::clamp(value, std::min(minimum_, maximum_), std::max(minimum_, maximum_));

@@ -19,8 +19,7 @@ QSpinBox* sideBox(int value, int maxSide, QWidget* parent)
 } // namespace
 
 ImageExportDialog::ImageExportDialog(QSize proposed, int maxSide, QWidget* parent)
-    : QDialog(parent),
-      width_(sideBox(proposed.width(), maxSide, this)),
+    : QDialog(parent), width_(sideBox(proposed.width(), maxSide, this)),
       height_(sideBox(proposed.height(), maxSide, this))
 {
     setWindowTitle(tr("Export Image"));

@@ -12,8 +12,8 @@ void InflationProgressDialog::operator()(qsizetype consumed, qsizetype total)
     if (total < kThreshold)
         return;
     if (!dialog_) {
-        dialog_ = new QProgressDialog(QObject::tr("Inflating the volume…"), QString(), 0, 1000,
-                                      window_);
+        dialog_ =
+            new QProgressDialog(QObject::tr("Inflating the volume…"), QString(), 0, 1000, window_);
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setMinimumDuration(300);
         shown_ = -1;

@@ -28,5 +28,5 @@ public:
 private:
     QWidget* window_; // non-owning: the document window
     QPointer<QProgressDialog> dialog_;
-    int shown_ = -1;  // the last permille shown
+    int shown_ = -1; // the last permille shown
 };

@@ -98,13 +98,14 @@ bool RenderViewInteraction::wheelTurned(const QWheelEvent& event)
     if (delta == 0)
         return false;
     if (!in2D()) {
-        setSlider(&SettingsSet::zoom3DSlider, ViewNavigation::zoom3D(view_->doc()->settings().zoom3DSlider,
-                                                         delta, rangeOf(&SettingsSet::zoom3DSlider)));
+        setSlider(&SettingsSet::zoom3DSlider,
+                  ViewNavigation::zoom3D(view_->doc()->settings().zoom3DSlider, delta,
+                                         rangeOf(&SettingsSet::zoom3DSlider)));
         return true;
     }
-    const SliceQuad::Input zoomed =
-        ViewNavigation::zoom2D(view2D(), devicePoint(event.position()), delta,
-                               rangeOf(&SettingsSet::zoom2DSlider), rangeOf(&SettingsSet::offsetX2DSlider));
+    const SliceQuad::Input zoomed = ViewNavigation::zoom2D(
+        view2D(), devicePoint(event.position()), delta, rangeOf(&SettingsSet::zoom2DSlider),
+        rangeOf(&SettingsSet::offsetX2DSlider));
     setSlider(&SettingsSet::zoom2DSlider, zoomed.zoom);
     setSlider(&SettingsSet::offsetX2DSlider, zoomed.offsetX);
     setSlider(&SettingsSet::offsetY2DSlider, zoomed.offsetY);
@@ -122,7 +123,8 @@ void RenderViewInteraction::dragTo(QPointF position)
     switch (drag_) {
     case Drag::Rotate: {
         const ViewNavigation::Rotation r = ViewNavigation::rotateByDrag(
-            pressRotation_, moved, rangeOf(&SettingsSet::longitudeSlider), rangeOf(&SettingsSet::latitudeSlider));
+            pressRotation_, moved, rangeOf(&SettingsSet::longitudeSlider),
+            rangeOf(&SettingsSet::latitudeSlider));
         setSlider(&SettingsSet::longitudeSlider, r.longitude);
         setSlider(&SettingsSet::latitudeSlider, r.latitude);
         break;

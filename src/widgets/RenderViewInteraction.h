@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SliceQuad.h"
 #include "SettingsSet.h"
+#include "SliceQuad.h"
 #include "ViewNavigation.h"
 
 #include <QObject>

@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,7 +24,6 @@ constexpr float kSquareSide = 8.0f;
 // Squares are asked for by a signed 16-bit index, so points past this many
 // are neither hit-tested nor drawn.
 constexpr int kMaxSquares = std::numeric_limits<std::int16_t>::max() + 1;
-
 
 // Half-open: the left and bottom edges belong to the square, the right and
 // top edges do not.
@@ -475,8 +473,8 @@ void TransferFunctionView::drawHistogram(QPainter& painter,
         painter.fillRect(QRectF(left, tops[k], 1.0 / dpr, h - tops[k]), kHistogramVeil);
         // The outline: the column's top pixel, and down its sides as far as
         // a lower neighbour leaves them bare.
-        const double below = std::max({tops[k] + 1.0 / dpr, k > 0 ? tops[k - 1] : 0.0,
-                                       k + 1 < n ? tops[k + 1] : 0.0});
+        const double below = std::max(
+            {tops[k] + 1.0 / dpr, k > 0 ? tops[k - 1] : 0.0, k + 1 < n ? tops[k + 1] : 0.0});
         painter.fillRect(QRectF(left, tops[k], 1.0 / dpr, std::min(below, h) - tops[k]),
                          outlineColour(columns[k]));
     }

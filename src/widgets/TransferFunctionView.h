@@ -8,7 +8,6 @@
 #include <QRectF>
 #include <QSize>
 #include <QWidget>
-
 #include <cstdint>
 #include <memory>
 #include <vector>

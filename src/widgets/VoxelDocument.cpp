@@ -3,53 +3,51 @@
 #include "CocoaOpenGLView.h"
 #include "ColourTable.h"
 #include "ColourTableCsv.h"
+#include "DocumentModel.h"
 #include "DocumentPrompts.h"
 #include "ExportPrompts.h"
-#include "DocumentModel.h"
 #include "FatalError.h"
 #include "FloatSlider.h"
 #include "InflationProgressDialog.h"
 #include "NotificationCenter.h"
-#include "PngWriter.h"
 #include "PanelAnimator.h"
+#include "PngWriter.h"
 #include "RenderMethods.h"
 #include "RenderViewInteraction.h"
 #include "SafeFileWriter.h"
 #include "SettingsSet.h"
 #include "SliceQuad.h"
-#include "ViewNavigation.h"
 #include "TransferFunctionChanged.h"
 #include "TransferFunctionMenus.h"
 #include "TransferFunctionView.h"
+#include "ViewNavigation.h"
 #include "Volume.h"
 #include "VolumeSource.h"
 #include "WaitCursor.h"
 #include "ui_VoxelDocument.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
-
-#include <algorithm>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
-#include <QWindow>
-#include <QApplication>
-#include <QAction>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QTimer>
-#include <QLocale>
-
-#include <cmath>
-#include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -79,10 +77,10 @@ VoxelDocument::VoxelDocument()
     // Drags and the wheel in the view go through the panel's controls; the
     // status bar shows the voxel under the pointer.
     interaction_ = new RenderViewInteraction(
-        ui_->oglview, [this](float SettingsSet::*field) { return slider(field); }, window_->statusBar(),
-        ui_->oglview);
-    model_ = std::make_unique<DocumentModel>(*ui_->transferFunction2DView,
-                                             *ui_->transferFunction3DView);
+        ui_->oglview, [this](float SettingsSet::*field) { return slider(field); },
+        window_->statusBar(), ui_->oglview);
+    model_ =
+        std::make_unique<DocumentModel>(*ui_->transferFunction2DView, *ui_->transferFunction3DView);
     shareEditorPoints();
     TransferFunctionMenus::install(ui_->transferFunction2DView, window_.get());
     TransferFunctionMenus::install(ui_->transferFunction3DView, window_.get());
@@ -99,7 +97,8 @@ VoxelDocument::VoxelDocument()
     window_->statusBar()->addPermanentWidget(volumeLabel_);
     ui_->oglview->setInflationProgress(
         [this](qsizetype consumed, qsizetype total) { (*inflationProgress_)(consumed, total); });
-    ui_->oglview->setChosenFileFailureHandler([this](const QString& message, const QString& detail) {
+    ui_->oglview->setChosenFileFailureHandler([this](const QString& message,
+                                                     const QString& detail) {
         volumeFailed_ = true;
         FatalError::writeToStandardError(message + QLatin1Char('\n') + detail + QLatin1Char('\n'));
         if (volumeAlert_)
@@ -117,8 +116,7 @@ VoxelDocument::VoxelDocument()
         fitNewDocumentIn2D();
     });
     NotificationCenter::defaultCenter().addObserver(
-        this, kTransferFunctionChanged,
-        [this](const Notification& n) {
+        this, kTransferFunctionChanged, [this](const Notification& n) {
             // Only this document's own editors edit this document.
             if (n.object == transferFunction2DEditor() || n.object == transferFunction3DEditor())
                 transferFunctionChanged(n);
@@ -240,7 +238,7 @@ void VoxelDocument::documentWasReverted()
     if (RenderMethods::is2D(modus) != RenderMethods::is2D(model_->settings().modusPopUp)) {
         QRect frame = PanelAnimator::frame(settingsPanel());
         frame.setHeight(frame.height() + (RenderMethods::is2D(modus) ? kPanelHeightDifference
-                                                     : -kPanelHeightDifference));
+                                                                     : -kPanelHeightDifference));
         PanelAnimator::setFrame(settingsPanel(), frame, false);
     }
     PanelAnimator::setHidden(view2d(), !RenderMethods::is2D(model_->settings().modusPopUp), false);
@@ -258,9 +256,9 @@ void VoxelDocument::documentWasReverted()
 
 void VoxelDocument::addOpenActions(QMenu* fileMenu)
 {
-    QAction* open = fileMenu->addAction(tr("Open &Volume…"),
-                                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this,
-                                        [this] { openVolume(); });
+    QAction* open =
+        fileMenu->addAction(tr("Open &Volume…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
+                            this, [this] { openVolume(); });
     open->setObjectName(QStringLiteral("openVolumeAction"));
 }
 
@@ -310,12 +308,10 @@ void VoxelDocument::showVolumeName()
     const Volume* volume = oglview()->shownVolume();
     if (!volume)
         return;
-    const QString name = path.isEmpty() ? popUp->itemText(datasetIndex()) : QFileInfo(path).fileName();
-    volumeLabel_->setText(tr("%1 — %2 × %3 × %4")
-                              .arg(name)
-                              .arg(volume->x())
-                              .arg(volume->y())
-                              .arg(volume->z()));
+    const QString name =
+        path.isEmpty() ? popUp->itemText(datasetIndex()) : QFileInfo(path).fileName();
+    volumeLabel_->setText(
+        tr("%1 — %2 × %3 × %4").arg(name).arg(volume->x()).arg(volume->y()).arg(volume->z()));
 }
 
 void VoxelDocument::addExportActions(QMenu* fileMenu)
@@ -350,8 +346,9 @@ void VoxelDocument::exportImage()
     const QSize size = request->size;
     if (size.width() < 1 || size.height() < 1 || size.width() > ExportPrompts::kMaxImageSide ||
         size.height() > ExportPrompts::kMaxImageSide) {
-        showExportError(description, tr("Width and height must each be 1 to %1 pixels.")
-                                         .arg(ExportPrompts::kMaxImageSide));
+        showExportError(
+            description,
+            tr("Width and height must each be 1 to %1 pixels.").arg(ExportPrompts::kMaxImageSide));
         return;
     }
     const QImage image = view->renderImage(size);
@@ -420,17 +417,50 @@ void VoxelDocument::selectDatasetSilently(int index)
 
 // --- Interface parts -----------------------------------------------------
 
-CocoaOpenGLView* VoxelDocument::oglview() const { return ui_->oglview; }
-QWidget* VoxelDocument::settingsPanel() const { return ui_->settingsPanel; }
-QWidget* VoxelDocument::view2d() const { return ui_->view2d; }
-QWidget* VoxelDocument::view3d() const { return ui_->view3d; }
-QLabel* VoxelDocument::sliceLabel() const { return ui_->sliceLabel; }
-QLabel* VoxelDocument::steps2DLabel() const { return ui_->steps2DLabel; }
-QLabel* VoxelDocument::steps3DLabel() const { return ui_->steps3DLabel; }
-QLabel* VoxelDocument::stepsize3DLabel() const { return ui_->stepsize3DLabel; }
-QLineEdit* VoxelDocument::stepsize3DTextField() const { return ui_->stepsize3DTextField; }
-TransferFunctionView* VoxelDocument::transferFunction2DEditor() const { return ui_->transferFunction2DView; }
-TransferFunctionView* VoxelDocument::transferFunction3DEditor() const { return ui_->transferFunction3DView; }
+CocoaOpenGLView* VoxelDocument::oglview() const
+{
+    return ui_->oglview;
+}
+QWidget* VoxelDocument::settingsPanel() const
+{
+    return ui_->settingsPanel;
+}
+QWidget* VoxelDocument::view2d() const
+{
+    return ui_->view2d;
+}
+QWidget* VoxelDocument::view3d() const
+{
+    return ui_->view3d;
+}
+QLabel* VoxelDocument::sliceLabel() const
+{
+    return ui_->sliceLabel;
+}
+QLabel* VoxelDocument::steps2DLabel() const
+{
+    return ui_->steps2DLabel;
+}
+QLabel* VoxelDocument::steps3DLabel() const
+{
+    return ui_->steps3DLabel;
+}
+QLabel* VoxelDocument::stepsize3DLabel() const
+{
+    return ui_->stepsize3DLabel;
+}
+QLineEdit* VoxelDocument::stepsize3DTextField() const
+{
+    return ui_->stepsize3DTextField;
+}
+TransferFunctionView* VoxelDocument::transferFunction2DEditor() const
+{
+    return ui_->transferFunction2DView;
+}
+TransferFunctionView* VoxelDocument::transferFunction3DEditor() const
+{
+    return ui_->transferFunction3DView;
+}
 
 QWidget* VoxelDocument::control(const QString& settingName) const
 {
@@ -555,10 +585,11 @@ void VoxelDocument::connectControl(const SettingDescriptor& setting)
             runHandler(setting.handler, s);
         });
     } else if (auto* popUp = qobject_cast<QComboBox*>(widget)) {
-        connect(popUp, &QComboBox::currentIndexChanged, this, [this, &setting, &record, popUp](int i) {
-            setting.write(record, i);
-            runHandler(setting.handler, popUp);
-        });
+        connect(popUp, &QComboBox::currentIndexChanged, this,
+                [this, &setting, &record, popUp](int i) {
+                    setting.write(record, i);
+                    runHandler(setting.handler, popUp);
+                });
     } else if (auto* button = qobject_cast<QCheckBox*>(widget)) {
         connect(button, &QCheckBox::toggled, this, [this, &setting, &record, button](bool on) {
             setting.write(record, on ? 1 : 0);
@@ -573,12 +604,18 @@ void VoxelDocument::runHandler(SettingHandler handler, QObject* sender)
     // next tick: a drag follows the pointer.
     oglview()->update();
     switch (handler) {
-    case SettingHandler::Redraw: return settingsChanged(sender);
-    case SettingHandler::Mode: return modusSettingsChanged(sender);
-    case SettingHandler::Method2D: return method2DSettingsChanged(sender);
-    case SettingHandler::StepSwitch: return stepsizeSettingsChanged(sender);
-    case SettingHandler::Steps3D: return stepsize3DSettingsChanged(sender);
-    case SettingHandler::Dataset: return dataSettingsChanged(sender);
+    case SettingHandler::Redraw:
+        return settingsChanged(sender);
+    case SettingHandler::Mode:
+        return modusSettingsChanged(sender);
+    case SettingHandler::Method2D:
+        return method2DSettingsChanged(sender);
+    case SettingHandler::StepSwitch:
+        return stepsizeSettingsChanged(sender);
+    case SettingHandler::Steps3D:
+        return stepsize3DSettingsChanged(sender);
+    case SettingHandler::Dataset:
+        return dataSettingsChanged(sender);
     }
 }
 
@@ -593,7 +630,8 @@ void VoxelDocument::showInControl(const SettingDescriptor& setting)
     } else if (auto* popUp = qobject_cast<QComboBox*>(widget)) {
         // An index the pop-up does not have stays in the record (the passes
         // treat it as they do any index); the pop-up then shows no item.
-        popUp->setCurrentIndex(record.*setting.intField < popUp->count() ? record.*setting.intField : -1);
+        popUp->setCurrentIndex(record.*setting.intField < popUp->count() ? record.*setting.intField
+                                                                         : -1);
     } else if (auto* button = qobject_cast<QCheckBox*>(widget)) {
         button->setChecked(record.*setting.intField != 0);
         record.*setting.intField = button->isChecked() ? 1 : 0;
@@ -670,10 +708,10 @@ void VoxelDocument::placeWindow()
     const int cascade = kCascadeStep * openDocumentWindows();
     const int room = area.width() - 2 * margin - kPanelGap - settingsPanel()->width() -
                      kCascadeStep * kCascadeRoom;
-    const int width = room >= area.width() / 2 ? std::min(room, area.width() * 4 / 5)
-                                               : area.width() * 4 / 5;
-    const int height = std::min(area.height() * 4 / 5,
-                                area.height() - 2 * margin - kCascadeStep * kCascadeRoom);
+    const int width =
+        room >= area.width() / 2 ? std::min(room, area.width() * 4 / 5) : area.width() * 4 / 5;
+    const int height =
+        std::min(area.height() * 4 / 5, area.height() - 2 * margin - kCascadeStep * kCascadeRoom);
     window_->resize(width, height);
     window_->move(area.topLeft() + QPoint(margin, margin) + QPoint(cascade, cascade));
     placePanel();
@@ -730,8 +768,8 @@ void VoxelDocument::setRotation(float longitude, float latitude, float orientati
     s.longitudeSlider = longitude;
     s.latitudeSlider = latitude;
     s.orientationSlider = orientation;
-    for (float SettingsSet::*field :
-         {&SettingsSet::longitudeSlider, &SettingsSet::latitudeSlider, &SettingsSet::orientationSlider})
+    for (float SettingsSet::*field : {&SettingsSet::longitudeSlider, &SettingsSet::latitudeSlider,
+                                      &SettingsSet::orientationSlider})
         showInControl(setting(field));
 }
 
@@ -793,9 +831,9 @@ void VoxelDocument::stepsize3DSettingsChanged(QObject* sender)
     // Rays take whole steps (the pass truncates the slider's value), so the
     // field counts them; a step length shows as it is.
     const bool fixedSteps = model_->settings().stepsize3DButton == 1;
-    ui_->stepsize3DTextField->setText(
-        fixedSteps ? QString::number(int(ui_->steps3DSlider->floatValue()))
-                   : ui_->stepsize3DSlider->valueText());
+    ui_->stepsize3DTextField->setText(fixedSteps
+                                          ? QString::number(int(ui_->steps3DSlider->floatValue()))
+                                          : ui_->stepsize3DSlider->valueText());
     if (sender)
         markEdited();
 }
@@ -809,8 +847,8 @@ void VoxelDocument::stepsFieldEdited()
     if (!ok)
         value = QLocale::c().toDouble(text, &ok);
     if (ok && std::isfinite(value)) {
-        FloatSlider* slider = model_->settings().stepsize3DButton == 1 ? ui_->steps3DSlider
-                                                                      : ui_->stepsize3DSlider;
+        FloatSlider* slider =
+            model_->settings().stepsize3DButton == 1 ? ui_->steps3DSlider : ui_->stepsize3DSlider;
         slider->setFloatValue(float(value));
     }
     // Shows what holds now, also after text that was not a number.

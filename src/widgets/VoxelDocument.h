@@ -7,7 +7,6 @@
 #include "SettingsSet.h"
 
 #include <QSize>
-
 #include <functional>
 #include <memory>
 
@@ -53,7 +52,8 @@ public:
 
     // Document
     std::optional<QByteArray> dataOfType(const QString& typeName, DocumentError* error) override;
-    bool readFromData(const QByteArray& data, const QString& typeName, DocumentError* error) override;
+    bool readFromData(const QByteArray& data, const QString& typeName,
+                      DocumentError* error) override;
     void makeWindow() override;
     QWidget* window() const override;
     void documentWasReverted() override;
@@ -166,14 +166,14 @@ private:
     RenderViewInteraction* interaction_ = nullptr; // a child of the render view
     FileChooser* chooserOverride_ = nullptr;
     AnsweredFileChooser answeredChooser_;
-    QLabel* volumeLabel_ = nullptr;  // the status bar's name and extents
-    QString chooseFileTitle_;        // the file entry's title while no file is shown
+    QLabel* volumeLabel_ = nullptr; // the status bar's name and extents
+    QString chooseFileTitle_;       // the file entry's title while no file is shown
     bool datasetJustChanged_ = false;
     bool fittedIn2D_ = false;
     VolumeAlert volumeAlert_;
     bool volumeFailed_ = false;
-    bool panelPending_ = false;  // to show once the window is on screen
-    bool panelClosed_ = false;   // by the user, with its close button
-    bool panelReturns_ = false;  // on this window's next activation
-    int shownDataset_ = 0; // the dataset index of the volume on screen
+    bool panelPending_ = false; // to show once the window is on screen
+    bool panelClosed_ = false;  // by the user, with its close button
+    bool panelReturns_ = false; // on this window's next activation
+    int shownDataset_ = 0;      // the dataset index of the volume on screen
 };

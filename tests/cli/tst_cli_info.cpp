@@ -1,5 +1,5 @@
-#include "CliTestSupport.h"
 #include "../core/VolumeFixtures.h"
+#include "CliTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,11 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
+#include <bzlib.h>
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <bzlib.h>
 
 using clitest::cli;
 using clitest::Run;
@@ -109,8 +107,8 @@ void TestCliInfo::reportsBadFiles_data()
     const QByteArray good = volumeBlock(3, 2, 1, {1, 2, 3, 4, 5, 6});
     const QByteArray packed = compress(good);
     const QByteArray expected = "header says 3 × 2 × 1, so 18 bytes are expected; ";
-    QTest::newRow("one byte added") << "plus.dat" << good + 'x'
-                                    << kFormatError + expected + "the file has 19\n";
+    QTest::newRow("one byte added")
+        << "plus.dat" << good + 'x' << kFormatError + expected + "the file has 19\n";
     QTest::newRow("one byte removed") << "minus.dat" << good.left(good.size() - 1)
                                       << kFormatError + expected + "the file has 17\n";
     QTest::newRow("shorter than a header")
@@ -122,22 +120,25 @@ void TestCliInfo::reportsBadFiles_data()
     QTest::newRow("missing .bz2") << "missing.dat.bz2" << QByteArray()
                                   << kFormatError + "no such file\n";
     QTest::newRow("zero extent") << "zero.dat" << volumeBlock(0, 4, 4, {})
-                                 << kFormatError + "header says 0 × 4 × 4: a volume without voxels\n";
+                                 << kFormatError +
+                                        "header says 0 × 4 × 4: a volume without voxels\n";
     QTest::newRow("compressed but named .dat")
         << "packed.dat" << packed
-        << kFormatError + "header says 23106 × 14696 × 16689, so 11334026471334 bytes are "
-                          "expected; the file has " + QByteArray::number(packed.size()) + "\n";
+        << kFormatError +
+               "header says 23106 × 14696 × 16689, so 11334026471334 bytes are "
+               "expected; the file has " +
+               QByteArray::number(packed.size()) + "\n";
     QTest::newRow("plain but named .bz2") << "plain.dat.bz2" << good << kBzip2Error;
-    QTest::newRow("truncated .bz2") << "cut.dat.bz2" << packed.left(packed.size() - 1)
-                                    << kBzip2Error;
+    QTest::newRow("truncated .bz2")
+        << "cut.dat.bz2" << packed.left(packed.size() - 1) << kBzip2Error;
     QTest::newRow("empty .bz2") << "empty.dat.bz2" << QByteArray("") << kBzip2Error;
     QTest::newRow("inflates to a bad length")
-        << "bad.dat.bz2" << compress(good + 'x')
-        << kFormatError + expected + "the file has 19\n";
+        << "bad.dat.bz2" << compress(good + 'x') << kFormatError + expected + "the file has 19\n";
     // What inflates far past its header is stopped there.
     QTest::newRow("a decompression bomb")
         << "bomb.dat.bz2" << compress(volumeBlock(1, 1, 1, {7}) + QByteArray(5'000'000, '\0'))
-        << kFormatError + "header says 1 × 1 × 1, so 8 bytes are expected; the file inflates to more\n";
+        << kFormatError +
+               "header says 1 × 1 × 1, so 8 bytes are expected; the file inflates to more\n";
 }
 
 void TestCliInfo::reportsBadFiles()
@@ -145,8 +146,7 @@ void TestCliInfo::reportsBadFiles()
     QFETCH(QString, file);
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, error);
-    const QString path =
-        content.isNull() ? QDir(dir_.path()).filePath(file) : write(file, content);
+    const QString path = content.isNull() ? QDir(dir_.path()).filePath(file) : write(file, content);
     const Run r = cli({QStringLiteral("info"), path});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err, error);
@@ -157,8 +157,10 @@ void TestCliInfo::builtInDatasets_data()
 {
     QTest::addColumn<QString>("index");
     QTest::addColumn<QString>("resource");
-    QTest::newRow("0") << "0" << "stagbeetle277x277x164";
-    QTest::newRow("1") << "1" << "XMasTree";
+    QTest::newRow("0") << "0"
+                       << "stagbeetle277x277x164";
+    QTest::newRow("1") << "1"
+                       << "XMasTree";
 }
 
 void TestCliInfo::builtInDatasets()
@@ -189,7 +191,9 @@ void TestCliInfo::usage()
     QVERIFY(help.out.contains("quenfar-cli info VOLUME"));
     QCOMPARE(cli({}).exitCode, 2);
     QCOMPARE(cli({QStringLiteral("info")}).exitCode, 2);
-    QCOMPARE(cli({QStringLiteral("info"), QStringLiteral("--dataset"), QStringLiteral("7")}).exitCode, 2);
+    QCOMPARE(
+        cli({QStringLiteral("info"), QStringLiteral("--dataset"), QStringLiteral("7")}).exitCode,
+        2);
     QCOMPARE(cli({QStringLiteral("frobnicate")}).exitCode, 2);
 }
 
@@ -205,7 +209,8 @@ void TestCliInfo::aNameThatIsNotUtf8Opens()
     ::close(fd);
     QProcess p;
     p.start(QStringLiteral("/bin/sh"),
-            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" info \"$1$(printf '/caf\\351.dat')\""),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec \"$0\" info \"$1$(printf '/caf\\351.dat')\""),
              QStringLiteral(QUENFAR_BIN_DIR "/quenfar-cli"), dir_.path()});
     QVERIFY(p.waitForFinished(60000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());

@@ -2,10 +2,9 @@
 // synthetic volumes, the timing output of --frames, documents and --set,
 // and the exit codes of bad input and bad usage.
 
-#include "CliTestSupport.h"
 #include "../FullDisk.h"
 #include "../core/VolumeFixtures.h"
-
+#include "CliTestSupport.h"
 #include "DocumentModel.h"
 
 #include <QBuffer>
@@ -20,7 +19,8 @@ namespace {
 
 using clitest::Run;
 
-Run cli(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+Run cli(const QStringList& args,
+        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     return clitest::cli(QStringList{QStringLiteral("render")} + args, env);
 }
@@ -121,16 +121,23 @@ void TestCliRender::writesAPngOfTheRequestedSize()
 void TestCliRender::framesPrintsTheMedian()
 {
     const QString out = dir_.filePath(QStringLiteral("frames.png"));
-    const Run r = cli({QStringLiteral("--volume"), volume_, QStringLiteral("--size"),
-                       QStringLiteral("80x60"), QStringLiteral("--out"), out,
-                       QStringLiteral("--frames"), QStringLiteral("3")});
+    const Run r =
+        cli({QStringLiteral("--volume"), volume_, QStringLiteral("--size"), QStringLiteral("80x60"),
+             QStringLiteral("--out"), out, QStringLiteral("--frames"), QStringLiteral("3")});
     QVERIFY2(r.exitCode == 0, r.err.constData());
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
-    QVERIFY2(QRegularExpression(QStringLiteral("^first frame: \\d+ ms after process start \\(\\d+ ms before main\\)$"))
-                 .match(QString::fromUtf8(lines[0])).hasMatch(), lines[0].constData());
-    QVERIFY2(QRegularExpression(QStringLiteral("^median: \\d+\\.\\d\\d ms per frame over 3 frames at 80x60$"))
-                 .match(QString::fromUtf8(lines[1])).hasMatch(), lines[1].constData());
+    QVERIFY2(
+        QRegularExpression(
+            QStringLiteral("^first frame: \\d+ ms after process start \\(\\d+ ms before main\\)$"))
+            .match(QString::fromUtf8(lines[0]))
+            .hasMatch(),
+        lines[0].constData());
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("^median: \\d+\\.\\d\\d ms per frame over 3 frames at 80x60$"))
+                 .match(QString::fromUtf8(lines[1]))
+                 .hasMatch(),
+             lines[1].constData());
     QCOMPARE(QImage(out).size(), QSize(80, 60));
 }
 
@@ -175,9 +182,9 @@ void TestCliRender::badVolumeFailsWithTheMessage()
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, message);
     const QString bad = write(QStringLiteral("bad.dat"), bytes);
-    const Run r = cli({QStringLiteral("--volume"), bad, QStringLiteral("--size"),
-                       QStringLiteral("32x32"), QStringLiteral("--out"),
-                       dir_.filePath(QStringLiteral("never.png"))});
+    const Run r =
+        cli({QStringLiteral("--volume"), bad, QStringLiteral("--size"), QStringLiteral("32x32"),
+             QStringLiteral("--out"), dir_.filePath(QStringLiteral("never.png"))});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(message), r.err.constData());
     QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("never.png"))));
@@ -201,12 +208,15 @@ void TestCliRender::aFullDiskFailsAndKeepsTheOldPng()
                        QStringLiteral("32x32"), QStringLiteral("--out"), out});
     QCOMPARE(r.exitCode, 1);
     const QByteArray message =
-        QStringLiteral("quenfar-cli render: can't write \"%1\": No space left on device\n").arg(out).toUtf8();
+        QStringLiteral("quenfar-cli render: can't write \"%1\": No space left on device\n")
+            .arg(out)
+            .toUtf8();
     QVERIFY2(r.err.contains(message), r.err.constData());
     QFile kept(out);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), old);
-    QCOMPARE(disk.entries(), (QStringList{QString::fromLatin1(FullDisk::kFiller), QStringLiteral("old.png")}));
+    QCOMPARE(disk.entries(),
+             (QStringList{QString::fromLatin1(FullDisk::kFiller), QStringLiteral("old.png")}));
 }
 
 void TestCliRender::usageErrors_data()
@@ -219,22 +229,22 @@ void TestCliRender::usageErrors_data()
     QTest::newRow("zero size") << QStringList{QStringLiteral("--size"), QStringLiteral("0x10"),
                                               QStringLiteral("--out"), QStringLiteral("x.png")};
     QTest::newRow("dataset 2") << QStringList{QStringLiteral("--dataset"), QStringLiteral("2"),
-                                              QStringLiteral("--size"), QStringLiteral("10x10"),
-                                              QStringLiteral("--out"), QStringLiteral("x.png")};
-    QTest::newRow("dataset and volume")
-        << QStringList{QStringLiteral("--dataset"), QStringLiteral("0"), QStringLiteral("--volume"),
-                       QStringLiteral("v.dat"), QStringLiteral("--size"), QStringLiteral("10x10"),
-                       QStringLiteral("--out"), QStringLiteral("x.png")};
-    QTest::newRow("frames 0") << QStringList{QStringLiteral("--size"), QStringLiteral("10x10"),
-                                             QStringLiteral("--out"), QStringLiteral("x.png"),
+                                              QStringLiteral("--size"),    QStringLiteral("10x10"),
+                                              QStringLiteral("--out"),     QStringLiteral("x.png")};
+    QTest::newRow("dataset and volume") << QStringList{
+        QStringLiteral("--dataset"), QStringLiteral("0"),      QStringLiteral("--volume"),
+        QStringLiteral("v.dat"),     QStringLiteral("--size"), QStringLiteral("10x10"),
+        QStringLiteral("--out"),     QStringLiteral("x.png")};
+    QTest::newRow("frames 0") << QStringList{QStringLiteral("--size"),   QStringLiteral("10x10"),
+                                             QStringLiteral("--out"),    QStringLiteral("x.png"),
                                              QStringLiteral("--frames"), QStringLiteral("0")};
     QTest::newRow("missing value") << QStringList{QStringLiteral("--size")};
-    QTest::newRow("unknown setting") << QStringList{QStringLiteral("--size"), QStringLiteral("10x10"),
-                                                    QStringLiteral("--out"), QStringLiteral("x.png"),
-                                                    QStringLiteral("--set"), QStringLiteral("bogusSlider=1")};
-    QTest::newRow("setting without a number")
-        << QStringList{QStringLiteral("--size"), QStringLiteral("10x10"), QStringLiteral("--out"),
-                       QStringLiteral("x.png"), QStringLiteral("--set"), QStringLiteral("zoom3DSlider=wide")};
+    QTest::newRow("unknown setting") << QStringList{
+        QStringLiteral("--size"), QStringLiteral("10x10"), QStringLiteral("--out"),
+        QStringLiteral("x.png"),  QStringLiteral("--set"), QStringLiteral("bogusSlider=1")};
+    QTest::newRow("setting without a number") << QStringList{
+        QStringLiteral("--size"), QStringLiteral("10x10"), QStringLiteral("--out"),
+        QStringLiteral("x.png"),  QStringLiteral("--set"), QStringLiteral("zoom3DSlider=wide")};
 }
 
 void TestCliRender::usageErrors()
@@ -250,9 +260,10 @@ void TestCliRender::noDisplayIsReported()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
-    const Run r = cli({QStringLiteral("--volume"), volume_, QStringLiteral("--size"),
-                       QStringLiteral("8x8"), QStringLiteral("--out"), dir_.filePath(QStringLiteral("none.png"))},
-                      env);
+    const Run r =
+        cli({QStringLiteral("--volume"), volume_, QStringLiteral("--size"), QStringLiteral("8x8"),
+             QStringLiteral("--out"), dir_.filePath(QStringLiteral("none.png"))},
+            env);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains("needs a display"), r.err.constData());
 }

@@ -10,11 +10,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
-
 #include <bit>
 #include <cstdint>
+#include <sys/stat.h>
 
 using clitest::cli;
 using clitest::Run;
@@ -290,7 +288,8 @@ void TestCliShow::onlyRegularFilesAreRead()
                                        std::pair(dir_.path(), QByteArray("is a directory"))}) {
         const Run r = cli({QStringLiteral("show"), path});
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, "quenfar-cli: cannot read " + QFile::encodeName(path) + ": " + reason + '\n');
+        QCOMPARE(r.err,
+                 "quenfar-cli: cannot read " + QFile::encodeName(path) + ": " + reason + '\n');
     }
 }
 

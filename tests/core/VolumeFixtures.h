@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QtEndian>
-
 #include <cstdint>
 #include <vector>
 

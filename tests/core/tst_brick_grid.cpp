@@ -1,9 +1,7 @@
 #include "BrickGrid.h"
-
 #include "VolumeFixtures.h"
 
 #include <QTest>
-
 #include <tuple>
 
 namespace {
@@ -56,8 +54,10 @@ static std::size_t brickIndex(int i, int j, int k)
 void TestBrickGrid::gridIsThirtyTwoPerAxis()
 {
     for (const auto& [x, y, z] : {std::tuple{17, 8, 1}, std::tuple{277, 277, 164}}) {
-        const QByteArray block = uniformVolume(std::uint16_t(x), std::uint16_t(y), std::uint16_t(z), 100);
-        const BrickGrid g = BrickGrid::compute(std::uint16_t(x), std::uint16_t(y), std::uint16_t(z), voxelsOf(block));
+        const QByteArray block =
+            uniformVolume(std::uint16_t(x), std::uint16_t(y), std::uint16_t(z), 100);
+        const BrickGrid g = BrickGrid::compute(std::uint16_t(x), std::uint16_t(y), std::uint16_t(z),
+                                               voxelsOf(block));
         QCOMPARE(g.brickCount(), std::size_t(32 * 32 * 32));
         QCOMPARE(g.occupancy(ColourTable::Bytes{}).size(), std::size_t(4 * 32 * 32 * 32));
     }
@@ -122,11 +122,11 @@ void TestBrickGrid::boundaryBricksCountTheBlackBorder()
 
 void TestBrickGrid::occupancyFollowsTheTable_data()
 {
-    QTest::addColumn<int>("first");        // opaque window of the table
+    QTest::addColumn<int>("first"); // opaque window of the table
     QTest::addColumn<int>("last");
     QTest::addColumn<int>("opacity");
-    QTest::addColumn<bool>("visible");     // R
-    QTest::addColumn<bool>("surface");     // G
+    QTest::addColumn<bool>("visible"); // R
+    QTest::addColumn<bool>("surface"); // G
 
     // The volume below sits at table position 100.48: filtering mixes
     // entries 100 and 101, the margin adds 99 and 102.

@@ -20,7 +20,8 @@ const QString kGenerator = QStringLiteral(QUENFAR_BIN_DIR "/quenfar-datagen");
 const QString kBeetle = QStringLiteral("stagbeetle277x277x164.dat.bz2");
 const QString kTree = QStringLiteral("XMasTree.dat.bz2");
 
-QByteArray readFile(const QString& path) {
+QByteArray readFile(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -35,7 +36,8 @@ struct Inflation {
     QByteArray content;
 };
 
-Inflation inflateFirstStream(const QByteArray& compressed) {
+Inflation inflateFirstStream(const QByteArray& compressed)
+{
     Inflation result;
     bz_stream stream{};
     if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK)
@@ -62,7 +64,8 @@ Inflation inflateFirstStream(const QByteArray& compressed) {
 }
 
 // The inflated datasets, each read and inflated once for the whole run.
-const QByteArray& dataset(const QString& name) {
+const QByteArray& dataset(const QString& name)
+{
     static std::map<QString, QByteArray> cache;
     auto found = cache.find(name);
     if (found == cache.end()) {
@@ -75,7 +78,8 @@ const QByteArray& dataset(const QString& name) {
 
 // The 16-bit word at `index` (0–2 the extents, then the voxels); 0 past the
 // end, so that a short block fails the checks instead of reading beyond it.
-std::uint16_t word(const QByteArray& block, qsizetype index) {
+std::uint16_t word(const QByteArray& block, qsizetype index)
+{
     if (index < 0 || 2 * index + 2 > block.size())
         return 0;
     return qFromLittleEndian<std::uint16_t>(block.constData() + 2 * index);
@@ -87,17 +91,20 @@ struct Extents {
     int z;
 };
 
-Extents extentsOf(const QByteArray& block) {
+Extents extentsOf(const QByteArray& block)
+{
     return {word(block, 0), word(block, 1), word(block, 2)};
 }
 
-std::uint16_t voxel(const QByteArray& block, int i, int j, int k) {
+std::uint16_t voxel(const QByteArray& block, int i, int j, int k)
+{
     const Extents e = extentsOf(block);
     return word(block, 3 + qsizetype(i) + qsizetype(e.x) * (j + qsizetype(e.y) * k));
 }
 
 // Counts of voxels per value, air included.
-std::vector<qint64> histogram(const QByteArray& block) {
+std::vector<qint64> histogram(const QByteArray& block)
+{
     std::vector<qint64> counts(65536, 0);
     const auto* bytes = reinterpret_cast<const uchar*>(block.constData());
     for (qsizetype at = 6; at + 1 < block.size(); at += 2)
@@ -105,14 +112,16 @@ std::vector<qint64> histogram(const QByteArray& block) {
     return counts;
 }
 
-qint64 countIn(const std::vector<qint64>& counts, int from, int to) {
+qint64 countIn(const std::vector<qint64>& counts, int from, int to)
+{
     qint64 sum = 0;
     for (int v = from; v < to; ++v)
         sum += counts[std::size_t(v)];
     return sum;
 }
 
-QByteArray runGenerator(const QStringList& arguments, int* exitCode, QByteArray* errors) {
+QByteArray runGenerator(const QStringList& arguments, int* exitCode, QByteArray* errors)
+{
     QProcess process;
     process.start(kGenerator, arguments);
     if (!process.waitForFinished(240000)) {
@@ -126,7 +135,8 @@ QByteArray runGenerator(const QStringList& arguments, int* exitCode, QByteArray*
     return process.readAllStandardOutput();
 }
 
-void addBothDatasets() {
+void addBothDatasets()
+{
     QTest::newRow("beetle") << kBeetle;
     QTest::newRow("tree") << kTree;
 }
@@ -136,7 +146,7 @@ void addBothDatasets() {
 class TestBuiltinDatasets : public QObject {
     Q_OBJECT
 
-  private Q_SLOTS:
+private Q_SLOTS:
     void isOneCompleteBzip2Stream_data();
     void isOneCompleteBzip2Stream();
     void loadsWithItsExtents_data();
@@ -152,12 +162,14 @@ class TestBuiltinDatasets : public QObject {
     void generatorFailsWithAMessage();
 };
 
-void TestBuiltinDatasets::isOneCompleteBzip2Stream_data() {
+void TestBuiltinDatasets::isOneCompleteBzip2Stream_data()
+{
     QTest::addColumn<QString>("name");
     addBothDatasets();
 }
 
-void TestBuiltinDatasets::isOneCompleteBzip2Stream() {
+void TestBuiltinDatasets::isOneCompleteBzip2Stream()
+{
     QFETCH(QString, name);
     const QByteArray compressed = readFile(kDataDir + name);
     QVERIFY2(!compressed.isEmpty(), qPrintable(QStringLiteral("cannot read ") + kDataDir + name));
@@ -169,7 +181,8 @@ void TestBuiltinDatasets::isOneCompleteBzip2Stream() {
     QCOMPARE(inflation.content, dataset(name));
 }
 
-void TestBuiltinDatasets::loadsWithItsExtents_data() {
+void TestBuiltinDatasets::loadsWithItsExtents_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("y");
@@ -178,7 +191,8 @@ void TestBuiltinDatasets::loadsWithItsExtents_data() {
     QTest::newRow("tree upright along z") << kTree << 192 << 192 << 256;
 }
 
-void TestBuiltinDatasets::loadsWithItsExtents() {
+void TestBuiltinDatasets::loadsWithItsExtents()
+{
     QFETCH(QString, name);
     QFETCH(int, x);
     QFETCH(int, y);
@@ -193,12 +207,14 @@ void TestBuiltinDatasets::loadsWithItsExtents() {
     QVERIFY(volume.statistics().maxsum > 0.0f);
 }
 
-void TestBuiltinDatasets::holdsTwelveBitIntensitiesWithAirOutside_data() {
+void TestBuiltinDatasets::holdsTwelveBitIntensitiesWithAirOutside_data()
+{
     QTest::addColumn<QString>("name");
     addBothDatasets();
 }
 
-void TestBuiltinDatasets::holdsTwelveBitIntensitiesWithAirOutside() {
+void TestBuiltinDatasets::holdsTwelveBitIntensitiesWithAirOutside()
+{
     QFETCH(QString, name);
     const QByteArray& block = dataset(name);
     QVERIFY(!block.isEmpty());
@@ -225,7 +241,8 @@ void TestBuiltinDatasets::holdsTwelveBitIntensitiesWithAirOutside() {
     QVERIFY(counts[0] < total);
 }
 
-void TestBuiltinDatasets::hasSeparateDensityPopulations_data() {
+void TestBuiltinDatasets::hasSeparateDensityPopulations_data()
+{
     // Two populations of voxels (each a band of intensities) with a band of
     // the same width between them that holds far fewer voxels: the materials
     // stay apart, so a transfer function can pick one of them.
@@ -238,7 +255,8 @@ void TestBuiltinDatasets::hasSeparateDensityPopulations_data() {
     QTest::newRow("tree needle core and needle tips") << kTree << 700 << 1050 << 1500 << 300;
 }
 
-void TestBuiltinDatasets::hasSeparateDensityPopulations() {
+void TestBuiltinDatasets::hasSeparateDensityPopulations()
+{
     QFETCH(QString, name);
     QFETCH(int, low);
     QFETCH(int, valley);
@@ -260,7 +278,8 @@ void TestBuiltinDatasets::hasSeparateDensityPopulations() {
     QVERIFY2(highCount > 2 * valleyCount, counted.constData());
 }
 
-void TestBuiltinDatasets::beetleShellIsDenserThanItsInterior_data() {
+void TestBuiltinDatasets::beetleShellIsDenserThanItsInterior_data()
+{
     // A point deep inside each main body part, off the mid-line seam.
     QTest::addColumn<int>("i");
     QTest::addColumn<int>("j");
@@ -270,7 +289,8 @@ void TestBuiltinDatasets::beetleShellIsDenserThanItsInterior_data() {
     QTest::newRow("head") << 153 << 186 << 91;
 }
 
-void TestBuiltinDatasets::beetleShellIsDenserThanItsInterior() {
+void TestBuiltinDatasets::beetleShellIsDenserThanItsInterior()
+{
     QFETCH(int, i);
     QFETCH(int, j);
     QFETCH(int, k);
@@ -290,7 +310,8 @@ void TestBuiltinDatasets::beetleShellIsDenserThanItsInterior() {
     QVERIFY(top + 1 < extentsOf(block).z); // air above the back
 }
 
-void TestBuiltinDatasets::generatorWritesTheSameBytesAgain() {
+void TestBuiltinDatasets::generatorWritesTheSameBytesAgain()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString outDir = dir.filePath(QStringLiteral("out"));
@@ -308,14 +329,16 @@ void TestBuiltinDatasets::generatorWritesTheSameBytesAgain() {
     }
 }
 
-void TestBuiltinDatasets::generatorFailsWithAMessage_data() {
+void TestBuiltinDatasets::generatorFailsWithAMessage_data()
+{
     QTest::addColumn<bool>("withOutDir");
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("no output directory") << false << QByteArray("usage: quenfar-datagen OUTDIR\n");
     QTest::newRow("output directory under a file") << true << QByteArray("quenfar-datagen: ");
 }
 
-void TestBuiltinDatasets::generatorFailsWithAMessage() {
+void TestBuiltinDatasets::generatorFailsWithAMessage()
+{
     QFETCH(bool, withOutDir);
     QFETCH(QByteArray, message);
     QTemporaryDir dir;

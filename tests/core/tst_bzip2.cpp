@@ -5,10 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
-
-#include <bzlib.h>
-
 #include <algorithm>
+#include <bzlib.h>
 #include <vector>
 
 namespace {
@@ -18,8 +16,9 @@ QByteArray compress(const QByteArray& content)
     // Worst case for bzip2 is a little over the input size.
     unsigned int size = static_cast<unsigned int>(content.size() + content.size() / 100 + 600);
     QByteArray out(static_cast<qsizetype>(size), '\0');
-    const int rc = BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(content.constData()),
-                                            static_cast<unsigned int>(content.size()), 9, 0, 0);
+    const int rc =
+        BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(content.constData()),
+                                 static_cast<unsigned int>(content.size()), 9, 0, 0);
     if (rc != BZ_OK)
         qFatal("BZ2_bzBuffToBuffCompress failed: %d", rc);
     out.resize(static_cast<qsizetype>(size));
@@ -158,10 +157,11 @@ void TestBzip2::reportsProgressThroughTheInput()
     const QByteArray content = pseudoRandom(1'500'000, 21);
     const QByteArray compressed = compress(content) + QByteArray("trailing");
     std::vector<qsizetype> seen;
-    QCOMPARE(bunzip2(compressed, [&](qsizetype consumed, qsizetype total) {
-                 QCOMPARE(total, compressed.size());
-                 seen.push_back(consumed);
-             }),
+    QCOMPARE(bunzip2(compressed,
+                     [&](qsizetype consumed, qsizetype total) {
+                         QCOMPARE(total, compressed.size());
+                         seen.push_back(consumed);
+                     }),
              content);
     QVERIFY(seen.size() > 100); // one call per chunk of output
     QVERIFY(std::is_sorted(seen.begin(), seen.end()));
@@ -175,7 +175,7 @@ void TestBzip2::boundStopsInflationJustPastIt_data()
     // 2 MB that bzip2 cannot shrink: three blocks of level 9, so corruption
     // late in the stream lies in a block after the first.
     QTest::addColumn<qsizetype>("bound");
-    QTest::addColumn<double>("corruptAt"); // fraction of the compressed bytes; 0: none
+    QTest::addColumn<double>("corruptAt");       // fraction of the compressed bytes; 0: none
     QTest::addColumn<qsizetype>("expectedSize"); // -1: the bzip2 error
     const qsizetype all = 2'000'000;
     QTest::newRow("far below") << qsizetype(1000) << 0.0 << qsizetype(1001);
@@ -228,8 +228,9 @@ void TestBzip2::boundDecidedFromTheFirstBytes()
     QCOMPARE(asked.size(), std::size_t(1));
     QVERIFY(asked[0] > 0);
     // A bound that never decides lets the whole stream through.
-    QCOMPARE(bunzip2(compress(content), {}, [](QByteArrayView) { return std::optional<qsizetype>(); }),
-             content);
+    QCOMPARE(
+        bunzip2(compress(content), {}, [](QByteArrayView) { return std::optional<qsizetype>(); }),
+        content);
 }
 
 void TestBzip2::conformanceCollection_data()
@@ -253,9 +254,8 @@ void TestBzip2::conformanceCollection_data()
         QVERIFY2(f.size() >= 4, line.constData());
         const bool inflates = f[1] == "inflate";
         QVERIFY2(inflates || f[1] == "fail", line.constData());
-        QTest::newRow(f[0].constData())
-            << dir.filePath(QString::fromUtf8(f[0])) << inflates
-            << (inflates ? f[2].toLongLong() : qint64(-1)) << f[3];
+        QTest::newRow(f[0].constData()) << dir.filePath(QString::fromUtf8(f[0])) << inflates
+                                        << (inflates ? f[2].toLongLong() : qint64(-1)) << f[3];
     }
 }
 

@@ -3,7 +3,6 @@
 #include "TransferFunction.h"
 
 #include <QTest>
-
 #include <limits>
 
 using PointList = TransferFunction::PointList;

@@ -14,10 +14,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <bit>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <limits>
 
 using PointList = TransferFunction::PointList;
@@ -205,13 +204,27 @@ void TestDocumentFile::writtenLayout()
     const PropertyListValue::Dictionary& entries = *root->asDictionary();
     QCOMPARE(entries.size(), std::size_t(21));
     QStringList keys;
-    for (const char* key : {
-        "steps2DSlider",   "steps3DSlider",   "stepsize3DSlider",  "stepsize3DButton",
-        "sliceSlider",     "offsetX2DSlider", "offsetY2DSlider",   "zoom2DSlider",
-        "latitudeSlider",  "longitudeSlider", "orientationSlider", "offsetX3DSlider",
-        "offsetY3DSlider", "zoom3DSlider",    "directionPopUp",    "datasetPopUp",
-        "modusPopUp",      "method2DPopUp",   "method3DPopUp",     "transferFunction2DView",
-        "transferFunction3DView"})
+    for (const char* key : {"steps2DSlider",
+                            "steps3DSlider",
+                            "stepsize3DSlider",
+                            "stepsize3DButton",
+                            "sliceSlider",
+                            "offsetX2DSlider",
+                            "offsetY2DSlider",
+                            "zoom2DSlider",
+                            "latitudeSlider",
+                            "longitudeSlider",
+                            "orientationSlider",
+                            "offsetX3DSlider",
+                            "offsetY3DSlider",
+                            "zoom3DSlider",
+                            "directionPopUp",
+                            "datasetPopUp",
+                            "modusPopUp",
+                            "method2DPopUp",
+                            "method3DPopUp",
+                            "transferFunction2DView",
+                            "transferFunction3DView"})
         keys << QLatin1String(key);
     for (int i = 0; i < 21; ++i) {
         QCOMPARE(entries[i].first, keys[i]);
@@ -291,7 +304,8 @@ void TestDocumentFile::popUpIndexesAreBroughtIntoTheirItems_data()
     QTest::newRow("a file, any index past it") << dataset << integer(9) << 2;
     QTest::newRow("in range stays") << dataset << integer(1) << 1;
     QTest::newRow("modus past its end") << QStringLiteral("modusPopUp") << integer(5) << 1;
-    QTest::newRow("method 3D far past") << QStringLiteral("method3DPopUp") << real(QStringLiteral("1e300")) << 4;
+    QTest::newRow("method 3D far past")
+        << QStringLiteral("method3DPopUp") << real(QStringLiteral("1e300")) << 4;
     QTest::newRow("direction below") << QStringLiteral("directionPopUp") << integer(-7) << 0;
 }
 
@@ -313,8 +327,11 @@ void TestDocumentFile::pointsBeyondTheCapAreAReadError()
     const auto document = [](int points) {
         QString array = QStringLiteral("<array>");
         for (int i = 0; i < points; ++i)
-            array += QStringLiteral("<dict><key>x</key><integer>%1</integer><key>y</key><integer>1</integer></dict>").arg(i % 256);
-        return plist(dict(entry(QStringLiteral("transferFunction3DView"), array + QStringLiteral("</array>"))));
+            array += QStringLiteral("<dict><key>x</key><integer>%1</integer><key>y</"
+                                    "key><integer>1</integer></dict>")
+                         .arg(i % 256);
+        return plist(dict(
+            entry(QStringLiteral("transferFunction3DView"), array + QStringLiteral("</array>"))));
     };
     DocumentModel doc;
     QVERIFY(doc.readFromData(document(PropertyListReader::kMaxArrayItems), QString(), nullptr));
@@ -323,7 +340,8 @@ void TestDocumentFile::pointsBeyondTheCapAreAReadError()
     DocumentError error;
     QVERIFY(!doc.readFromData(document(PropertyListReader::kMaxArrayItems + 1), QString(), &error));
     QCOMPARE(error.description, kReadError);
-    QVERIFY2(error.failureReason.endsWith(QStringLiteral("an array of more than 65536 items is not read")),
+    QVERIFY2(error.failureReason.endsWith(
+                 QStringLiteral("an array of more than 65536 items is not read")),
              qPrintable(error.failureReason));
 }
 

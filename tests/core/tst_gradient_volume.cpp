@@ -1,9 +1,7 @@
 #include "GradientVolume.h"
-
 #include "VolumeFixtures.h"
 
 #include <QTest>
-
 #include <cmath>
 #include <tuple>
 
@@ -16,7 +14,9 @@ const unsigned char* voxelsOf(const QByteArray& block)
 
 std::array<std::uint8_t, 4> texel(const GradientVolume& g, int i, int j, int k)
 {
-    const std::size_t at = 4 * (std::size_t(i) + std::size_t(g.sizeX()) * (std::size_t(j) + std::size_t(g.sizeY()) * std::size_t(k)));
+    const std::size_t at =
+        4 * (std::size_t(i) +
+             std::size_t(g.sizeX()) * (std::size_t(j) + std::size_t(g.sizeY()) * std::size_t(k)));
     return {g.texels()[at], g.texels()[at + 1], g.texels()[at + 2], g.texels()[at + 3]};
 }
 
@@ -52,7 +52,9 @@ void TestGradientVolume::rampPointsAlongItsAxis()
     for (int k = 0; k < 8; ++k)
         for (int j = 0; j < 8; ++j)
             for (int i = 0; i < 8; ++i)
-                voxels[std::size_t(i + 8 * (j + 8 * k))] = std::uint16_t(64 * (axis == 0 ? i : axis == 1 ? j : k));
+                voxels[std::size_t(i + 8 * (j + 8 * k))] = std::uint16_t(64 * (axis == 0   ? i
+                                                                               : axis == 1 ? j
+                                                                                           : k));
     const QByteArray block = volumeBlock(8, 8, 8, voxels);
     const GradientVolume g = GradientVolume::compute(8, 8, 8, voxelsOf(block));
     QCOMPARE(g.stride(), 1);
@@ -85,7 +87,7 @@ void TestGradientVolume::borderCountsAsZero()
     QCOMPARE(int(t[0]), 255);
     QCOMPARE(int(t[1]), 128);
     QCOMPARE(int(t[2]), 128);
-    QCOMPARE(int(t[3]), 255);  // a steep edge saturates
+    QCOMPARE(int(t[3]), 255); // a steep edge saturates
 }
 
 void TestGradientVolume::kernelReachesTwoVoxels()
@@ -98,7 +100,8 @@ void TestGradientVolume::kernelReachesTwoVoxels()
     const QByteArray block = volumeBlock(16, 16, 16, voxels);
     const GradientVolume g = GradientVolume::compute(16, 16, 16, voxelsOf(block));
     QCOMPARE(int(texel(g, 8, 8, 8)[3]), 0);
-    for (const auto& [i, j, k] : {std::tuple{10, 8, 8}, std::tuple{8, 6, 8}, std::tuple{8, 8, 10}}) {
+    for (const auto& [i, j, k] :
+         {std::tuple{10, 8, 8}, std::tuple{8, 6, 8}, std::tuple{8, 8, 10}}) {
         const std::array<std::uint8_t, 4> near = texel(g, i, j, k);
         QVERIFY(near[3] > 0);
     }

@@ -1,10 +1,8 @@
-#include "VolumeFixtures.h"
-
 #include "IntensityHistogram.h"
 #include "Volume.h"
+#include "VolumeFixtures.h"
 
 #include <QTest>
-
 #include <bit>
 #include <map>
 #include <random>
@@ -71,9 +69,8 @@ void TestIntensityHistogram::loadCountsEveryVoxel_data()
     QTest::newRow("all air") << uniformVolume(9, 5, 3, 0) << BinCounts{{0, 135}};
     // Rows of 11: one group of eight and a tail of three, with air in both.
     QTest::newRow("air runs across groups and tails")
-        << volumeBlock(11, 1, 2,
-                       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, //
-                        0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0})
+        << volumeBlock(11, 1, 2, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, //
+                                  0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0})
         << BinCounts{{0, 20}, {5, 1}, {9, 1}};
     QTest::newRow("only values above 4095")
         << volumeBlock(4, 1, 1, {4096, 32768, 65534, 65535}) << BinCounts{{4095, 4}};
@@ -105,10 +102,9 @@ void TestIntensityHistogram::loadCountsEveryVoxel()
     for (int bin = 0; bin < IntensityHistogram::kBins; ++bin) {
         const auto it = expected.find(bin);
         const std::uint64_t want = it == expected.end() ? 0 : it->second;
-        QVERIFY2(h.count(bin) == want, qPrintable(QStringLiteral("bin %1: %2, not %3")
-                                                      .arg(bin)
-                                                      .arg(h.count(bin))
-                                                      .arg(want)));
+        QVERIFY2(
+            h.count(bin) == want,
+            qPrintable(QStringLiteral("bin %1: %2, not %3").arg(bin).arg(h.count(bin)).arg(want)));
         QCOMPARE(h.counts()[std::size_t(bin)], want);
     }
     QCOMPARE(h.total(), total);
@@ -116,8 +112,8 @@ void TestIntensityHistogram::loadCountsEveryVoxel()
     QCOMPARE(h.maximum(), maximum);
     // Counting in the same sweep leaves maxsum as defined, to the bit, and
     // as the sweep gives it without counting.
-    const float reference = VolumeStatistics::maxsumColumnOrder(volume.x(), volume.y(), volume.z(),
-                                                                voxelsOf(block));
+    const float reference =
+        VolumeStatistics::maxsumColumnOrder(volume.x(), volume.y(), volume.z(), voxelsOf(block));
     QCOMPARE(bits(volume.statistics().maxsum), bits(reference));
     QCOMPARE(bits(VolumeStatistics::maxsumSequential(volume.x(), volume.y(), volume.z(),
                                                      voxelsOf(block))),
@@ -207,7 +203,9 @@ void TestIntensityHistogram::histogramOutlivesTheVoxels()
     volume.releaseVoxels();
     QCOMPARE(volume.histogram().count(0), std::uint64_t(1));
     QCOMPARE(volume.histogram().count(4095), std::uint64_t(1));
-    { const Volume gone = std::move(volume); }
+    {
+        const Volume gone = std::move(volume);
+    }
     QCOMPARE(shared->total(), std::uint64_t(2));
 }
 

@@ -18,8 +18,12 @@ void TestNotificationCenter::deliversSynchronouslyToEveryObserver()
     const void* seen = nullptr;
     int tagA = 0, tagB = 0, tagC = 0;
     center.addObserver(&tagA, QStringLiteral("TransferFunctionChanged"),
-                       [&](const Notification& n) { ++a; seen = n.object; });
-    center.addObserver(&tagB, QStringLiteral("TransferFunctionChanged"), [&](const Notification&) { ++b; });
+                       [&](const Notification& n) {
+                           ++a;
+                           seen = n.object;
+                       });
+    center.addObserver(&tagB, QStringLiteral("TransferFunctionChanged"),
+                       [&](const Notification&) { ++b; });
     center.addObserver(&tagC, QStringLiteral("Other"), [&](const Notification&) { ++other; });
     int sender = 0;
     center.post(QStringLiteral("TransferFunctionChanged"), &sender);

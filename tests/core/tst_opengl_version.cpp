@@ -15,7 +15,8 @@ void TestOpenGLVersion::decision_data()
     QTest::addColumn<QByteArray>("version");
     QTest::addColumn<bool>("sufficient");
     QTest::newRow("2.1 Mesa") << QByteArray("2.1 Mesa 22.3.6") << true;
-    QTest::newRow("4.5 compatibility") << QByteArray("4.5 (Compatibility Profile) Mesa 22.3.6") << true;
+    QTest::newRow("4.5 compatibility")
+        << QByteArray("4.5 (Compatibility Profile) Mesa 22.3.6") << true;
     QTest::newRow("2.0") << QByteArray("2.0") << true;
     QTest::newRow("9.9") << QByteArray("9.9") << true;
     QTest::newRow("1.5") << QByteArray("1.5") << false;

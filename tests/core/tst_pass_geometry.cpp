@@ -6,7 +6,6 @@
 #include "VolumeStatistics.h"
 
 #include <QTest>
-
 #include <array>
 
 namespace {
@@ -28,7 +27,8 @@ using Vec3 = std::array<float, 3>;
 
 Vec3 vertex(const BoxGeometry::Vertices& table, int v)
 {
-    return {table[std::size_t(3 * v)], table[std::size_t(3 * v + 1)], table[std::size_t(3 * v + 2)]};
+    return {table[std::size_t(3 * v)], table[std::size_t(3 * v + 1)],
+            table[std::size_t(3 * v + 2)]};
 }
 
 Vec3 minus(Vec3 a, Vec3 b)
@@ -112,7 +112,8 @@ void TestPassGeometry::facesAreWoundCounterClockwiseFromOutside()
             const Vec3 b = vertex(table, first + (k + 1) % 4);
             const Vec3 c = vertex(table, first + (k + 2) % 4);
             const Vec3 turn = cross(minus(b, a), minus(c, b));
-            QVERIFY2(turn[std::size_t(axis)] * side > 0, qPrintable(QStringLiteral("face %1").arg(face)));
+            QVERIFY2(turn[std::size_t(axis)] * side > 0,
+                     qPrintable(QStringLiteral("face %1").arg(face)));
         }
     }
 }
@@ -144,7 +145,7 @@ void TestPassGeometry::sizeAndDimension_data()
     QTest::addColumn<float>("x");
     QTest::addColumn<float>("y");
     QTest::addColumn<float>("z");
-    QTest::addColumn<float>("sz");  // third reciprocal
+    QTest::addColumn<float>("sz"); // third reciprocal
     QTest::newRow("cube") << 32.0f << 32.0f << 32.0f << 1.0f;
     QTest::newRow("beetle") << 277.0f << 277.0f << 164.0f << 1.6890243f;
 }
@@ -229,11 +230,11 @@ void TestPassGeometry::sliceQuad_data()
     QTest::addColumn<float>("zoom");
     QTest::addColumn<float>("offsetX");
     QTest::addColumn<int>("direction");
-    QTest::addColumn<QList<float>>("volume");  // X, Y, Z
-    QTest::addColumn<QList<int>>("centreAndHalf");  // cx, cy, ex, ey
+    QTest::addColumn<QList<float>>("volume");      // X, Y, Z
+    QTest::addColumn<QList<int>>("centreAndHalf"); // cx, cy, ex, ey
     QTest::addColumn<float>("H");
-    QTest::addColumn<QList<int>>("lowerLeftUpperRight");  // x0, y0, x1, y1
-    QTest::addColumn<QList<float>>("texRange");  // s0, t0, s1, t1
+    QTest::addColumn<QList<int>>("lowerLeftUpperRight"); // x0, y0, x1, y1
+    QTest::addColumn<QList<float>>("texRange");          // s0, t0, s1, t1
 
     const QList<float> beetle = {277, 277, 164};
     const QList<float> cube = {50, 50, 50};
@@ -248,11 +249,11 @@ void TestPassGeometry::sliceQuad_data()
     QTest::newRow("600x800 cube, zoom 2")
         << 600u << 800u << 2.0f << 0.0f << 1 << cube << QList<int>{300, 400, 400, 400} << 0.5f
         << QList<int>{-100, 0, 700, 800} << QList<float>{0, 0, 1, 1};
-    QTest::newRow("5x2 cube") << 5u << 2u << 1.0f << 0.0f << 1 << cube
-                              << QList<int>{2, 1, 2, 2} << 1.0f << QList<int>{0, -1, 4, 3}
+    QTest::newRow("5x2 cube") << 5u << 2u << 1.0f << 0.0f << 1 << cube << QList<int>{2, 1, 2, 2}
+                              << 1.0f << QList<int>{0, -1, 4, 3}
                               << QList<float>{-0.5f, -0.5f, 1.5f, 1.5f};
-    QTest::newRow("6x3 cube") << 6u << 3u << 1.0f << 0.0f << 1 << cube
-                              << QList<int>{3, 1, 3, 2} << 1.0f << QList<int>{0, -1, 6, 3}
+    QTest::newRow("6x3 cube") << 6u << 3u << 1.0f << 0.0f << 1 << cube << QList<int>{3, 1, 3, 2}
+                              << 1.0f << QList<int>{0, -1, 6, 3}
                               << QList<float>{-0.5f, -0.5f, 1.5f, 1.5f};
     // 64 × 32 × 16: every axis has its own extent (1, 0.5, 0.25; c = 4).
     const QList<float> distinct = {64, 32, 16};
@@ -307,8 +308,8 @@ void TestPassGeometry::sliceQuad()
     const int x0 = lowerLeftUpperRight[0], y0 = lowerLeftUpperRight[1];
     const int x1 = lowerLeftUpperRight[2], y1 = lowerLeftUpperRight[3];
     const float s0 = texRange[0], t0 = texRange[1], s1 = texRange[2], t1 = texRange[3];
-    const std::array<SliceQuad::Vertex, 4> expected = {{
-        {x0, y0, s0, t0}, {x1, y0, s1, t0}, {x1, y1, s1, t1}, {x0, y1, s0, t1}}};
+    const std::array<SliceQuad::Vertex, 4> expected = {
+        {{x0, y0, s0, t0}, {x1, y0, s1, t0}, {x1, y1, s1, t1}, {x0, y1, s0, t1}}};
     for (std::size_t k = 0; k < 4; ++k) {
         QCOMPARE(q.vertices[k].x, expected[k].x);
         QCOMPARE(q.vertices[k].y, expected[k].y);
@@ -337,7 +338,7 @@ void TestPassGeometry::sliceQuadHalfExtentsDifferByOneOnOddSides()
     SliceQuad::Input in;
     in.w = w;
     in.h = h;
-    in.direction = 3;  // no stretching
+    in.direction = 3; // no stretching
     in.volume = extents(8, 8, 8);
     const SliceQuad q = SliceQuad::compute(in);
     QCOMPARE(q.ex - q.ey, exMinusEy);
@@ -353,7 +354,7 @@ void TestPassGeometry::sliceParameters()
     const SliceParameters p = SliceParameters::compute(settings, 0.5f);
     QCOMPARE(p.stepsize, 0.01f);
     QCOMPARE(p.depth, 0.25f);
-    QCOMPARE(p.side, 7);  // passed on even where the quad does not stretch
+    QCOMPARE(p.side, 7); // passed on even where the quad does not stretch
     QCOMPARE(p.method, 2);
     QCOMPARE(p.maxsum, 0.5f);
 }

@@ -27,8 +27,8 @@ bool writeFixture(const QString& path, const QByteArray& bytes)
 
 QStringList entries(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name);
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -83,12 +83,14 @@ void TestSafeFileWriter::replacesTheFile()
         QCOMPARE(contents(target), bytes);
     } else {
         // Owner, group and others as the new file would have them.
-        QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+        QCOMPARE(QFileInfo(path).permissions() &
+                     ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
                  mode & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
     }
-    const QStringList expected = before == QLatin1String("link")
-                                     ? QStringList{QStringLiteral("doc.txt"), QStringLiteral("target.txt")}
-                                     : QStringList{QStringLiteral("doc.txt")};
+    const QStringList expected =
+        before == QLatin1String("link")
+            ? QStringList{QStringLiteral("doc.txt"), QStringLiteral("target.txt")}
+            : QStringList{QStringLiteral("doc.txt")};
     QCOMPARE(entries(dir.path()), expected);
 }
 
@@ -122,15 +124,18 @@ void TestSafeFileWriter::aFullOrReadOnlyDiskKeepsTheOldFile()
     QVERIFY(!SafeFileWriter::write(path, QByteArray(size, 'n'), &error));
     QCOMPARE(error, reason);
     QCOMPARE(contents(path), old);
-    QCOMPARE(disk.entries(), (QStringList{QStringLiteral("doc.txt"), QString::fromLatin1(FullDisk::kFiller)}));
+    QCOMPARE(disk.entries(),
+             (QStringList{QStringLiteral("doc.txt"), QString::fromLatin1(FullDisk::kFiller)}));
 }
 
 void TestSafeFileWriter::aPathThatCannotBeAFileFails_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing folder") << "missing/doc.txt" << "No such file or directory";
-    QTest::newRow("a folder in the way") << "folder" << "Is a directory";
+    QTest::newRow("missing folder") << "missing/doc.txt"
+                                    << "No such file or directory";
+    QTest::newRow("a folder in the way") << "folder"
+                                         << "Is a directory";
 }
 
 void TestSafeFileWriter::aPathThatCannotBeAFileFails()

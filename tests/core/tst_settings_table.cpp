@@ -1,7 +1,6 @@
 #include "SettingsSet.h"
 
 #include <QTest>
-
 #include <initializer_list>
 
 namespace {
@@ -86,12 +85,11 @@ void TestSettingsTable::rows()
 void TestSettingsTable::documentOrderIsAPermutation()
 {
     // The order of the file, as literal names.
-    const QStringList expected = names({
-        "steps2DSlider",   "steps3DSlider",     "stepsize3DSlider", "stepsize3DButton",
-        "sliceSlider",     "offsetX2DSlider",   "offsetY2DSlider",  "zoom2DSlider",
-        "latitudeSlider",  "longitudeSlider",   "orientationSlider", "offsetX3DSlider",
-        "offsetY3DSlider", "zoom3DSlider",      "directionPopUp",   "datasetPopUp",
-        "modusPopUp",      "method2DPopUp",     "method3DPopUp"});
+    const QStringList expected = names(
+        {"steps2DSlider", "steps3DSlider", "stepsize3DSlider", "stepsize3DButton", "sliceSlider",
+         "offsetX2DSlider", "offsetY2DSlider", "zoom2DSlider", "latitudeSlider", "longitudeSlider",
+         "orientationSlider", "offsetX3DSlider", "offsetY3DSlider", "zoom3DSlider",
+         "directionPopUp", "datasetPopUp", "modusPopUp", "method2DPopUp", "method3DPopUp"});
     QStringList ordered;
     for (const SettingDescriptor* d : settingsInDocumentOrder()) {
         QVERIFY(d);
@@ -114,16 +112,17 @@ void TestSettingsTable::popUpItems()
              names({"Front (x and z)", "Top (x and y)", "Side (y and z)"}));
     QCOMPARE(items("method2DPopUp"),
              names({"Slice", "Maximum intensity", "Average intensity", "Compositing"}));
-    QCOMPARE(items("method3DPopUp"), names({"Compositing", "Shaded compositing",
-                                                  "Maximum intensity", "Average intensity",
-                                                  "Isosurface"}));
+    QCOMPARE(items("method3DPopUp"),
+             names({"Compositing", "Shaded compositing", "Maximum intensity", "Average intensity",
+                    "Isosurface"}));
     QVERIFY(findSetting(QStringLiteral("zoom3DSlider"))->items.empty());
 }
 
 void TestSettingsTable::fieldsReachTheirRows()
 {
     QCOMPARE(QByteArray(setting(&SettingsSet::zoom3DSlider).name), QByteArray("zoom3DSlider"));
-    QCOMPARE(QByteArray(setting(&SettingsSet::stepsize3DButton).name), QByteArray("stepsize3DButton"));
+    QCOMPARE(QByteArray(setting(&SettingsSet::stepsize3DButton).name),
+             QByteArray("stepsize3DButton"));
     QCOMPARE(QByteArray(setting(&SettingsSet::method3DPopUp).name), QByteArray("method3DPopUp"));
     QVERIFY(!findSetting(QStringLiteral("zoom3dslider")));
 }

@@ -4,7 +4,6 @@
 
 #include <QPointF>
 #include <QTest>
-
 #include <cmath>
 #include <limits>
 
@@ -562,22 +561,19 @@ void TestTransferFunction::edits_data()
     QTest::newRow("recolour an inner point")
         << false << normal << Edit::Recolour << 2 << none << kRed << "changed"
         << withReplaced(normal, 2, {200, 50, kRed});
-    QTest::newRow("recolour an end point")
-        << false << normal << Edit::Recolour << 0 << none << kRed << "changed"
-        << withReplaced(normal, 0, {0, 0, kRed});
+    QTest::newRow("recolour an end point") << false << normal << Edit::Recolour << 0 << none << kRed
+                                           << "changed" << withReplaced(normal, 0, {0, 0, kRed});
     QTest::newRow("recolour with the point's own colour")
         << false << normal << Edit::Recolour << 1 << none << kOlive << "unchanged" << normal;
     QTest::newRow("recolour a stale index is refused")
         << false << normal << Edit::Recolour << 4 << none << kRed << "refused" << normal;
 
-    QTest::newRow("erase an inner point")
-        << false << normal << Edit::Erase << 1 << none << noColour << "erased"
-        << withErased(normal, 1);
+    QTest::newRow("erase an inner point") << false << normal << Edit::Erase << 1 << none << noColour
+                                          << "erased" << withErased(normal, 1);
     // The end points' menu has no erasure; the function itself does not
     // refuse, as the editor's slot never did.
-    QTest::newRow("erase an end point when asked")
-        << false << normal << Edit::Erase << 3 << none << noColour << "erased"
-        << withErased(normal, 3);
+    QTest::newRow("erase an end point when asked") << false << normal << Edit::Erase << 3 << none
+                                                   << noColour << "erased" << withErased(normal, 3);
     QTest::newRow("erase a stale index is refused")
         << false << normal << Edit::Erase << 4 << none << noColour << "refused" << normal;
     QTest::newRow("erase a negative index is refused")

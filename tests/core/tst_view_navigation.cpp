@@ -361,12 +361,12 @@ void TestViewNavigation::readout_data()
     QTest::newRow("side 2, right of it") << side2 << 0 << 0.5f << QPointF(75.5, 50.5) << QString();
     // A direction outside the table samples as side 1 on an unstretched
     // quad: x and y over columns and rows 0…100.
-    QTest::newRow("direction 7, slice") << view(100, 100, 2, 0, 0, 7) << 0 << 0.5f
-                                        << QPointF(60.5, 80.5)
-                                        << QStringLiteral("Voxel x 2, y 1, z 1: 112");
-    QTest::newRow("direction -1, maximum") << view(100, 100, 2, 0, 0, -1) << 1 << 0.f
-                                           << QPointF(60.5, 80.5)
-                                           << QStringLiteral("Column x 2, y 1 (along z): max 4095");
+    QTest::newRow("direction 7, slice")
+        << view(100, 100, 2, 0, 0, 7) << 0 << 0.5f << QPointF(60.5, 80.5)
+        << QStringLiteral("Voxel x 2, y 1, z 1: 112");
+    QTest::newRow("direction -1, maximum")
+        << view(100, 100, 2, 0, 0, -1) << 1 << 0.f << QPointF(60.5, 80.5)
+        << QStringLiteral("Column x 2, y 1 (along z): max 4095");
     // A method index the panel does not have reads as the slice, as drawn.
     QTest::newRow("unknown method")
         << side1 << 9 << 0.f << QPointF(0.5, 25.5) << QStringLiteral("Voxel x 0, y 0, z 0: 0");

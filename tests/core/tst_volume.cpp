@@ -1,10 +1,8 @@
-#include "VolumeFixtures.h"
-
 #include "Volume.h"
+#include "VolumeFixtures.h"
 #include "VolumeFormatError.h"
 
 #include <QTest>
-
 #include <bit>
 #include <cstring>
 #include <random>
@@ -70,12 +68,12 @@ void TestVolume::rejectsMalformedBlocks_data()
                            << QStringLiteral("the file has 0 bytes, fewer than its 6-byte header");
     QTest::newRow("shorter than a header")
         << good.left(5) << QStringLiteral("the file has 5 bytes, fewer than its 6-byte header");
-    QTest::newRow("one byte missing") << good.left(good.size() - 1)
-                                      << expected + QStringLiteral("the file has 53");
-    QTest::newRow("one byte added") << good + QByteArray(1, '\0')
-                                    << expected + QStringLiteral("the file has 55");
-    QTest::newRow("one voxel added") << good + QByteArray(2, '\0')
-                                     << expected + QStringLiteral("the file has 56");
+    QTest::newRow("one byte missing")
+        << good.left(good.size() - 1) << expected + QStringLiteral("the file has 53");
+    QTest::newRow("one byte added")
+        << good + QByteArray(1, '\0') << expected + QStringLiteral("the file has 55");
+    QTest::newRow("one voxel added")
+        << good + QByteArray(2, '\0') << expected + QStringLiteral("the file has 56");
     const QString empty = QStringLiteral(": a volume without voxels");
     QTest::newRow("zero extent, bare header")
         << volumeBlock(0, 5, 5, {}) << QStringLiteral("header says 0 × 5 × 5") + empty;
@@ -147,16 +145,16 @@ void TestVolume::maxsumValues_data()
     QTest::addColumn<QString>("expected"); // as printed with 8 significant digits
 
     QTest::newRow("all zero") << uniformVolume(5, 4, 3, 0) << QStringLiteral("0");
-    QTest::newRow("all 4095, z 164") << uniformVolume(3, 2, 164, 4095)
-                                     << QStringLiteral("0.99977112");
-    QTest::newRow("all 4095, z 65535 drifts") << uniformVolume(1, 1, 65535, 4095)
-                                              << QStringLiteral("0.99998480");
-    QTest::newRow("1x1x2: 4095 then 0") << volumeBlock(1, 1, 2, {4095, 0})
-                                        << QStringLiteral("0.49988556");
-    QTest::newRow("2x1x1: 4095 then 0") << volumeBlock(2, 1, 1, {4095, 0})
-                                        << QStringLiteral("0.99977112");
-    QTest::newRow("values above 4095 are not clipped") << volumeBlock(1, 1, 1, {65535})
-                                                       << QStringLiteral("16");
+    QTest::newRow("all 4095, z 164")
+        << uniformVolume(3, 2, 164, 4095) << QStringLiteral("0.99977112");
+    QTest::newRow("all 4095, z 65535 drifts")
+        << uniformVolume(1, 1, 65535, 4095) << QStringLiteral("0.99998480");
+    QTest::newRow("1x1x2: 4095 then 0")
+        << volumeBlock(1, 1, 2, {4095, 0}) << QStringLiteral("0.49988556");
+    QTest::newRow("2x1x1: 4095 then 0")
+        << volumeBlock(2, 1, 1, {4095, 0}) << QStringLiteral("0.99977112");
+    QTest::newRow("values above 4095 are not clipped")
+        << volumeBlock(1, 1, 1, {65535}) << QStringLiteral("16");
 }
 
 void TestVolume::maxsumValues()
@@ -194,8 +192,10 @@ void TestVolume::sequentialSweepMatchesColumnOrder()
         v = quint16(value(rng));
     const QByteArray block = volumeBlock(quint16(x), quint16(y), quint16(z), voxels);
     const auto* data = reinterpret_cast<const unsigned char*>(block.constData()) + 6;
-    const float reference = VolumeStatistics::maxsumColumnOrder(quint16(x), quint16(y), quint16(z), data);
-    const float sequential = VolumeStatistics::maxsumSequential(quint16(x), quint16(y), quint16(z), data);
+    const float reference =
+        VolumeStatistics::maxsumColumnOrder(quint16(x), quint16(y), quint16(z), data);
+    const float sequential =
+        VolumeStatistics::maxsumSequential(quint16(x), quint16(y), quint16(z), data);
     QCOMPARE(bits(sequential), bits(reference));
     QCOMPARE(bits(Volume::fromBlock(block).statistics().maxsum), bits(reference));
     QVERIFY(reference > 0);
@@ -210,7 +210,6 @@ void TestVolume::releaseKeepsDerivedValues()
     QCOMPARE(bits(v.statistics().maxsum), bits(before.maxsum));
     QCOMPARE(v.x(), 2);
 }
-
 
 void TestVolume::valueIsTheLittleEndianWordAtXYZ_data()
 {

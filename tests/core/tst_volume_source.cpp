@@ -1,10 +1,9 @@
-#include "VolumeFixtures.h"
-
 #include "DatasetSelection.h"
 #include "FileChooser.h"
 #include "NamedException.h"
 #include "ResourceLocator.h"
 #include "Volume.h"
+#include "VolumeFixtures.h"
 #include "VolumeFormatError.h"
 #include "VolumeMemoryError.h"
 #include "VolumeSource.h"
@@ -13,9 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <bzlib.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -118,10 +115,14 @@ void TestVolumeSource::choosesTheSource_data()
     QTest::addColumn<QString>("expect"); // "beetle", "tree", "picked" or "raw"
     QTest::newRow("0: first built-in") << 0 << QString() << "beetle";
     QTest::newRow("1: second built-in") << 1 << QString() << "tree";
-    QTest::newRow("2: a .dat file as read") << 2 << "picked.dat" << "picked";
-    QTest::newRow("2: a .dat.bz2 file inflated") << 2 << "picked.dat.bz2" << "picked";
-    QTest::newRow("any path ending in bz2 is inflated") << 2 << "pickedbz2" << "picked";
-    QTest::newRow("3: also a file") << 3 << "picked.dat" << "picked";
+    QTest::newRow("2: a .dat file as read") << 2 << "picked.dat"
+                                            << "picked";
+    QTest::newRow("2: a .dat.bz2 file inflated") << 2 << "picked.dat.bz2"
+                                                 << "picked";
+    QTest::newRow("any path ending in bz2 is inflated") << 2 << "pickedbz2"
+                                                        << "picked";
+    QTest::newRow("3: also a file") << 3 << "picked.dat"
+                                    << "picked";
 }
 
 void TestVolumeSource::choosesTheSource()
@@ -138,8 +139,8 @@ void TestVolumeSource::choosesTheSource()
     QCOMPARE(chooser.calls, chosen.isEmpty() ? 0 : 1);
     QCOMPARE(selection.datasetIndex(), index);
     QCOMPARE(selection.silentSelections, 0);
-    QCOMPARE(block.origin, chosen.isEmpty() ? VolumeSource::Origin::BuiltIn
-                                            : VolumeSource::Origin::ChosenFile);
+    QCOMPARE(block.origin,
+             chosen.isEmpty() ? VolumeSource::Origin::BuiltIn : VolumeSource::Origin::ChosenFile);
     if (expect == QLatin1String("beetle"))
         QCOMPARE(block.bytes, beetle_);
     else if (expect == QLatin1String("tree"))
@@ -170,11 +171,12 @@ void TestVolumeSource::unreadableSourcesGiveFormatError_data()
     QTest::addColumn<QString>("resourceDir");
     QTest::addColumn<QString>("detail");
     QTest::newRow("missing file") << 2 << "no-such-file.dat" << QString() << "no such file";
-    QTest::newRow("missing .bz2 file") << 2 << "no-such-file.dat.bz2" << QString() << "no such file";
+    QTest::newRow("missing .bz2 file")
+        << 2 << "no-such-file.dat.bz2" << QString() << "no such file";
     QTest::newRow("a folder") << 2 << "." << QString() << "is a directory";
     QTest::newRow("a device") << 2 << "/dev/zero" << QString() << "not a regular file";
-    QTest::newRow("empty .dat file") << 2 << "empty.dat" << QString()
-                                     << "the file has 0 bytes, fewer than its 6-byte header";
+    QTest::newRow("empty .dat file")
+        << 2 << "empty.dat" << QString() << "the file has 0 bytes, fewer than its 6-byte header";
     QTest::newRow("missing built-in") << 0 << QString() << "/nonexistent"
                                       << "the file has 0 bytes, fewer than its 6-byte header";
 }
@@ -191,7 +193,8 @@ void TestVolumeSource::unreadableSourcesGiveFormatError()
                                          : std::optional(QDir(dir_.path()).filePath(chosen)));
     try {
         const VolumeSource::Block block = VolumeSource::read(
-            selection, chooser, ResourceLocator({resourceDir.isEmpty() ? dir_.path() : resourceDir}));
+            selection, chooser,
+            ResourceLocator({resourceDir.isEmpty() ? dir_.path() : resourceDir}));
         QVERIFY(block.bytes.isEmpty());
         Volume::fromBlock(block.bytes);
         QFAIL("an unreadable source gave a volume");
@@ -205,7 +208,8 @@ void TestVolumeSource::inflationFailureLeavesSelection()
     const QByteArray good = compress(picked_);
     write(QStringLiteral("truncated.dat.bz2"), good.left(good.size() - 1));
     write(QStringLiteral("empty.dat.bz2"), {});
-    for (const QString& name : {QStringLiteral("truncated.dat.bz2"), QStringLiteral("empty.dat.bz2")}) {
+    for (const QString& name :
+         {QStringLiteral("truncated.dat.bz2"), QStringLiteral("empty.dat.bz2")}) {
         FakeSelection selection(2);
         FakeChooser chooser(QDir(dir_.path()).filePath(name));
         QVERIFY_THROWS_EXCEPTION(
@@ -221,8 +225,8 @@ void TestVolumeSource::fileLongerOrShorterThanItsHeaderIsRefused_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("detail");
     const QString expected = QStringLiteral("header says 3 × 1 × 1, so 12 bytes are expected; ");
-    QTest::newRow("one byte short") << "short.dat" << picked_.left(11)
-                                    << expected + QStringLiteral("the file has 11");
+    QTest::newRow("one byte short")
+        << "short.dat" << picked_.left(11) << expected + QStringLiteral("the file has 11");
     QTest::newRow("compressed content named .dat, not inflated")
         << "compressed-but-named.dat" << compress(picked_)
         << QStringLiteral("header says 23106 × 14696 × 16689, so 11334026471334 bytes are "
@@ -261,8 +265,8 @@ void TestVolumeSource::bigFileIsCheckedBeforeItIsRead()
     QVERIFY(sparse.resize(qint64(4) << 30));
     FakeSelection selection(2);
     FakeChooser chooser(path);
-    QVERIFY_THROWS_EXCEPTION(VolumeFormatError,
-                             VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()})));
+    QVERIFY_THROWS_EXCEPTION(
+        VolumeFormatError, VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()})));
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     QVERIFY2(usage.ru_maxrss < 1024 * 1024, qPrintable(QString::number(usage.ru_maxrss))); // KiB
@@ -274,9 +278,9 @@ void TestVolumeSource::memoryThatCannotBeHadIsNamed()
     // inflation makes: no machine holds it, and the user reads why, not
     // "std::bad_alloc".
     FakeSelection selection(2);
-    FakeChooser chooser(write(QStringLiteral("huge.dat.bz2"),
-                              compress(volumeBlock(65535, 65535, 65535, {}) +
-                                       QByteArray(1'000'000, '\1'))));
+    FakeChooser chooser(
+        write(QStringLiteral("huge.dat.bz2"),
+              compress(volumeBlock(65535, 65535, 65535, {}) + QByteArray(1'000'000, '\1'))));
     try {
         VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()}));
         QFAIL("half a petabyte was held");

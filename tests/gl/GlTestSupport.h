@@ -6,10 +6,9 @@
 // error lines.
 
 #include "../core/VolumeFixtures.h"
-
 #include "CheckGLError.h"
-#include "ColourTable.h"
 #include "CocoaOpenGLView.h"
+#include "ColourTable.h"
 #include "DocumentModel.h"
 #include "FatalError.h"
 #include "FileChooser.h"
@@ -27,16 +26,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <bzlib.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
+#include <bzlib.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace gltest {
@@ -51,8 +48,7 @@ struct FatalRaised {
 // FatalRaised instead of ending the process.
 class FatalTrap {
 public:
-    FatalTrap()
-        : previous_(FatalError::setHandler([](const QString& m) { throw FatalRaised{m}; }))
+    FatalTrap() : previous_(FatalError::setHandler([](const QString& m) { throw FatalRaised{m}; }))
     {
     }
     ~FatalTrap() { FatalError::setHandler(previous_); }
@@ -130,7 +126,7 @@ public:
         return path;
     }
     std::optional<QString> path;
-    std::function<void()> onAsk;  // runs while "the dialog is open"
+    std::function<void()> onAsk; // runs while "the dialog is open"
     int calls = 0;
 };
 
@@ -165,7 +161,8 @@ inline std::array<double, 4> tableAt(const ColourTable::Bytes& table, double t)
     const double w = position - lower;
     std::array<double, 4> c{};
     for (int k = 0; k < 4; ++k)
-        c[std::size_t(k)] = (1 - w) * table[std::size_t(4 * lower + k)] + w * table[std::size_t(4 * (lower + 1) + k)];
+        c[std::size_t(k)] = (1 - w) * table[std::size_t(4 * lower + k)] +
+                            w * table[std::size_t(4 * (lower + 1) + k)];
     return c;
 }
 
@@ -216,8 +213,7 @@ public:
     }
 
     // Runs `operation` with the view's context current.
-    template <typename F>
-    void inContext(F&& operation)
+    template <typename F> void inContext(F&& operation)
     {
         view.makeCurrent();
         operation(*currentGL20(), *QOpenGLContext::currentContext()->functions());
@@ -239,7 +235,8 @@ private:
         inContext([&](QOpenGLFunctions_2_0& gl, QOpenGLFunctions& f) {
             f.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
             gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            gl.glReadPixels(0, 0, GLsizei(s.w), GLsizei(s.h), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            gl.glReadPixels(0, 0, GLsizei(s.w), GLsizei(s.h), GL_RGBA, GL_UNSIGNED_BYTE,
+                            rgba.data());
             f.glBindFramebuffer(GL_FRAMEBUFFER, view.defaultFramebufferObject());
         });
         return rgba;
@@ -276,13 +273,13 @@ private:
 
 // The main of a GL test: the view's surface format as the default (as the
 // application sets it), a QApplication for the widget.
-#define QUENFAR_GL_TEST_MAIN(TestClass)                                        \
-    int main(int argc, char** argv)                                            \
-    {                                                                          \
-        QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());      \
-        QApplication app(argc, argv);                                          \
-        TestClass test;                                                        \
-        const int status = QTest::qExec(&test, argc, argv);                    \
-        GLDriverResidency::keepLoaded();                                       \
-        return status;                                                         \
+#define QUENFAR_GL_TEST_MAIN(TestClass)                                                            \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());                          \
+        QApplication app(argc, argv);                                                              \
+        TestClass test;                                                                            \
+        const int status = QTest::qExec(&test, argc, argv);                                        \
+        GLDriverResidency::keepLoaded();                                                           \
+        return status;                                                                             \
     }

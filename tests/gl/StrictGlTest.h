@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QRegularExpression>
 #include <QTest>
-
 #include <memory>
 
 // The base of the rendering tests: any logged warning fails the running

@@ -40,11 +40,12 @@ void TestCheckGLError::aRealErrorIsReportedOnceAndDrained()
     QOpenGLContext context;
     QVERIFY(context.create());
     QVERIFY(context.makeCurrent(&surface));
-    context.functions()->glEnable(0xBEEF);  // not a capability
+    context.functions()->glEnable(0xBEEF); // not a capability
     StderrCapture capture;
     CheckGLError(409);
     CheckGLError(409);
-    QCOMPARE(capture.text(), QByteArray("glError: invalid enumerant caught at Classes/CocoaOpenGLView:409\n"));
+    QCOMPARE(capture.text(),
+             QByteArray("glError: invalid enumerant caught at Classes/CocoaOpenGLView:409\n"));
     context.doneCurrent();
 }
 
@@ -78,9 +79,15 @@ void TestCheckGLError::aFrameReportsEarlierErrors_data()
     // The 3D frame checks right after setting its projection, which also
     // drains what was pending before it; the 2D frame only at its end; a
     // frame shown again because nothing changed checks as the frame ends.
-    QTest::newRow("3D") << 1 << false << QByteArray("glError: invalid enumerant caught at Classes/CocoaOpenGLView:325\n");
-    QTest::newRow("2D") << 0 << false << QByteArray("glError: invalid enumerant caught at Classes/CocoaOpenGLView:409\n");
-    QTest::newRow("3D, shown again") << 1 << true << QByteArray("glError: invalid enumerant caught at Classes/CocoaOpenGLView:409\n");
+    QTest::newRow("3D")
+        << 1 << false
+        << QByteArray("glError: invalid enumerant caught at Classes/CocoaOpenGLView:325\n");
+    QTest::newRow("2D")
+        << 0 << false
+        << QByteArray("glError: invalid enumerant caught at Classes/CocoaOpenGLView:409\n");
+    QTest::newRow("3D, shown again")
+        << 1 << true
+        << QByteArray("glError: invalid enumerant caught at Classes/CocoaOpenGLView:409\n");
 }
 
 void TestCheckGLError::aFrameReportsEarlierErrors()

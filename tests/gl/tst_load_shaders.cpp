@@ -3,7 +3,6 @@
 // the shader set's texts and where its prelude goes.
 
 #include "GlTestSupport.h"
-
 #include "LoadShaders.h"
 #include "ShaderSet.h"
 
@@ -14,26 +13,24 @@ using namespace gltest;
 
 namespace {
 
-const QString kVertex = QStringLiteral(
-    "#version 110\n"
-    "varying vec4 colour;\n"
-    "void main() { colour = gl_Color; gl_Position = ftransform(); }\n");
-const QString kFragment = QStringLiteral(
-    "#version 110\n"
-    "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n");
+const QString kVertex =
+    QStringLiteral("#version 110\n"
+                   "varying vec4 colour;\n"
+                   "void main() { colour = gl_Color; gl_Position = ftransform(); }\n");
+const QString kFragment =
+    QStringLiteral("#version 110\n"
+                   "void main() { gl_FragColor = vec4(1.0, 0.5, 0.0, 1.0); }\n");
 // Compiles, with a warning in its log.
-const QString kFragmentWithWarning = QStringLiteral(
-    "#version 110\n"
-    "#extension GL_QUENFAR_not_an_extension : warn\n"
-    "void main() { gl_FragColor = vec4(1.0); }\n");
-const QString kBrokenVertex = QStringLiteral(
-    "#version 110\n"
-    "void main() { gl_Position = not_declared; }\n");
+const QString kFragmentWithWarning =
+    QStringLiteral("#version 110\n"
+                   "#extension GL_QUENFAR_not_an_extension : warn\n"
+                   "void main() { gl_FragColor = vec4(1.0); }\n");
+const QString kBrokenVertex = QStringLiteral("#version 110\n"
+                                             "void main() { gl_Position = not_declared; }\n");
 // Reads a varying the vertex shader above never writes: compiles, does not link.
-const QString kUnmatchedFragment = QStringLiteral(
-    "#version 110\n"
-    "varying vec4 elsewhere;\n"
-    "void main() { gl_FragColor = elsewhere; }\n");
+const QString kUnmatchedFragment = QStringLiteral("#version 110\n"
+                                                  "varying vec4 elsewhere;\n"
+                                                  "void main() { gl_FragColor = elsewhere; }\n");
 
 // Mesa keeps compiled shaders in a cache, across runs too, and gives a
 // cached shader no log; a text never compiled before is compiled afresh.
@@ -133,8 +130,8 @@ void TestLoadShaders::oneStageMakesAProgram()
 {
     QFETCH(bool, vertexOnly);
     // The missing stage is the fixed-function pipeline's.
-    const GLuint program = vertexOnly ? LoadShaders(kVertex, std::nullopt)
-                                      : LoadShaders(std::nullopt, kFragment);
+    const GLuint program =
+        vertexOnly ? LoadShaders(kVertex, std::nullopt) : LoadShaders(std::nullopt, kFragment);
     QVERIFY(program != 0);
     QCOMPARE(programParameter(program, GL_LINK_STATUS), 1);
     QCOMPARE(programParameter(program, GL_ATTACHED_SHADERS), 1);
@@ -143,8 +140,10 @@ void TestLoadShaders::oneStageMakesAProgram()
 void TestLoadShaders::prefixGoesInFrontOfEachText()
 {
     // Neither text compiles without the prefix's version and definition.
-    const QString prefix = QStringLiteral("#version 110\n#define COLOUR vec4(0.0, 1.0, 0.0, 1.0)\n");
-    const QString vertex = QStringLiteral("void main() { gl_FrontColor = COLOUR; gl_Position = ftransform(); }\n");
+    const QString prefix =
+        QStringLiteral("#version 110\n#define COLOUR vec4(0.0, 1.0, 0.0, 1.0)\n");
+    const QString vertex =
+        QStringLiteral("void main() { gl_FrontColor = COLOUR; gl_Position = ftransform(); }\n");
     const QString fragment = QStringLiteral("void main() { gl_FragColor = COLOUR; }\n");
     const GLuint program = LoadShaders(vertex, fragment, prefix);
     QCOMPARE(programParameter(program, GL_LINK_STATUS), 1);
@@ -203,8 +202,10 @@ void TestLoadShaders::linkFailureShowsLogAndTexts()
     }
     const QString head = QStringLiteral("Error: couldn't link shaders:\n");
     QVERIFY2(message.startsWith(head), qPrintable(message));
-    QVERIFY(message.endsWith(QLatin1Char('\n') + kVertex + QLatin1Char('\n') + kUnmatchedFragment + QLatin1Char('\n')));
-    const QString log = message.mid(head.size(), message.size() - head.size() - kVertex.size() - kUnmatchedFragment.size() - 3);
+    QVERIFY(message.endsWith(QLatin1Char('\n') + kVertex + QLatin1Char('\n') + kUnmatchedFragment +
+                             QLatin1Char('\n')));
+    const QString log = message.mid(head.size(), message.size() - head.size() - kVertex.size() -
+                                                     kUnmatchedFragment.size() - 3);
     QVERIFY2(log.contains(QStringLiteral("elsewhere")), qPrintable(log));
 }
 
@@ -228,10 +229,9 @@ void TestLoadShaders::absentTextShowsAsNoneInTheLinkMessage()
 {
     // A vertex text that does not link with the fragment text; the
     // fragment text absent instead shows as "(none)".
-    const QString vertex = QStringLiteral(
-        "#version 110\n"
-        "vec4 helper();\n"
-        "void main() { gl_Position = helper(); }\n");
+    const QString vertex = QStringLiteral("#version 110\n"
+                                          "vec4 helper();\n"
+                                          "void main() { gl_Position = helper(); }\n");
     const FatalTrap trap;
     QString message;
     try {
@@ -239,8 +239,10 @@ void TestLoadShaders::absentTextShowsAsNoneInTheLinkMessage()
     } catch (const FatalRaised& fatal) {
         message = fatal.message;
     }
-    QVERIFY2(message.startsWith(QStringLiteral("Error: couldn't link shaders:\n")), qPrintable(message));
-    QVERIFY2(message.endsWith(QLatin1Char('\n') + vertex + QStringLiteral("\n(none)\n")), qPrintable(message));
+    QVERIFY2(message.startsWith(QStringLiteral("Error: couldn't link shaders:\n")),
+             qPrintable(message));
+    QVERIFY2(message.endsWith(QLatin1Char('\n') + vertex + QStringLiteral("\n(none)\n")),
+             qPrintable(message));
 }
 
 void TestLoadShaders::theShaderSetIsInTheResources_data()
@@ -270,27 +272,33 @@ void TestLoadShaders::preludeFollowsTheLeadingDirectives_data()
     QTest::addColumn<QString>("inserted");
     QTest::addColumn<QString>("expected");
     // Before GLSL 3.30 "#line n" numbers its own line n.
-    QTest::newRow("after the version")
-        << "#version 120\nvoid main() {}\n" << "P\n"
-        << "#version 120\n#line 0 1\nP\n#line 1 0\nvoid main() {}\n";
+    QTest::newRow("after the version") << "#version 120\nvoid main() {}\n"
+                                       << "P\n"
+                                       << "#version 120\n#line 0 1\nP\n#line 1 0\nvoid main() {}\n";
     QTest::newRow("inserted text without its last newline")
-        << "#version 120\nvoid main() {}\n" << "P"
+        << "#version 120\nvoid main() {}\n"
+        << "P"
         << "#version 120\n#line 0 1\nP\n#line 1 0\nvoid main() {}\n";
     QTest::newRow("extensions stay in front, with comments between")
-        << "#version 120\n// why\n#extension GL_A : require\n\n  #  extension GL_B : enable\n// body\nint x;\n"
+        << "#version 120\n// why\n#extension GL_A : require\n\n  #  extension GL_B : enable\n// "
+           "body\nint x;\n"
         << "P\n"
         << "#version 120\n// why\n#extension GL_A : require\n\n  #  extension GL_B : enable\n"
            "#line 0 1\nP\n#line 5 0\n// body\nint x;\n";
     QTest::newRow("an extension after code stays where it is")
-        << "#version 110\nint x;\n#extension GL_A : enable\n" << "P\n"
+        << "#version 110\nint x;\n#extension GL_A : enable\n"
+        << "P\n"
         << "#version 110\n#line 0 1\nP\n#line 1 0\nint x;\n#extension GL_A : enable\n";
     QTest::newRow("a comment before the version")
-        << "// header\n#version 110\nint x;" << "P\n"
+        << "// header\n#version 110\nint x;"
+        << "P\n"
         << "// header\n#version 110\n#line 0 1\nP\n#line 2 0\nint x;";
-    QTest::newRow("no version: at the start")
-        << "int x;\n" << "P\n" << "#line 0 1\nP\n#line 0 0\nint x;\n";
+    QTest::newRow("no version: at the start") << "int x;\n"
+                                              << "P\n"
+                                              << "#line 0 1\nP\n#line 0 0\nint x;\n";
     QTest::newRow("3.30 numbers the next line")
-        << "#version 330 core\nint x;\n" << "P\n"
+        << "#version 330 core\nint x;\n"
+        << "P\n"
         << "#version 330 core\n#line 1 1\nP\n#line 2 0\nint x;\n";
 }
 
@@ -306,11 +314,11 @@ void TestLoadShaders::messagesGiveTheTextsOwnLines()
 {
     // The shared functions compile behind an extension directive, and an
     // error on line 4 of the text is reported on line 4.
-    const QString text = QStringLiteral(
-        "#version 120\n"
-        "#extension GL_ARB_texture_rectangle : require\n"
-        "\n"
-        "void main() { gl_FragColor = classify(intensity(vec3(not_declared))); }\n");
+    const QString text =
+        QStringLiteral("#version 120\n"
+                       "#extension GL_ARB_texture_rectangle : require\n"
+                       "\n"
+                       "void main() { gl_FragColor = classify(intensity(vec3(not_declared))); }\n");
     const FatalTrap trap;
     try {
         LoadShaders(std::nullopt, ShaderSet::withPrelude(fresh(text), ShaderSet::prelude()));

@@ -2,7 +2,6 @@
 // thread's current context as it found it.
 
 #include "GlTestSupport.h"
-
 #include "PreCheckOpenGL.h"
 
 #include <QOffscreenSurface>

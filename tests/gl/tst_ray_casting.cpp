@@ -4,10 +4,9 @@
 // skipping that changes no pixel.
 
 #include "GlTestSupport.h"
-#include "StrictGlTest.h"
-
 #include "RayCastingPass.h"
 #include "RenderMethods.h"
+#include "StrictGlTest.h"
 
 #include <cmath>
 
@@ -29,8 +28,9 @@ QByteArray ball(int n, double radius)
     for (int k = 0; k < n; ++k)
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
-                const double r = std::sqrt((i + 0.5 - c) * (i + 0.5 - c) + (j + 0.5 - c) * (j + 0.5 - c) +
-                                           (k + 0.5 - c) * (k + 0.5 - c));
+                const double r =
+                    std::sqrt((i + 0.5 - c) * (i + 0.5 - c) + (j + 0.5 - c) * (j + 0.5 - c) +
+                              (k + 0.5 - c) * (k + 0.5 - c));
                 const double inside = std::clamp(radius - r + 0.5, 0.0, 1.0);
                 v[std::size_t(i + n * (j + n * k))] = std::uint16_t(std::lround(4095 * inside));
             }
@@ -60,7 +60,6 @@ private Q_SLOTS:
     void shadingLightsCompositing();
     void skippingChangesNoPixel_data();
     void skippingChangesNoPixel();
-
 };
 
 void TestRayCasting::opacityIsCorrectedForTheStepLength_data()
@@ -96,11 +95,15 @@ void TestRayCasting::opacityIsCorrectedForTheStepLength()
     const ColourTable::Bytes table = ColourTable::build(h.doc.transferFunction3DView());
     const double alpha = table[3] / 255.0;
     const double gathered = 1.0 - std::pow(1.0 - alpha, 4.0);
-    const Rgba8 expected = {int(std::lround(table[0] * gathered)), int(std::lround(table[1] * gathered)),
-                            int(std::lround(table[2] * gathered)), int(std::lround(255 * gathered))};
+    const Rgba8 expected = {
+        int(std::lround(table[0] * gathered)), int(std::lround(table[1] * gathered)),
+        int(std::lround(table[2] * gathered)), int(std::lround(255 * gathered))};
     for (int k = 0; k < 4; ++k)
         QVERIFY2(std::abs(c[std::size_t(k)] - expected[std::size_t(k)]) <= 1,
-                 qPrintable(QStringLiteral("channel %1: %2, expected %3").arg(k).arg(c[std::size_t(k)]).arg(expected[std::size_t(k)])));
+                 qPrintable(QStringLiteral("channel %1: %2, expected %3")
+                                .arg(k)
+                                .arg(c[std::size_t(k)])
+                                .arg(expected[std::size_t(k)])));
 }
 
 void TestRayCasting::earlyTerminationStopsAtAlmostOpaque()
@@ -139,7 +142,8 @@ void TestRayCasting::maximumIntensityFindsTheBrightVoxel()
     const std::array<double, 4> c =
         tableAt(ColourTable::build(h.doc.transferFunction3DView()), unitValue(4095));
     const Rgba8 centre = h.pixel(window, kCentreX, kCentreY);
-    QVERIFY2(std::abs(centre[0] - c[0] * c[3] / 255.0) <= 2, qPrintable(QString::number(centre[0])));
+    QVERIFY2(std::abs(centre[0] - c[0] * c[3] / 255.0) <= 2,
+             qPrintable(QString::number(centre[0])));
     QVERIFY(std::abs(centre[3] - c[3]) <= 2);
     QCOMPARE(h.pixel(window, kCentreX + 30, kCentreY), (Rgba8{0, 0, 0, 0}));
 }
@@ -168,9 +172,11 @@ void TestRayCasting::averageIntensityIsScaledByMaxsum()
     // Columns 47 and 112 enter at x ≈ 4.4 and 11.6 voxels and stay in their half.
     const Rgba8 left = h.pixel(window, 47, kCentreY);
     const Rgba8 right = h.pixel(window, 112, kCentreY);
-    QVERIFY2(std::abs(left[0] - full) <= 3, qPrintable(QStringLiteral("%1 vs %2").arg(left[0]).arg(full)));
-    QVERIFY2(std::abs(right[0] - half) <= 3, qPrintable(QStringLiteral("%1 vs %2").arg(right[0]).arg(half)));
-    QCOMPARE(left[3], 255);  // shown at full strength
+    QVERIFY2(std::abs(left[0] - full) <= 3,
+             qPrintable(QStringLiteral("%1 vs %2").arg(left[0]).arg(full)));
+    QVERIFY2(std::abs(right[0] - half) <= 3,
+             qPrintable(QStringLiteral("%1 vs %2").arg(right[0]).arg(half)));
+    QCOMPARE(left[3], 255); // shown at full strength
 }
 
 namespace {
@@ -200,7 +206,7 @@ void TestRayCasting::isosurfaceIsLitAndOpaque()
     render(h, RenderMethods::Isosurface3D);
     const std::vector<std::uint8_t> window = h.readWindow();
 
-    const double c = 51 / 255.0;  // 0.2 as stored
+    const double c = 51 / 255.0; // 0.2 as stored
     const double expected = (0.2 * c + c + 0.5) * 255.0;
     const Rgba8 middle = h.pixel(window, kCentreX, kCentreY);
     QVERIFY2(std::abs(middle[0] - expected) <= 4,
@@ -227,7 +233,8 @@ void TestRayCasting::shadingLightsCompositing()
     const Rgba8 lit = h.pixel(h.readWindow(), kCentreX, kCentreY);
     // The same opacity, a brighter colour where the surface faces the light.
     QVERIFY(std::abs(lit[3] - plain[3]) <= 1);
-    QVERIFY2(lit[0] > plain[0] + 60, qPrintable(QStringLiteral("%1 vs %2").arg(lit[0]).arg(plain[0])));
+    QVERIFY2(lit[0] > plain[0] + 60,
+             qPrintable(QStringLiteral("%1 vs %2").arg(lit[0]).arg(plain[0])));
     QVERIFY(plain[0] <= 52);
 }
 

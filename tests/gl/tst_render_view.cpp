@@ -8,7 +8,6 @@
 
 #include <QOffscreenSurface>
 #include <QWidget>
-
 #include <cmath>
 
 using namespace gltest;
@@ -89,7 +88,6 @@ private Q_SLOTS:
     void aNewContextIsSetUpAfresh();
     void exportedFrameEqualsTheWindowFrame_data();
     void exportedFrameEqualsTheWindowFrame();
-
 };
 
 void TestRenderView::backgroundStaysClear()
@@ -99,7 +97,8 @@ void TestRenderView::backgroundStaysClear()
     h.doc.settings().method3DPopUp = 0;
     const std::vector<std::uint8_t> window = h.readWindow();
     QVERIFY(h.view.isSetUp());
-    for (const auto& [x, y] : {std::pair{0, 0}, {kWidth - 1, kHeight - 1}, {kWidth / 2, 5}, {5, kHeight / 2}})
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {kWidth - 1, kHeight - 1}, {kWidth / 2, 5}, {5, kHeight / 2}})
         QCOMPARE(h.pixel(window, x, y), (Rgba8{0, 0, 0, 0}));
 }
 
@@ -253,7 +252,7 @@ void TestRenderView::loadingTwiceKeepsOnlyTheSecondVolume()
 {
     Harness h(kWidth, kHeight);
     h.useVolume(uniformVolume(16, 8, 8, 4095));
-    h.doc.settings().method3DPopUp = 2;  // maximum intensity shows the value
+    h.doc.settings().method3DPopUp = 2; // maximum intensity shows the value
     setRamp(h.doc.transferFunction3DView());
     h.view.loadTransferFunction(nullptr);
     const Rgba8 first = h.pixel(h.readWindow(), kWidth / 2, kHeight / 2);
@@ -389,7 +388,7 @@ void TestRenderView::aDragDrawsSmallerFramesThenAFullOne()
     h.useVolume(flatBox());
     h.view.setInteractiveQuality(true);
     h.view.setFrameBudgetMs(1e-6); // every frame is over budget
-    h.view.show(); // so that the full frame after the drag paints by itself
+    h.view.show();                 // so that the full frame after the drag paints by itself
     QVERIFY(QTest::qWaitForWindowExposed(&h.view));
     const QImage still = h.grab();
     QVERIFY(!h.view.showsReducedFrame());
@@ -466,7 +465,7 @@ void TestRenderView::aNewContextIsSetUpAfresh()
         QCOMPARE(h.pixel(h.readWindow(), kWidth / 2, kHeight / 2), (Rgba8{0, 255, 0, 255}));
     }
     QCOMPARE(h.chooser.calls, 2);
-    h.view.setParent(nullptr);  // the harness owns the view
+    h.view.setParent(nullptr); // the harness owns the view
 }
 
 QUENFAR_GL_TEST_MAIN(TestRenderView)

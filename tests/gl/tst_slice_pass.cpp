@@ -3,11 +3,10 @@
 // background beyond the volume, and the three projections along the axis.
 
 #include "GlTestSupport.h"
-#include "StrictGlTest.h"
-
 #include "RayCastingPass.h"
 #include "RenderMethods.h"
 #include "SliceQuad.h"
+#include "StrictGlTest.h"
 #include "ViewNavigation.h"
 #include "Volume.h"
 
@@ -87,7 +86,6 @@ private Q_SLOTS:
     void compositingRunsFromTheViewer();
     void skippingChangesNoPixel_data();
     void skippingChangesNoPixel();
-
 };
 
 void TestSlicePass::sliceOfAGradientShowsItsValues()
@@ -109,14 +107,15 @@ void TestSlicePass::sliceOfAGradientShowsItsValues()
     const ColourTable::Bytes table = ColourTable::build(h.doc.transferFunction2DView());
     for (int px = 50; px <= 110; px += 6) {
         const double s = texCoordAt(q, px, false);
-        const double voxel = s * 16.0 - 0.5;  // texel-centre coordinate
+        const double voxel = s * 16.0 - 0.5; // texel-centre coordinate
         QVERIFY(voxel > 0 && voxel < 15);
         const double raw = 256.0 * voxel + 128.0;
         const double expected = tableAt(table, raw * 16.0 / 65535.0)[0];
         const Rgba8 c = h.pixel(window, px, kHeight / 2);
         QVERIFY2(std::abs(c[0] - expected) <= 2,
-                 qPrintable(QStringLiteral("pixel %1: %2, expected %3").arg(px).arg(c[0]).arg(expected)));
-        QCOMPARE(c[3], 255);  // the 2D colours are shown opaque
+                 qPrintable(
+                     QStringLiteral("pixel %1: %2, expected %3").arg(px).arg(c[0]).arg(expected)));
+        QCOMPARE(c[3], 255); // the 2D colours are shown opaque
     }
 }
 
@@ -137,14 +136,15 @@ void TestSlicePass::sliceDepthPicksTheLayer()
         showSlice(h, RenderMethods::Slice2D, 1);
         const Rgba8 c = h.pixel(h.readWindow(), kWidth / 2, kHeight / 2);
         const double expected = tableAt(table, unitValue(std::uint16_t(raw)))[0];
-        QVERIFY2(std::abs(c[0] - expected) <= 2, qPrintable(QStringLiteral("%1 vs %2").arg(c[0]).arg(expected)));
+        QVERIFY2(std::abs(c[0] - expected) <= 2,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(c[0]).arg(expected)));
     }
 }
 
 void TestSlicePass::aspectFollowsTheViewingAxis_data()
 {
     QTest::addColumn<int>("direction");
-    QTest::addColumn<int>("across");  // voxels along the image's horizontal
+    QTest::addColumn<int>("across"); // voxels along the image's horizontal
     QTest::addColumn<int>("up");
     QTest::newRow("0: x and z") << 0 << 16 << 4;
     QTest::newRow("1: x and y") << 1 << 16 << 8;
@@ -174,8 +174,8 @@ void TestSlicePass::aspectFollowsTheViewingAxis()
 void TestSlicePass::sliceShowsTheVoxelTheReadoutNames_data()
 {
     QTest::addColumn<int>("direction");
-    QTest::addColumn<float>("depth");  // a voxel centre along the viewing axis
-    QTest::addColumn<int>("across");   // voxels along the image's horizontal
+    QTest::addColumn<float>("depth"); // a voxel centre along the viewing axis
+    QTest::addColumn<int>("across");  // voxels along the image's horizontal
     QTest::addColumn<int>("up");
     // The volume is 4 × 3 × 2.
     QTest::newRow("0: x and z, at y 1") << 0 << 0.5f << 4 << 2;
@@ -226,10 +226,10 @@ void TestSlicePass::sliceShowsTheVoxelTheReadoutNames()
     };
     for (int b = 0; b < up; ++b)
         for (int a = 0; a < across; ++a) {
-            const int px = pixelAt(a, across, q.vertices[0].x, q.vertices[2].x,
-                                   q.vertices[0].s, q.vertices[2].s);
-            const int py = pixelAt(b, up, q.vertices[0].y, q.vertices[2].y, q.vertices[0].t,
-                                   q.vertices[2].t);
+            const int px = pixelAt(a, across, q.vertices[0].x, q.vertices[2].x, q.vertices[0].s,
+                                   q.vertices[2].s);
+            const int py =
+                pixelAt(b, up, q.vertices[0].y, q.vertices[2].y, q.vertices[0].t, q.vertices[2].t);
             const QString readout = ViewNavigation::readout(volume, in, RenderMethods::Slice2D,
                                                             depth, QPointF(px + 0.5, py + 0.5));
             const QString value = readout.section(QStringLiteral(": "), 1);
@@ -239,7 +239,11 @@ void TestSlicePass::sliceShowsTheVoxelTheReadoutNames()
             // Any other voxel is 10 or more away.
             QVERIFY2(std::abs(c[0] - expected) <= 3,
                      qPrintable(QStringLiteral("(%1, %2) %3: %4, expected %5")
-                                    .arg(px).arg(py).arg(readout).arg(c[0]).arg(expected)));
+                                    .arg(px)
+                                    .arg(py)
+                                    .arg(readout)
+                                    .arg(c[0])
+                                    .arg(expected)));
         }
 }
 
@@ -300,14 +304,16 @@ void TestSlicePass::averageIntensityIsScaledByMaxsum()
     // Columns 60 and 100 show x ≈ 4 and 12 voxels.
     const Rgba8 left = h.pixel(window, 60, kHeight / 2);
     const Rgba8 right = h.pixel(window, 100, kHeight / 2);
-    QVERIFY2(std::abs(left[0] - tableAt(table, 15.75 / 16.0)[0]) <= 3, qPrintable(QString::number(left[0])));
-    QVERIFY2(std::abs(right[0] - tableAt(table, 7.875 / 16.0)[0]) <= 3, qPrintable(QString::number(right[0])));
+    QVERIFY2(std::abs(left[0] - tableAt(table, 15.75 / 16.0)[0]) <= 3,
+             qPrintable(QString::number(left[0])));
+    QVERIFY2(std::abs(right[0] - tableAt(table, 7.875 / 16.0)[0]) <= 3,
+             qPrintable(QString::number(right[0])));
 }
 
 void TestSlicePass::compositingRunsFromTheViewer_data()
 {
     QTest::addColumn<int>("direction");
-    QTest::addColumn<bool>("nearIsHigh");  // the viewer is at the axis' high end
+    QTest::addColumn<bool>("nearIsHigh"); // the viewer is at the axis' high end
     QTest::newRow("1: from high z") << 1 << true;
     QTest::newRow("2: from high x") << 2 << true;
     QTest::newRow("0: from low y") << 0 << false;

@@ -4,9 +4,8 @@
 // the second built-in dataset); a built-in dataset that fails is fatal.
 
 #include "GlTestSupport.h"
-#include "StrictGlTest.h"
-
 #include "ResourceLocator.h"
+#include "StrictGlTest.h"
 #include "VolumeFormatError.h"
 
 using namespace gltest;
@@ -65,7 +64,6 @@ private Q_SLOTS:
     void cancelledChoiceLoadsTheSecondBuiltIn();
     void badBuiltInIsFatal_data();
     void badBuiltInIsFatal();
-
 };
 
 void TestVolumeLoading::compressedChosenFileIsInflated()
@@ -84,12 +82,17 @@ void TestVolumeLoading::badChosenFileKeepsWhatIsShown_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     const QByteArray good = uniformVolume(4, 4, 4, 100);
-    QTest::newRow("one byte short") << QStringLiteral("v.dat") << good.left(good.size() - 1) << kFormatError;
-    QTest::newRow("one byte extra") << QStringLiteral("v.dat") << good + QByteArray(1, '\0') << kFormatError;
+    QTest::newRow("one byte short")
+        << QStringLiteral("v.dat") << good.left(good.size() - 1) << kFormatError;
+    QTest::newRow("one byte extra")
+        << QStringLiteral("v.dat") << good + QByteArray(1, '\0') << kFormatError;
     QTest::newRow("empty") << QStringLiteral("v.dat") << QByteArray() << kFormatError;
-    QTest::newRow("shorter than a header") << QStringLiteral("v.dat") << QByteArray(5, '\1') << kFormatError;
-    QTest::newRow("compressed but named .dat") << QStringLiteral("v.dat") << compressed(good) << kFormatError;
-    QTest::newRow("not bzip2") << QStringLiteral("v.dat.bz2") << QByteArray("not bzip2 at all") << kInflationError;
+    QTest::newRow("shorter than a header")
+        << QStringLiteral("v.dat") << QByteArray(5, '\1') << kFormatError;
+    QTest::newRow("compressed but named .dat")
+        << QStringLiteral("v.dat") << compressed(good) << kFormatError;
+    QTest::newRow("not bzip2") << QStringLiteral("v.dat.bz2") << QByteArray("not bzip2 at all")
+                               << kInflationError;
     QTest::newRow("unreadable") << QString() << QByteArray() << kFormatError;
 }
 
@@ -168,7 +171,7 @@ void TestVolumeLoading::cancelledChoiceLoadsTheSecondBuiltIn()
     builtIns.put(1, compressed(uniformVolume(7, 3, 2, 1000)));
     Harness h(64, 48);
     h.view.setResourceLocator(builtIns.locator());
-    h.chooser.path.reset();  // the user cancels
+    h.chooser.path.reset(); // the user cancels
     h.grab();
     QCOMPARE(h.chooser.calls, 1);
     QCOMPARE(h.doc.settings().datasetPopUp, 1);
@@ -178,7 +181,7 @@ void TestVolumeLoading::cancelledChoiceLoadsTheSecondBuiltIn()
 
 void TestVolumeLoading::badBuiltInIsFatal_data()
 {
-    QTest::addColumn<QByteArray>("resource");  // empty: missing
+    QTest::addColumn<QByteArray>("resource"); // empty: missing
     QTest::addColumn<QString>("message");
     QTest::newRow("missing") << QByteArray() << kFormatError;
     QTest::newRow("corrupt bzip2") << QByteArray("BZh9 but no stream") << kInflationError;

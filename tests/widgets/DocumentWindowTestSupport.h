@@ -73,8 +73,7 @@ inline float fittingZoom2D(const VoxelDocument* d)
         {0.25f, 10});
 }
 
-template <typename Test>
-int runTests(int argc, char** argv)
+template <typename Test> int runTests(int argc, char** argv)
 {
     QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());
     QApplication app(argc, argv);

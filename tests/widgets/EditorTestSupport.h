@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QStringList>
-
 #include <initializer_list>
 #include <memory>
 #include <vector>

@@ -3,12 +3,10 @@
 #include <QGuiApplication>
 #include <QPoint>
 #include <QWidget>
-
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
 #include <cstdlib>
 #include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 // What the window manager did, read from the X server itself: the stacking
 // order it keeps and whether one runs at all; and real pointer clicks
@@ -28,7 +26,8 @@ inline xcb_window_t root()
 
 inline xcb_atom_t atom(const char* name)
 {
-    xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection(), 0, uint16_t(strlen(name)), name);
+    xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection(), 0, uint16_t(strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection(), cookie, nullptr);
     const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);

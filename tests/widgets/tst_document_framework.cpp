@@ -4,18 +4,16 @@
 #include "DocumentError.h"
 #include "DocumentPrompts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
-#include <QAction>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <deque>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,10 +57,7 @@ public:
         asked << name;
         return answers.empty() ? SaveAnswer::Cancel : take(answers);
     }
-    std::optional<QString> chooseSavePath(QWidget*, const QString&) override
-    {
-        return savePath;
-    }
+    std::optional<QString> chooseSavePath(QWidget*, const QString&) override { return savePath; }
     QStringList chooseOpenPaths(QWidget*) override { return {}; }
     bool askToRevert(QWidget*, const QString& name) override
     {
@@ -140,7 +135,8 @@ void TestDocumentFramework::init()
 {
     prompts_ = ScriptedPrompts();
     DocumentPrompts::install(&prompts_);
-    controller_ = std::make_unique<DocumentController>([] { return std::make_unique<TextDocument>(); });
+    controller_ =
+        std::make_unique<DocumentController>([] { return std::make_unique<TextDocument>(); });
 }
 
 void TestDocumentFramework::cleanup()
@@ -243,7 +239,8 @@ void TestDocumentFramework::saveOnAFullDiskFailsAndKeepsTheOldFile()
     QVERIFY(d->isEdited());
     QCOMPARE(prompts_.errors, QStringList{QStringLiteral("The document “old.quenfar” could not be "
                                                          "saved. | No space left on device")});
-    QCOMPARE(disk.entries(), (QStringList{QString::fromLatin1(FullDisk::kFiller), QStringLiteral("old.quenfar")}));
+    QCOMPARE(disk.entries(),
+             (QStringList{QString::fromLatin1(FullDisk::kFiller), QStringLiteral("old.quenfar")}));
 }
 
 void TestDocumentFramework::openErrorsAreShownWithTheirReason()
@@ -287,7 +284,8 @@ void TestDocumentFramework::quitAsksForEachDocumentAndStopsAtCancel()
     QVERIFY(!controller_->closeAll());
     QCOMPARE(prompts_.asked.size(), 2);
     QCOMPARE(controller_->documents().size(), std::size_t(2));
-    prompts_.answers = {DocumentPrompts::SaveAnswer::DontSave, DocumentPrompts::SaveAnswer::DontSave};
+    prompts_.answers = {DocumentPrompts::SaveAnswer::DontSave,
+                        DocumentPrompts::SaveAnswer::DontSave};
     QVERIFY(controller_->closeAll());
     QCOMPARE(controller_->documents().size(), std::size_t(0));
 }
@@ -357,12 +355,13 @@ void TestDocumentFramework::onlyRegularFilesOpenAsDocuments()
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QVERIFY(!controller_->openDocumentAtPath(fifo));
     QVERIFY(!controller_->openDocumentAtPath(dir_.path()));
-    QCOMPARE(prompts_.errors,
-             (QStringList{QStringLiteral("Ostrand document couldn't be read | The file “pipe.quenfar” "
-                                         "could not be read.\n\nnot a regular file"),
-                          QStringLiteral("Ostrand document couldn't be read | The file “%1” could "
-                                         "not be read.\n\nis a directory")
-                              .arg(QFileInfo(dir_.path()).fileName())}));
+    QCOMPARE(
+        prompts_.errors,
+        (QStringList{QStringLiteral("Ostrand document couldn't be read | The file “pipe.quenfar” "
+                                    "could not be read.\n\nnot a regular file"),
+                     QStringLiteral("Ostrand document couldn't be read | The file “%1” could "
+                                    "not be read.\n\nis a directory")
+                         .arg(QFileInfo(dir_.path()).fileName())}));
     QVERIFY(controller_->documents().empty());
 }
 
@@ -421,7 +420,8 @@ void TestDocumentFramework::fileMenuHasTheStandardShortcuts()
     QCOMPARE(shortcuts.value(QStringLiteral("New")), QKeySequence(QStringLiteral("Ctrl+N")));
     QCOMPARE(shortcuts.value(QStringLiteral("Open…")), QKeySequence(QStringLiteral("Ctrl+O")));
     QCOMPARE(shortcuts.value(QStringLiteral("Save")), QKeySequence(QStringLiteral("Ctrl+S")));
-    QCOMPARE(shortcuts.value(QStringLiteral("Save As…")), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+    QCOMPARE(shortcuts.value(QStringLiteral("Save As…")),
+             QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     QCOMPARE(shortcuts.value(QStringLiteral("Close")), QKeySequence(QStringLiteral("Ctrl+W")));
     QCOMPARE(shortcuts.value(QStringLiteral("Quit")), QKeySequence(QStringLiteral("Ctrl+Q")));
 }

@@ -1,18 +1,17 @@
-#include "DocumentWindowTestSupport.h"
 #include "DocumentController.h"
 #include "DocumentError.h"
 #include "DocumentModel.h"
 #include "DocumentPrompts.h"
+#include "DocumentWindowTestSupport.h"
 #include "SettingsSet.h"
 #include "VoxelDocument.h"
 #include "X11Desktop.h"
 
 #include <QAction>
-#include <QScreen>
-
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -116,7 +115,8 @@ void TestDocumentWindow::init()
 {
     prompts_ = windowtest::SilentPrompts();
     DocumentPrompts::install(&prompts_);
-    controller_ = std::make_unique<DocumentController>([] { return std::make_unique<VoxelDocument>(); });
+    controller_ =
+        std::make_unique<DocumentController>([] { return std::make_unique<VoxelDocument>(); });
 }
 
 void TestDocumentWindow::cleanup()
@@ -130,10 +130,13 @@ void TestDocumentWindow::cleanup()
 VoxelDocument* TestDocumentWindow::showDocument()
 {
     auto* d = static_cast<VoxelDocument*>(controller_->newDocument());
-    if (!QTest::qWaitFor([d] {
-            return x11desktop::stackPosition(d->window()) >= 0 &&
-                   x11desktop::stackPosition(d->settingsPanel()) >= 0 && d->oglview()->isSetUp();
-        }, 30000))
+    if (!QTest::qWaitFor(
+            [d] {
+                return x11desktop::stackPosition(d->window()) >= 0 &&
+                       x11desktop::stackPosition(d->settingsPanel()) >= 0 &&
+                       d->oglview()->isSetUp();
+            },
+            30000))
         qFatal("the window manager never took the document window and its panel");
     return d;
 }

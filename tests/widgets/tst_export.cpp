@@ -2,12 +2,12 @@
 // they write, that the image is the command line's for the same document
 // and size, and that failures say so and leave files alone.
 
-#include "DocumentWindowTestSupport.h"
 #include "../FullDisk.h"
 #include "CocoaOpenGLView.h"
 #include "ColourTable.h"
 #include "DocumentController.h"
 #include "DocumentPrompts.h"
+#include "DocumentWindowTestSupport.h"
 #include "ExportPrompts.h"
 #include "FloatSlider.h"
 #include "GLDriverResidency.h"
@@ -98,7 +98,8 @@ void TestExport::init()
     export_ = ScriptedExport();
     DocumentPrompts::install(&prompts_);
     ExportPrompts::install(&export_);
-    controller_ = std::make_unique<DocumentController>([] { return std::make_unique<VoxelDocument>(); });
+    controller_ =
+        std::make_unique<DocumentController>([] { return std::make_unique<VoxelDocument>(); });
 }
 
 void TestExport::cleanup()
@@ -142,8 +143,8 @@ void TestExport::imageEqualsTheCommandLine()
     const QString cliImage = dir_.filePath(QStringLiteral("cli.png"));
     QProcess cli;
     cli.start(QStringLiteral(QUENFAR_BIN_DIR "/quenfar-cli"),
-              {QStringLiteral("render"), document, QStringLiteral("--size"), QStringLiteral("240x170"),
-               QStringLiteral("--out"), cliImage});
+              {QStringLiteral("render"), document, QStringLiteral("--size"),
+               QStringLiteral("240x170"), QStringLiteral("--out"), cliImage});
     QVERIFY(cli.waitForFinished(120000));
     QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
 
@@ -159,7 +160,8 @@ void TestExport::imageProposesTheViewSize()
     VoxelDocument* d = newDocument();
     CocoaOpenGLView* view = d->oglview();
     const QSize viewSize = view->size() * view->devicePixelRatio();
-    export_.image = ExportPrompts::ImageRequest{dir_.filePath(QStringLiteral("window.png")), viewSize};
+    export_.image =
+        ExportPrompts::ImageRequest{dir_.filePath(QStringLiteral("window.png")), viewSize};
     d->exportImage();
     QCOMPARE(export_.offeredSize, viewSize);
     QCOMPARE(export_.offeredPath, d->displayName() + QStringLiteral(".png"));
@@ -205,7 +207,8 @@ void TestExport::failuresAreReportedAndLeaveFilesAlone_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("fails");
-    QTest::newRow("image into a missing folder") << true << "missing/x.png" << QSize(40, 30) << true;
+    QTest::newRow("image into a missing folder")
+        << true << "missing/x.png" << QSize(40, 30) << true;
     QTest::newRow("image of no width") << true << "good.png" << QSize(0, 30) << true;
     QTest::newRow("image too large") << true << "good.png" << QSize(16385, 30) << true;
     QTest::newRow("table into a missing folder") << false << "missing/x.csv" << QSize() << true;
@@ -256,8 +259,10 @@ void TestExport::aFullDiskIsReportedAndLeavesTheOldFile_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
     // Both files are small enough to sit in Qt's write buffer.
-    QTest::newRow("image") << true << "old.png" << "The image could not be exported.";
-    QTest::newRow("table") << false << "old.csv" << "The colour table could not be exported.";
+    QTest::newRow("image") << true << "old.png"
+                           << "The image could not be exported.";
+    QTest::newRow("table") << false << "old.csv"
+                           << "The colour table could not be exported.";
 }
 
 void TestExport::aFullDiskIsReportedAndLeavesTheOldFile()
@@ -280,7 +285,8 @@ void TestExport::aFullDiskIsReportedAndLeavesTheOldFile()
         export_.table = path;
         d->exportColourTable();
     }
-    QCOMPARE(prompts_.errors, QStringList{description + QStringLiteral(" | No space left on device")});
+    QCOMPARE(prompts_.errors,
+             QStringList{description + QStringLiteral(" | No space left on device")});
     QCOMPARE(readAll(path), old);
     QCOMPARE(disk.entries(), (QStringList{QString::fromLatin1(FullDisk::kFiller), name}));
 }

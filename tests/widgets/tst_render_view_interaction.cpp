@@ -1,7 +1,7 @@
-#include "DocumentWindowTestSupport.h"
 #include "CocoaOpenGLView.h"
 #include "DocumentController.h"
 #include "DocumentPrompts.h"
+#include "DocumentWindowTestSupport.h"
 #include "FileChooser.h"
 #include "FloatSlider.h"
 #include "GLDriverResidency.h"

@@ -15,7 +15,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <cmath>
 #include <memory>
 #include <span>
@@ -106,8 +105,7 @@ std::shared_ptr<const IntensityHistogram> sampleHistogram()
     values[1024] = 1000;
     values[4095] = 10;
     return std::make_shared<const IntensityHistogram>(IntensityHistogram::fromValueCounts(
-        std::span<const std::uint64_t, IntensityHistogram::kValues>(values.data(),
-                                                                    values.size())));
+        std::span<const std::uint64_t, IntensityHistogram::kValues>(values.data(), values.size())));
 }
 
 // Every channel of `c` clearly above the same channel of `under`.
@@ -874,11 +872,11 @@ void TestTransferFunctionView::histogramShowsAsASilhouette()
     // pixels: rows 55 to 99 lighten the dark gradient there, rows above stay.
     // (Rows 62 and 63 carry the 3D editor's polyline, row 50 the 2D one's.)
     for (int y : {55, 56, 70, 85, 99})
-        QVERIFY2(lighter(shown.pixelColor(75, y), plain.pixelColor(75, y)),
-                 qPrintable(QStringLiteral("row %1: %2 over %3")
-                                .arg(y)
-                                .arg(shown.pixelColor(75, y).name(),
-                                     plain.pixelColor(75, y).name())));
+        QVERIFY2(
+            lighter(shown.pixelColor(75, y), plain.pixelColor(75, y)),
+            qPrintable(QStringLiteral("row %1: %2 over %3")
+                           .arg(y)
+                           .arg(shown.pixelColor(75, y).name(), plain.pixelColor(75, y).name())));
     for (int y : {0, 30, 54})
         QCOMPARE(shown.pixel(75, y), plain.pixel(75, y));
     // Columns with no voxels are untouched, next to a tall one too.

@@ -1,9 +1,9 @@
-#include "DocumentWindowTestSupport.h"
 #include "CocoaOpenGLView.h"
 #include "ColourTable.h"
 #include "DocumentController.h"
 #include "DocumentModel.h"
 #include "DocumentPrompts.h"
+#include "DocumentWindowTestSupport.h"
 #include "EditorTestSupport.h"
 #include "FileChooser.h"
 #include "FloatSlider.h"
@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <bit>
 
 namespace {
@@ -88,7 +87,8 @@ void TestVoxelDocument::init()
 {
     prompts_ = windowtest::SilentPrompts();
     DocumentPrompts::install(&prompts_);
-    controller_ = std::make_unique<DocumentController>([] { return std::make_unique<VoxelDocument>(); });
+    controller_ =
+        std::make_unique<DocumentController>([] { return std::make_unique<VoxelDocument>(); });
 }
 
 void TestVoxelDocument::cleanup()
@@ -137,15 +137,18 @@ void TestVoxelDocument::panelShowsTheSettingsTable()
     }
     auto* method3D = qobject_cast<QComboBox*>(d->control(QStringLiteral("method3DPopUp")));
     for (int i = 0; i < int(RenderMethods::kTitles3D.size()); ++i)
-        QCOMPARE(method3D->itemText(i), QString::fromUtf8(RenderMethods::kTitles3D[std::size_t(i)]));
+        QCOMPARE(method3D->itemText(i),
+                 QString::fromUtf8(RenderMethods::kTitles3D[std::size_t(i)]));
     auto* method2D = qobject_cast<QComboBox*>(d->control(QStringLiteral("method2DPopUp")));
     for (int i = 0; i < int(RenderMethods::kTitles2D.size()); ++i)
-        QCOMPARE(method2D->itemText(i), QString::fromUtf8(RenderMethods::kTitles2D[std::size_t(i)]));
+        QCOMPARE(method2D->itemText(i),
+                 QString::fromUtf8(RenderMethods::kTitles2D[std::size_t(i)]));
     auto* modus = qobject_cast<QComboBox*>(d->control(QStringLiteral("modusPopUp")));
     QCOMPARE(modus->itemText(0), QStringLiteral("2D"));
     QCOMPARE(modus->itemText(1), QStringLiteral("3D"));
     for (const char* title : {"T", "S", "F"})
-        QVERIFY(d->window()->findChild<QPushButton*>(QStringLiteral("preset%1Button").arg(QLatin1String(title))));
+        QVERIFY(d->window()->findChild<QPushButton*>(
+            QStringLiteral("preset%1Button").arg(QLatin1String(title))));
     // The editors the document evaluates are the ones in the panel.
     QCOMPARE(d->transferFunction3DEditor()->points(), d->transferFunction3DView().points());
     QVERIFY(d->transferFunction2DEditor()->cantChangeOpacity());
@@ -153,7 +156,8 @@ void TestVoxelDocument::panelShowsTheSettingsTable()
     // The table on the GPU is the editor's as shown, not one made while the
     // panel was still being laid out.
     const ColourTable::Bytes table = ColourTable::build(d->transferFunction3DView());
-    QCOMPARE(colourTexture(d->oglview()), QByteArray(reinterpret_cast<const char*>(table.data()), 1024));
+    QCOMPARE(colourTexture(d->oglview()),
+             QByteArray(reinterpret_cast<const char*>(table.data()), 1024));
 }
 
 void TestVoxelDocument::switchingModesResizesThePanel()
@@ -338,8 +342,9 @@ void TestVoxelDocument::saveAndReopenKeepsEverySetting()
     QCOMPARE(*reopened->transferFunction2DEditor()->points(), points2D);
     QCOMPARE(*reopened->transferFunction3DEditor()->points(), points3D);
     // The controls show the record.
-    QCOMPARE(qobject_cast<FloatSlider*>(reopened->control(QStringLiteral("zoom3DSlider")))->floatValue(),
-             saved.zoom3DSlider);
+    QCOMPARE(
+        qobject_cast<FloatSlider*>(reopened->control(QStringLiteral("zoom3DSlider")))->floatValue(),
+        saved.zoom3DSlider);
     QVERIFY(!reopened->isEdited());
 }
 
@@ -403,7 +408,8 @@ void TestVoxelDocument::badChosenVolumeKeepsThePreviousOne()
     QCOMPARE(d->oglview()->viewState().size_max, shown.size_max);
     QCOMPARE(d->oglview()->viewState().maxsum, shown.maxsum);
     QCOMPARE(d->settings().datasetPopUp, 0);
-    QCOMPARE(qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->currentIndex(), 0);
+    QCOMPARE(qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->currentIndex(),
+             0);
 
     // A file of the wrong length: the format error, same outcome.
     QFile plain(dir_.filePath(QStringLiteral("short.dat")));
@@ -413,8 +419,10 @@ void TestVoxelDocument::badChosenVolumeKeepsThePreviousOne()
     chooser.answer = plain.fileName();
     qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
     QCOMPARE(alerts.size(), 2);
-    QCOMPARE(alerts[1], QStringLiteral("Error: data doesn't seem to be in .dat or .dat.bz2 format"));
-    QCOMPARE(details[1], QStringLiteral("“short.dat”: the file has 3 bytes, fewer than its 6-byte header."));
+    QCOMPARE(alerts[1],
+             QStringLiteral("Error: data doesn't seem to be in .dat or .dat.bz2 format"));
+    QCOMPARE(details[1],
+             QStringLiteral("“short.dat”: the file has 3 bytes, fewer than its 6-byte header."));
 
     // A header that promises more than the file holds: both lengths.
     QByteArray promise;
@@ -447,7 +455,8 @@ void TestVoxelDocument::histogramFollowsTheDocumentsVolume()
     VoxelDocument* other = newDocument();
     const Volume* shown = d->oglview()->shownVolume();
     QVERIFY(shown);
-    for (TransferFunctionView* editor : {d->transferFunction2DEditor(), d->transferFunction3DEditor()}) {
+    for (TransferFunctionView* editor :
+         {d->transferFunction2DEditor(), d->transferFunction3DEditor()}) {
         QVERIFY(editor->histogram());
         QCOMPARE(*editor->histogram(), shown->histogram());
         QCOMPARE(editor->histogram()->total(), 277ull * 277 * 164);
@@ -468,7 +477,8 @@ void TestVoxelDocument::histogramFollowsTheDocumentsVolume()
     d->setVolumeFileChooser(&chooser);
     qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
     QCOMPARE(d->oglview()->viewState().size_max, 4.f);
-    for (TransferFunctionView* editor : {d->transferFunction2DEditor(), d->transferFunction3DEditor()}) {
+    for (TransferFunctionView* editor :
+         {d->transferFunction2DEditor(), d->transferFunction3DEditor()}) {
         const IntensityHistogram& h = *editor->histogram();
         QCOMPARE(h.total(), 8ull);
         QCOMPARE(h.count(0), 2ull);
@@ -492,7 +502,7 @@ void TestVoxelDocument::draggingAPointChangesThePicture()
     TransferFunctionView* editor = d->transferFunction3DEditor();
     const auto& last = editor->points()->back();
     const QPointF from(last.intX() - 1, last.intY() - 1); // inside its square
-    const QPointF to(last.intX(), -5);                      // below the bottom edge
+    const QPointF to(last.intX(), -5);                    // below the bottom edge
     editortest::press(*editor, from);
     editortest::drag(*editor, to);
     editortest::release(*editor, to);

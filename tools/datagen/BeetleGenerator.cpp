@@ -32,18 +32,21 @@ const Material kGut{1480.0, 1320.0, 1.5};
 const Material kMuscle = Material::solid(1380.0);
 
 // A polyline of round cones through `points` with the given radii.
-void addChain(Part& part, const std::vector<Vec3>& points, const std::vector<double>& radii) {
+void addChain(Part& part, const std::vector<Vec3>& points, const std::vector<double>& radii)
+{
     for (std::size_t n = 0; n + 1 < points.size(); ++n)
         part.add(Primitive::roundCone(points[n], points[n + 1], radii[n], radii[n + 1]));
 }
 
 } // namespace
 
-Vec3 BeetleGenerator::at(double side, double dx, double y, double dz) {
+Vec3 BeetleGenerator::at(double side, double dx, double y, double dz)
+{
     return {kMidX + side * dx, y, kBodyZ + dz};
 }
 
-DensityVolume BeetleGenerator::generate() const {
+DensityVolume BeetleGenerator::generate() const
+{
     DensityVolume volume(kX, kY, kZ);
     addTrunk(volume);
     addElytra(volume);
@@ -59,7 +62,8 @@ DensityVolume BeetleGenerator::generate() const {
     return volume;
 }
 
-void BeetleGenerator::addTrunk(DensityVolume& volume) const {
+void BeetleGenerator::addTrunk(DensityVolume& volume) const
+{
     Part abdomen(kCuticle);
     abdomen.add(Primitive::superellipsoid(at(1, 0, 70, 0), {44, 56, 24}));
     volume.add(abdomen);
@@ -82,7 +86,8 @@ void BeetleGenerator::addTrunk(DensityVolume& volume) const {
     }
 }
 
-void BeetleGenerator::addElytra(DensityVolume& volume) const {
+void BeetleGenerator::addElytra(DensityVolume& volume) const
+{
     const Vec3 centre = at(1, 0, 70, 1);
     const Vec3 radii{47.5, 59, 28};
     for (double side : {-1.0, 1.0}) {
@@ -116,7 +121,8 @@ void BeetleGenerator::addElytra(DensityVolume& volume) const {
     volume.add(scutellum);
 }
 
-void BeetleGenerator::addHead(DensityVolume& volume) const {
+void BeetleGenerator::addHead(DensityVolume& volume) const
+{
     Part neck(kCuticle);
     neck.add(Primitive::ellipsoid(at(1, 0, 170, 0), {24, 6, 15}));
     volume.add(neck);
@@ -137,7 +143,8 @@ void BeetleGenerator::addHead(DensityVolume& volume) const {
     }
 }
 
-void BeetleGenerator::addInnerOrgans(DensityVolume& volume) const {
+void BeetleGenerator::addInnerOrgans(DensityVolume& volume) const
+{
     // The gut winds along the abdomen.
     Part gut(kGut);
     std::vector<Vec3> points;
@@ -161,7 +168,8 @@ void BeetleGenerator::addInnerOrgans(DensityVolume& volume) const {
     volume.add(brain);
 }
 
-void BeetleGenerator::addMandible(DensityVolume& volume, double side) const {
+void BeetleGenerator::addMandible(DensityVolume& volume, double side) const
+{
     // Antler-like: out, forward and back in towards the mid-line, with an
     // inner tooth halfway and a forked tip.
     Part beam(kMandible, 1.5);
@@ -180,7 +188,8 @@ void BeetleGenerator::addMandible(DensityVolume& volume, double side) const {
     volume.add(tips);
 }
 
-void BeetleGenerator::addAntenna(DensityVolume& volume, double side) const {
+void BeetleGenerator::addAntenna(DensityVolume& volume, double side) const
+{
     // A long scape, the elbow, a beaded funicle and a comb-like club.
     Part scape(kAntenna);
     const Vec3 base = at(side, 34, 195, 6);
@@ -203,7 +212,8 @@ void BeetleGenerator::addAntenna(DensityVolume& volume, double side) const {
     volume.add(club);
 }
 
-std::vector<BeetleGenerator::LegPlan> BeetleGenerator::legPlans() {
+std::vector<BeetleGenerator::LegPlan> BeetleGenerator::legPlans()
+{
     // Front legs reach forward, middle legs out, hind legs back; each femur
     // rises a little from the coxa and each tibia slopes down to the ground.
     return {
@@ -219,7 +229,8 @@ std::vector<BeetleGenerator::LegPlan> BeetleGenerator::legPlans() {
     };
 }
 
-void BeetleGenerator::addLeg(DensityVolume& volume, const LegPlan& plan, double side) const {
+void BeetleGenerator::addLeg(DensityVolume& volume, const LegPlan& plan, double side) const
+{
     Vec3 joint[5];
     for (int n = 0; n < 5; ++n)
         joint[n] = at(side, plan.joints[n].x, plan.joints[n].y, plan.joints[n].z);
@@ -241,7 +252,8 @@ void BeetleGenerator::addLeg(DensityVolume& volume, const LegPlan& plan, double 
     addTarsus(volume, joint[3], joint[4], plan.radii[4]);
 }
 
-void BeetleGenerator::addTarsus(DensityVolume& volume, Vec3 from, Vec3 to, double radius) const {
+void BeetleGenerator::addTarsus(DensityVolume& volume, Vec3 from, Vec3 to, double radius) const
+{
     Part tarsus(kLeg, 0.8);
     constexpr int kSegments = 5;
     for (int n = 0; n < kSegments; ++n) {

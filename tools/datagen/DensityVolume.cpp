@@ -13,10 +13,12 @@ constexpr double kFar = 1e9;
 } // namespace
 
 DensityVolume::DensityVolume(int nx, int ny, int nz)
-    : nx_(nx), ny_(ny), nz_(nz),
-      values_(std::size_t(nx) * std::size_t(ny) * std::size_t(nz), 0.0f) {}
+    : nx_(nx), ny_(ny), nz_(nz), values_(std::size_t(nx) * std::size_t(ny) * std::size_t(nz), 0.0f)
+{
+}
 
-DensityVolume::Range DensityVolume::voxelsIn(const Box& box) const {
+DensityVolume::Range DensityVolume::voxelsIn(const Box& box) const
+{
     const double lo[3] = {box.lo.x, box.lo.y, box.lo.z};
     const double hi[3] = {box.hi.x, box.hi.y, box.hi.z};
     const int extent[3] = {nx_, ny_, nz_};
@@ -31,7 +33,8 @@ DensityVolume::Range DensityVolume::voxelsIn(const Box& box) const {
 }
 
 void DensityVolume::unitePrimitive(const Part& part, const Primitive& primitive,
-                                   const Range& partRange, std::vector<double>& distances) const {
+                                   const Range& partRange, std::vector<double>& distances) const
+{
     const Range r = voxelsIn(primitive.bounds().expanded(part.margin()));
     const int lo[3] = {std::max(r.lo[0], partRange.lo[0]), std::max(r.lo[1], partRange.lo[1]),
                        std::max(r.lo[2], partRange.lo[2])};
@@ -50,7 +53,8 @@ void DensityVolume::unitePrimitive(const Part& part, const Primitive& primitive,
             }
 }
 
-void DensityVolume::add(const Part& part) {
+void DensityVolume::add(const Part& part)
+{
     const Range range = voxelsIn(part.bounds());
     if (range.isEmpty())
         return;
@@ -72,7 +76,8 @@ void DensityVolume::add(const Part& part) {
             }
 }
 
-void DensityVolume::addNoise(std::uint64_t seed, double amplitude) {
+void DensityVolume::addNoise(std::uint64_t seed, double amplitude)
+{
     const Noise noise(seed);
     for (int k = 0; k < nz_; ++k)
         for (int j = 0; j < ny_; ++j)
@@ -83,7 +88,8 @@ void DensityVolume::addNoise(std::uint64_t seed, double amplitude) {
             }
 }
 
-std::vector<std::uint16_t> DensityVolume::quantized() const {
+std::vector<std::uint16_t> DensityVolume::quantized() const
+{
     std::vector<std::uint16_t> voxels(values_.size());
     std::transform(values_.begin(), values_.end(), voxels.begin(), [](float v) {
         const double clamped = std::clamp(double(v), 0.0, double(kMaxIntensity));

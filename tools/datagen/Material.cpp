@@ -5,14 +5,16 @@
 namespace {
 
 // 0 at `from`, 1 at `to` (either order), smooth in between.
-double smoothstep(double from, double to, double x) {
+double smoothstep(double from, double to, double x)
+{
     const double t = std::clamp((x - from) / (to - from), 0.0, 1.0);
     return t * t * (3.0 - 2.0 * t);
 }
 
 } // namespace
 
-double Material::density(double d) const {
+double Material::density(double d) const
+{
     const double half = 0.5 * kEdgeWidth;
     const double inside = smoothstep(half, -half, d);
     if (inside <= 0.0)

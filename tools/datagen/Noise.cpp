@@ -6,17 +6,20 @@
 
 namespace {
 
-double fade(double t) {
+double fade(double t)
+{
     return t * t * (3.0 - 2.0 * t);
 }
 
-double lerp(double a, double b, double t) {
+double lerp(double a, double b, double t)
+{
     return a + (b - a) * t;
 }
 
 } // namespace
 
-double Noise::white(int i, int j, int k) const {
+double Noise::white(int i, int j, int k) const
+{
     // Weyl-style spread of the three coordinates by large odd constants, then
     // one strong mix; neighbouring points share no visible pattern.
     const std::uint64_t key = seed_ +
@@ -26,7 +29,8 @@ double Noise::white(int i, int j, int k) const {
     return static_cast<double>(SplitMix64::mix(key) >> 11) * 0x1.0p-52 - 1.0;
 }
 
-double Noise::smooth(Vec3 p) const {
+double Noise::smooth(Vec3 p) const
+{
     const double fx = std::floor(p.x);
     const double fy = std::floor(p.y);
     const double fz = std::floor(p.z);
@@ -45,7 +49,8 @@ double Noise::smooth(Vec3 p) const {
     return lerp(layer[0], layer[1], tz);
 }
 
-double Noise::fractal(Vec3 p, int octaves) const {
+double Noise::fractal(Vec3 p, int octaves) const
+{
     double sum = 0.0;
     double amplitude = 1.0;
     double total = 0.0;

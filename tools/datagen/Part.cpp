@@ -5,21 +5,25 @@
 
 Part::Part(Material material, double blend) : material_(material), blend_(blend) {}
 
-Part& Part::add(Primitive primitive) {
+Part& Part::add(Primitive primitive)
+{
     primitives_.push_back(std::move(primitive));
     return *this;
 }
 
-Part& Part::grained(std::uint64_t seed, double amplitude, double frequency) {
+Part& Part::grained(std::uint64_t seed, double amplitude, double frequency)
+{
     grain_ = Grain{Noise(seed), amplitude, frequency};
     return *this;
 }
 
-double Part::margin() const {
+double Part::margin() const
+{
     return blend_ + Material::kEdgeWidth + 1.0;
 }
 
-Box Part::bounds() const {
+Box Part::bounds() const
+{
     if (primitives_.empty())
         return {{1.0, 1.0, 1.0}, {0.0, 0.0, 0.0}};
     Box box = primitives_.front().bounds();
@@ -28,7 +32,8 @@ Box Part::bounds() const {
     return box.expanded(margin());
 }
 
-double Part::unite(double current, double d) const {
+double Part::unite(double current, double d) const
+{
     if (blend_ <= 0.0)
         return std::min(current, d);
     // Polynomial smooth minimum: equals min() once the two differ by blend_.
@@ -36,7 +41,8 @@ double Part::unite(double current, double d) const {
     return std::min(current, d) - h * h * blend_ * 0.25;
 }
 
-double Part::density(double d, Vec3 p) const {
+double Part::density(double d, Vec3 p) const
+{
     const double value = material_.density(d);
     if (!grain_ || value <= 0.0)
         return value;

@@ -11,69 +11,85 @@ namespace {
 // density profiles are flat there (shells are thinner than this).
 constexpr double kFuzzReach = 8.0;
 
-double clamp01(double t) {
+double clamp01(double t)
+{
     return std::clamp(t, 0.0, 1.0);
 }
 
-double length2(double x, double y) {
+double length2(double x, double y)
+{
     return std::sqrt(x * x + y * y);
 }
 
 } // namespace
 
 Primitive::Primitive(Kind kind, Vec3 a, Vec3 b, double r0, double r1, double r2, double r3)
-    : kind_(kind), a_(a), b_(b), r0_(r0), r1_(r1), r2_(r2), r3_(r3) {}
+    : kind_(kind), a_(a), b_(b), r0_(r0), r1_(r1), r2_(r2), r3_(r3)
+{
+}
 
-Primitive Primitive::sphere(Vec3 centre, double radius) {
+Primitive Primitive::sphere(Vec3 centre, double radius)
+{
     return Primitive(Kind::Sphere, centre, {}, radius, 0.0);
 }
 
-Primitive Primitive::roundCone(Vec3 a, Vec3 b, double radiusA, double radiusB) {
+Primitive Primitive::roundCone(Vec3 a, Vec3 b, double radiusA, double radiusB)
+{
     return Primitive(Kind::RoundCone, a, b, radiusA, radiusB);
 }
 
-Primitive Primitive::ellipsoid(Vec3 centre, Vec3 radii) {
+Primitive Primitive::ellipsoid(Vec3 centre, Vec3 radii)
+{
     return Primitive(Kind::Ellipsoid, centre, radii, 0.0, 0.0);
 }
 
-Primitive Primitive::superellipsoid(Vec3 centre, Vec3 radii) {
+Primitive Primitive::superellipsoid(Vec3 centre, Vec3 radii)
+{
     return Primitive(Kind::Superellipsoid, centre, radii, 0.0, 0.0);
 }
 
-Primitive Primitive::verticalCone(Vec3 base, double height, double baseRadius, double topRadius) {
+Primitive Primitive::verticalCone(Vec3 base, double height, double baseRadius, double topRadius)
+{
     return Primitive(Kind::VerticalCone, base, {}, height, baseRadius, topRadius);
 }
 
-Primitive Primitive::torus(Vec3 centre, double majorRadius, double minorRadius) {
+Primitive Primitive::torus(Vec3 centre, double majorRadius, double minorRadius)
+{
     return Primitive(Kind::Torus, centre, {}, majorRadius, minorRadius);
 }
 
 Primitive Primitive::star(Vec3 centre, double outerRadius, double innerRatio, double halfThickness,
-                          double rounding) {
+                          double rounding)
+{
     return Primitive(Kind::Star, centre, {}, outerRadius, innerRatio, halfThickness, rounding);
 }
 
-Primitive& Primitive::shelled(double halfThickness) {
+Primitive& Primitive::shelled(double halfThickness)
+{
     shell_ = halfThickness;
     return *this;
 }
 
-Primitive& Primitive::clipped(Vec3 normal, double offset) {
+Primitive& Primitive::clipped(Vec3 normal, double offset)
+{
     clips_.push_back({normal, offset});
     return *this;
 }
 
-Primitive& Primitive::lobed(int count, double amplitude, double phase) {
+Primitive& Primitive::lobed(int count, double amplitude, double phase)
+{
     lobes_ = Lobes{count, amplitude, Trig::cos(phase), Trig::sin(phase)};
     return *this;
 }
 
-Primitive& Primitive::fuzzed(std::uint64_t seed, double amplitude, double frequency, int octaves) {
+Primitive& Primitive::fuzzed(std::uint64_t seed, double amplitude, double frequency, int octaves)
+{
     fuzz_ = Fuzz{Noise(seed), amplitude, frequency, octaves};
     return *this;
 }
 
-double Primitive::distance(Vec3 p) const {
+double Primitive::distance(Vec3 p) const
+{
     double d = shapeDistance(lobes_ ? warpLobes(p) : p);
     if (shell_ > 0.0)
         d = std::fabs(d) - shell_;
@@ -84,7 +100,8 @@ double Primitive::distance(Vec3 p) const {
     return d;
 }
 
-Vec3 Primitive::warpLobes(Vec3 p) const {
+Vec3 Primitive::warpLobes(Vec3 p) const
+{
     const double dx = p.x - a_.x;
     const double dy = p.y - a_.y;
     const double rho = length2(dx, dy);
@@ -111,7 +128,8 @@ Vec3 Primitive::warpLobes(Vec3 p) const {
     return {a_.x + dx * scale, a_.y + dy * scale, p.z};
 }
 
-double Primitive::shapeDistance(Vec3 p) const {
+double Primitive::shapeDistance(Vec3 p) const
+{
     switch (kind_) {
     case Kind::Sphere:
         return Vec3::length(p - a_) - r0_;
@@ -131,7 +149,8 @@ double Primitive::shapeDistance(Vec3 p) const {
     return 1e30;
 }
 
-double Primitive::roundConeDistance(Vec3 p) const {
+double Primitive::roundConeDistance(Vec3 p) const
+{
     // Exact distance to a round cone (after Inigo Quilez's formulation).
     const Vec3 ba = b_ - a_;
     const double l2 = Vec3::dot(ba, ba);
@@ -155,7 +174,8 @@ double Primitive::roundConeDistance(Vec3 p) const {
     return (std::sqrt(x2 * a2 * il2) + y * rr) * il2 - r0_;
 }
 
-double Primitive::ellipsoidDistance(Vec3 p) const {
+double Primitive::ellipsoidDistance(Vec3 p) const
+{
     const Vec3 q = p - a_;
     const Vec3 r = b_;
     const double k0 = Vec3::length({q.x / r.x, q.y / r.y, q.z / r.z});
@@ -166,7 +186,8 @@ double Primitive::ellipsoidDistance(Vec3 p) const {
     return std::max(k0 * (k0 - 1.0) / k1, deepest);
 }
 
-double Primitive::superellipsoidDistance(Vec3 p) const {
+double Primitive::superellipsoidDistance(Vec3 p) const
+{
     // Level set F = 1 of F = ((u² + w²)² + v⁴)^¼: quartic along y, elliptic
     // across it. The estimate (F − 1) / |∇F| is exact on the axes and close
     // near the surface.
@@ -190,7 +211,8 @@ double Primitive::superellipsoidDistance(Vec3 p) const {
     return std::max((f - 1.0) / gradient, deepest);
 }
 
-double Primitive::verticalConeDistance(Vec3 p) const {
+double Primitive::verticalConeDistance(Vec3 p) const
+{
     // Exact capped-cone distance in the (radius, height) half-plane.
     const double h = 0.5 * r0_;
     const double rb = r1_;
@@ -208,12 +230,14 @@ double Primitive::verticalConeDistance(Vec3 p) const {
     return sign * std::sqrt(std::min(cax * cax + cay * cay, cbx * cbx + cby * cby));
 }
 
-double Primitive::torusDistance(Vec3 p) const {
+double Primitive::torusDistance(Vec3 p) const
+{
     const double qx = length2(p.x - a_.x, p.y - a_.y) - r0_;
     return length2(qx, p.z - a_.z) - r1_;
 }
 
-double Primitive::starDistance(Vec3 p) const {
+double Primitive::starDistance(Vec3 p) const
+{
     // Exact 2D five-pointed star (after Inigo Quilez), extruded and rounded.
     const double k1x = 0.809016994374947, k1y = -0.587785252292473; // cos, −sin 36°
     const double k2x = -k1x, k2y = k1y;
@@ -240,7 +264,8 @@ double Primitive::starDistance(Vec3 p) const {
     return std::min(std::max(d2, dy), 0.0) + outside - r3_;
 }
 
-Box Primitive::shapeBounds() const {
+Box Primitive::shapeBounds() const
+{
     switch (kind_) {
     case Kind::Sphere:
         return Box::around(a_, {r0_, r0_, r0_});
@@ -267,7 +292,8 @@ Box Primitive::shapeBounds() const {
     return {};
 }
 
-Box Primitive::bounds() const {
+Box Primitive::bounds() const
+{
     Box box = shapeBounds();
     if (lobes_) {
         // The warp pushes the outline out by up to the lobe amplitude.

@@ -31,27 +31,32 @@ const Material kBead = Material::solid(3400.0);
 const Material kStar = Material::solid(4095.0);
 const double kGlass[] = {4000.0, 3800.0, 3600.0};
 
-Vec3 onAxis(double z) {
+Vec3 onAxis(double z)
+{
     return {kAxisX, kAxisY, z};
 }
 
-Vec3 around(double theta, double rho, double z) {
+Vec3 around(double theta, double rho, double z)
+{
     return {kAxisX + rho * Trig::cos(theta), kAxisY + rho * Trig::sin(theta), z};
 }
 
 } // namespace
 
-double TreeGenerator::Tier::radiusAt(double z) const {
+double TreeGenerator::Tier::radiusAt(double z) const
+{
     if (z < base || z > base + height)
         return 0.0;
     return radius + (kTopRadius - radius) * (z - base) / height;
 }
 
-double TreeGenerator::Tier::lobeAt(double theta) const {
+double TreeGenerator::Tier::lobeAt(double theta) const
+{
     return 1.0 + kLobeAmplitude * Trig::cos(kLobes * theta + phase);
 }
 
-std::vector<TreeGenerator::Tier> TreeGenerator::tiers() {
+std::vector<TreeGenerator::Tier> TreeGenerator::tiers()
+{
     return {{56, 72, 76, 0.0},
             {94, 62, 64, 0.7},
             {128, 55, 52, 1.4},
@@ -59,7 +64,8 @@ std::vector<TreeGenerator::Tier> TreeGenerator::tiers() {
             {190, 40, 28, 2.8}};
 }
 
-DensityVolume TreeGenerator::generate() const {
+DensityVolume TreeGenerator::generate() const
+{
     DensityVolume volume(kX, kY, kZ);
     addPot(volume);
     addTrunk(volume);
@@ -75,7 +81,8 @@ DensityVolume TreeGenerator::generate() const {
     return volume;
 }
 
-void TreeGenerator::addPot(DensityVolume& volume) const {
+void TreeGenerator::addPot(DensityVolume& volume) const
+{
     // Walls and bottom of a flower pot: the shell of a frustum with its lid
     // cut away.
     Part pot(kCeramic);
@@ -92,14 +99,16 @@ void TreeGenerator::addPot(DensityVolume& volume) const {
     volume.add(soil);
 }
 
-void TreeGenerator::addTrunk(DensityVolume& volume) const {
+void TreeGenerator::addTrunk(DensityVolume& volume) const
+{
     Part trunk(kWood);
     trunk.add(Primitive::roundCone(onAxis(20), onAxis(222), 9.0, 2.5));
     trunk.grained(kLayoutSeed + 2, 0.06, 0.3);
     volume.add(trunk);
 }
 
-void TreeGenerator::addBranches(DensityVolume& volume, const Tier& tier) const {
+void TreeGenerator::addBranches(DensityVolume& volume, const Tier& tier) const
+{
     // One branch under each lobe, drooping slightly towards its tip.
     Part branches(kWood, 1.5);
     for (int m = 0; m < kLobes; ++m) {
@@ -111,7 +120,8 @@ void TreeGenerator::addBranches(DensityVolume& volume, const Tier& tier) const {
     volume.add(branches);
 }
 
-void TreeGenerator::addNeedles(DensityVolume& volume, const Tier& tier, int index) const {
+void TreeGenerator::addNeedles(DensityVolume& volume, const Tier& tier, int index) const
+{
     Part needles(kNeedles);
     needles.add(Primitive::verticalCone(onAxis(tier.base), tier.height, tier.radius, kTopRadius)
                     .lobed(kLobes, kLobeAmplitude, tier.phase)
@@ -120,7 +130,8 @@ void TreeGenerator::addNeedles(DensityVolume& volume, const Tier& tier, int inde
     volume.add(needles);
 }
 
-void TreeGenerator::addOrnaments(DensityVolume& volume) const {
+void TreeGenerator::addOrnaments(DensityVolume& volume) const
+{
     struct Ball {
         Vec3 centre;
         double radius;
@@ -158,7 +169,8 @@ void TreeGenerator::addOrnaments(DensityVolume& volume) const {
     }
 }
 
-void TreeGenerator::addGarland(DensityVolume& volume) const {
+void TreeGenerator::addGarland(DensityVolume& volume) const
+{
     // Beads spiralling up the outline of the tiers, four and a half turns.
     const std::vector<Tier> all = tiers();
     Part beads(kBead);
@@ -178,7 +190,8 @@ void TreeGenerator::addGarland(DensityVolume& volume) const {
     volume.add(beads);
 }
 
-void TreeGenerator::addStar(DensityVolume& volume) const {
+void TreeGenerator::addStar(DensityVolume& volume) const
+{
     Part star(kStar, 2.0);
     star.add(Primitive::star(onAxis(236), 16.0, 0.45, 2.5, 1.5));
     star.add(Primitive::sphere(onAxis(236), 4.5));

@@ -5,7 +5,8 @@
 namespace {
 
 // Taylor series on [−π/2, π/2], enough terms for double precision there.
-double sinNearZero(double x) {
+double sinNearZero(double x)
+{
     const double x2 = x * x;
     double term = x;
     double sum = x;
@@ -18,7 +19,8 @@ double sinNearZero(double x) {
 
 } // namespace
 
-double Trig::sin(double x) {
+double Trig::sin(double x)
+{
     // std::floor is exact, so the reduction is as deterministic as the rest.
     const double twoPi = 2.0 * kPi;
     x -= twoPi * std::floor(x / twoPi + 0.5); // now in [−π, π]
@@ -29,6 +31,7 @@ double Trig::sin(double x) {
     return sinNearZero(x);
 }
 
-double Trig::cos(double x) {
+double Trig::cos(double x)
+{
     return sin(x + kPi / 2.0);
 }

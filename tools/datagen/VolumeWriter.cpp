@@ -8,7 +8,8 @@
 
 namespace {
 
-void appendLittleEndian(std::vector<char>& out, std::uint16_t value) {
+void appendLittleEndian(std::vector<char>& out, std::uint16_t value)
+{
     out.push_back(static_cast<char>(value & 0xff));
     out.push_back(static_cast<char>(value >> 8));
 }
@@ -16,7 +17,8 @@ void appendLittleEndian(std::vector<char>& out, std::uint16_t value) {
 } // namespace
 
 std::vector<char> VolumeWriter::serialize(std::uint16_t nx, std::uint16_t ny, std::uint16_t nz,
-                                          const std::vector<std::uint16_t>& voxels) {
+                                          const std::vector<std::uint16_t>& voxels)
+{
     if (voxels.size() != std::size_t(nx) * ny * nz)
         throw std::runtime_error("voxel count does not match the extents");
     std::vector<char> out;
@@ -29,7 +31,8 @@ std::vector<char> VolumeWriter::serialize(std::uint16_t nx, std::uint16_t ny, st
     return out;
 }
 
-std::vector<char> VolumeWriter::compress(const std::vector<char>& data) {
+std::vector<char> VolumeWriter::compress(const std::vector<char>& data)
+{
     if (data.size() > UINT_MAX / 2)
         throw std::runtime_error("volume too large for one bzip2 call");
     // libbz2's documented worst case: 1% larger plus 600 bytes.
@@ -46,8 +49,8 @@ std::vector<char> VolumeWriter::compress(const std::vector<char>& data) {
     return out;
 }
 
-void VolumeWriter::writeAtomically(const std::filesystem::path& path,
-                                   const std::vector<char>& data) {
+void VolumeWriter::writeAtomically(const std::filesystem::path& path, const std::vector<char>& data)
+{
     std::filesystem::path temporary = path;
     temporary += ".tmp";
     {

@@ -13,7 +13,8 @@
 
 namespace {
 
-template <typename Generator> void writeVolume(const std::filesystem::path& path) {
+template <typename Generator> void writeVolume(const std::filesystem::path& path)
+{
     const DensityVolume volume = Generator().generate();
     const auto data = VolumeWriter::serialize(
         static_cast<std::uint16_t>(volume.nx()), static_cast<std::uint16_t>(volume.ny()),
@@ -23,7 +24,8 @@ template <typename Generator> void writeVolume(const std::filesystem::path& path
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::cerr << "usage: quenfar-datagen OUTDIR\n";
         return 1;

@@ -20,15 +20,15 @@ inline constexpr bool is2D(int modus)
 }
 
 enum Method3D : int {
-    Compositing3D = 0,        // front-to-back emission–absorption
-    ShadedCompositing3D = 1,  // the same, Blinn–Phong lit
+    Compositing3D = 0,       // front-to-back emission–absorption
+    ShadedCompositing3D = 1, // the same, Blinn–Phong lit
     MaximumIntensity3D = 2,
-    AverageIntensity3D = 3,   // mean along the ray over maxsum
-    Isosurface3D = 4,         // first sample of opacity ≥ 0.5, lit
+    AverageIntensity3D = 3, // mean along the ray over maxsum
+    Isosurface3D = 4,       // first sample of opacity ≥ 0.5, lit
 };
 
 enum Method2D : int {
-    Slice2D = 0,              // the slice at "depth"
+    Slice2D = 0, // the slice at "depth"
     MaximumIntensity2D = 1,
     AverageIntensity2D = 2,
     Compositing2D = 3,
@@ -37,8 +37,8 @@ enum Method2D : int {
 inline constexpr std::array<const char*, 5> kTitles3D = {
     "Compositing", "Shaded compositing", "Maximum intensity", "Average intensity", "Isosurface"};
 
-inline constexpr std::array<const char*, 4> kTitles2D = {
-    "Slice", "Maximum intensity", "Average intensity", "Compositing"};
+inline constexpr std::array<const char*, 4> kTitles2D = {"Slice", "Maximum intensity",
+                                                         "Average intensity", "Compositing"};
 
 // A method's name in the shaders' source, a #define of its index.
 struct ShaderName {

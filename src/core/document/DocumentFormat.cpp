@@ -101,9 +101,10 @@ PropertyListValue DocumentFormat::encode(const SettingsSet& settings,
     for (const SettingDescriptor* setting : settingsInDocumentOrder()) {
         const SettingDescriptor& d = *setting;
         // The switch is written as a real, like the sliders.
-        root.insert(d.key(), d.kind == SettingDescriptor::Kind::PopUp
-                             ? PropertyListValue::integer(settings.*d.intField)
-                             : PropertyListValue::singleReal(static_cast<float>(d.read(settings))));
+        root.insert(d.key(),
+                    d.kind == SettingDescriptor::Kind::PopUp
+                        ? PropertyListValue::integer(settings.*d.intField)
+                        : PropertyListValue::singleReal(static_cast<float>(d.read(settings))));
     }
     root.insert(key2D(), encodePoints(points2D));
     root.insert(key3D(), encodePoints(points3D));

@@ -10,7 +10,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 // The plain-logic core of a document: its settings set, its two transfer

@@ -16,8 +16,7 @@ constexpr SettingDescriptor slider(const char* name, float def, float min, float
     return {name, K::Slider, def, min, max, field, nullptr, order, handler, {}};
 }
 
-constexpr SettingDescriptor popUp(const char* name, float def,
-                                  std::span<const char* const> items,
+constexpr SettingDescriptor popUp(const char* name, float def, std::span<const char* const> items,
                                   std::int32_t SettingsSet::*field, int order, H handler)
 {
     return {name, K::PopUp, def, 0, float(items.size() - 1), nullptr, field, order, handler, items};
@@ -32,8 +31,16 @@ constexpr std::array<const char*, 3> kDirections = {"Front (x and z)", "Top (x a
 // turn, the 3D offsets keep the box within the frustum at any zoom, the step
 // length is in voxels. The last column is the order of the document file.
 const std::array<SettingDescriptor, 19> kTable = {{
-    {"stepsize3DButton", K::Switch, 1, 0, 1, nullptr, &SettingsSet::stepsize3DButton, 3,
-     H::StepSwitch, {}},
+    {"stepsize3DButton",
+     K::Switch,
+     1,
+     0,
+     1,
+     nullptr,
+     &SettingsSet::stepsize3DButton,
+     3,
+     H::StepSwitch,
+     {}},
     slider("sliceSlider", 0.5f, 0, 1, &SettingsSet::sliceSlider, 4),
     slider("steps2DSlider", 200, 1, 1000, &SettingsSet::steps2DSlider, 0),
     slider("offsetX2DSlider", 0, -1, 1, &SettingsSet::offsetX2DSlider, 5),

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 #include <cstdint>
 #include <span>
@@ -40,12 +39,12 @@ struct SettingsSet {
 // What a change of a setting's control sets going in its document: most
 // settings only need the next redraw.
 enum class SettingHandler {
-    Redraw,      // settingsChanged
-    Mode,        // modusSettingsChanged: the panel's layout, the colour table
-    Method2D,    // method2DSettingsChanged: the slice or the steps slider
-    StepSwitch,  // stepsizeSettingsChanged: the steps or the step-length slider
-    Steps3D,     // stepsize3DSettingsChanged: the steps field
-    Dataset,     // dataSettingsChanged: loads the volume
+    Redraw,     // settingsChanged
+    Mode,       // modusSettingsChanged: the panel's layout, the colour table
+    Method2D,   // method2DSettingsChanged: the slice or the steps slider
+    StepSwitch, // stepsizeSettingsChanged: the steps or the step-length slider
+    Steps3D,    // stepsize3DSettingsChanged: the steps field
+    Dataset,    // dataSettingsChanged: loads the volume
 };
 
 // One row of the settings table: everything the document file, the panel,
@@ -55,16 +54,16 @@ enum class SettingHandler {
 struct SettingDescriptor {
     enum class Kind { Slider, PopUp, Switch };
 
-    const char* name;  // the setting's and its control's name, also its document key
+    const char* name; // the setting's and its control's name, also its document key
     Kind kind;
     float defaultValue;
-    float minimum;     // sliders: the range; pop-ups: 0 and the last index
+    float minimum; // sliders: the range; pop-ups: 0 and the last index
     float maximum;
-    float SettingsSet::*sliderField = nullptr;       // Kind::Slider
-    std::int32_t SettingsSet::*intField = nullptr;  // Kind::PopUp and Kind::Switch
-    int documentOrder = 0;  // where the document file writes and restores it
+    float SettingsSet::*sliderField = nullptr;     // Kind::Slider
+    std::int32_t SettingsSet::*intField = nullptr; // Kind::PopUp and Kind::Switch
+    int documentOrder = 0;                         // where the document file writes and restores it
     SettingHandler handler = SettingHandler::Redraw;
-    std::span<const char* const> items = {};  // pop-ups: the titles of the items
+    std::span<const char* const> items = {}; // pop-ups: the titles of the items
 
     QString key() const { return QString::fromLatin1(name); }
     bool isInteger() const { return kind != Kind::Slider; }

@@ -1,7 +1,6 @@
 #include "CommandLinePath.h"
 
 #include <QFile>
-
 #include <fcntl.h>
 
 QStringList CommandLinePath::arguments(int argc, char** argv)

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -40,8 +39,8 @@ int createBeside(const QString& target, mode_t mode, QByteArray* name)
     const QFileInfo info(target);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const QString suffix = QString::number(QRandomGenerator::global()->generate(), 36);
-        *name = QFile::encodeName(info.dir().filePath(QLatin1Char('.') + info.fileName() +
-                                                      QLatin1Char('.') + suffix));
+        *name = QFile::encodeName(
+            info.dir().filePath(QLatin1Char('.') + info.fileName() + QLatin1Char('.') + suffix));
         const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;

@@ -1,8 +1,7 @@
 #include "ViewNavigation.h"
 
-#include "RenderMethods.h"
-
 #include "RayCastingParameters.h"
+#include "RenderMethods.h"
 #include "ViewingDirection.h"
 #include "Volume.h"
 

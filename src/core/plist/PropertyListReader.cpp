@@ -3,7 +3,6 @@
 #include "RealText.h"
 
 #include <QXmlStreamReader>
-
 #include <charconv>
 
 namespace {

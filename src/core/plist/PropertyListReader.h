@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 // Reads the XML form of a property list (version 1.0): a <plist> root holding

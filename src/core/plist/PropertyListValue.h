@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-
 #include <cstdint>
 #include <utility>
 #include <variant>
@@ -64,10 +63,7 @@ public:
     bool operator==(const PropertyListValue&) const = default;
 
 private:
-    template<typename T>
-    explicit PropertyListValue(T value) : value_(std::move(value))
-    {
-    }
+    template <typename T> explicit PropertyListValue(T value) : value_(std::move(value)) {}
 
     // Alternatives in the order of Type.
     std::variant<Dictionary, Array, QString, double, std::int64_t, bool, QDateTime, QByteArray>

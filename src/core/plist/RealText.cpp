@@ -14,8 +14,7 @@ QString nonFinite(double value)
     return value > 0 ? QStringLiteral("+infinity") : QStringLiteral("-infinity");
 }
 
-template<typename T>
-QString shortest(T value)
+template <typename T> QString shortest(T value)
 {
     std::array<char, 64> buffer{};
     const std::to_chars_result r =

@@ -4,8 +4,7 @@
 #include "Truncation.h"
 
 RayCastingParameters RayCastingParameters::compute(const SettingsSet& settings, std::uint32_t w,
-                                                   std::uint32_t h,
-                                                   const VolumeStatistics& volume)
+                                                   std::uint32_t h, const VolumeStatistics& volume)
 {
     RayCastingParameters p;
     p.fovy = settings.zoom3DSlider;
@@ -27,7 +26,7 @@ RayCastingParameters RayCastingParameters::compute(const SettingsSet& settings, 
     p.stepsize = settings.stepsize3DSlider;
     p.size_max = volume.size_max;
     p.maxsum = volume.maxsum;
-    p.dataset_dimension = BoxGeometry::datasetDimension(volume.size_max, volume.size_x,
-                                                        volume.size_y, volume.size_z);
+    p.dataset_dimension =
+        BoxGeometry::datasetDimension(volume.size_max, volume.size_x, volume.size_y, volume.size_z);
     return p;
 }

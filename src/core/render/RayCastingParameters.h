@@ -13,8 +13,8 @@ struct SettingsSet;
 // of "raypos" and "3d".
 struct RayCastingParameters {
     // gluPerspective's arguments.
-    float fovy = 0;       // zoom3DSlider, degrees
-    float aspect = 0;     // float(w) / float(h), single precision
+    float fovy = 0;   // zoom3DSlider, degrees
+    float aspect = 0; // float(w) / float(h), single precision
     static constexpr float kNear = 0.1f;
     static constexpr float kFar = 100.0f;
 
@@ -33,8 +33,8 @@ struct RayCastingParameters {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t method = 0;
-    std::int32_t steps = 0;       // integer part of steps3DSlider
-    std::int32_t stepmethod = 0;  // stepsize3DButton
+    std::int32_t steps = 0;      // integer part of steps3DSlider
+    std::int32_t stepmethod = 0; // stepsize3DButton
     float stepsize = 0;
     float size_max = 0;
     float maxsum = 0;

@@ -13,13 +13,13 @@ struct SettingsSet;
 
 struct SliceQuad {
     struct Input {
-        std::uint32_t w = 0;      // drawable size in pixels
+        std::uint32_t w = 0; // drawable size in pixels
         std::uint32_t h = 0;
-        float zoom = 1;           // zoom2DSlider
-        float offsetX = 0;        // offsetX2DSlider
-        float offsetY = 0;        // offsetY2DSlider
-        std::int32_t direction = 0;  // directionPopUp; stretches when in ViewingDirection's table
-        VolumeStatistics volume;  // size_max, size_min, size_x, size_y, size_z
+        float zoom = 1;             // zoom2DSlider
+        float offsetX = 0;          // offsetX2DSlider
+        float offsetY = 0;          // offsetY2DSlider
+        std::int32_t direction = 0; // directionPopUp; stretches when in ViewingDirection's table
+        VolumeStatistics volume;    // size_max, size_min, size_x, size_y, size_z
     };
 
     struct Vertex {
@@ -31,12 +31,12 @@ struct SliceQuad {
         bool operator==(const Vertex&) const = default;
     };
 
-    std::uint32_t cx = 0;  // centre, halves rounded down
+    std::uint32_t cx = 0; // centre, halves rounded down
     std::uint32_t cy = 0;
-    std::int32_t ex = 0;   // half-width and half-height of the quad
+    std::int32_t ex = 0; // half-width and half-height of the quad
     std::int32_t ey = 0;
-    float H = 0;           // half-range of the texture coordinates
-    float tx = 0;          // texture-coordinate centre
+    float H = 0;  // half-range of the texture coordinates
+    float tx = 0; // texture-coordinate centre
     float ty = 0;
     // Lower left, lower right, upper right, upper left: the drawing order.
     std::array<Vertex, 4> vertices{};

@@ -35,11 +35,12 @@ struct ViewingDirection {
     static constexpr const ViewingDirection& of(std::int32_t direction);
 };
 
-inline constexpr std::array<ViewingDirection, ViewingDirection::kCount> ViewingDirection::kTable = {{
-    {0, 2, 1, false},  // x across, z up, depth along y from its low side
-    {0, 1, 2, true},   // x across, y up, depth along z from its high side
-    {1, 2, 0, true},   // y across, z up, depth along x from its high side
-}};
+inline constexpr std::array<ViewingDirection, ViewingDirection::kCount> ViewingDirection::kTable = {
+    {
+        {0, 2, 1, false}, // x across, z up, depth along y from its low side
+        {0, 1, 2, true},  // x across, y up, depth along z from its high side
+        {1, 2, 0, true},  // y across, z up, depth along x from its high side
+    }};
 
 constexpr const ViewingDirection& ViewingDirection::of(std::int32_t direction)
 {
@@ -49,8 +50,8 @@ constexpr const ViewingDirection& ViewingDirection::of(std::int32_t direction)
 // Each entry names the three axes once.
 static_assert([] {
     for (const ViewingDirection& d : ViewingDirection::kTable)
-        if (d.s + d.t + d.depth != 3 || d.s == d.t || d.s == d.depth || d.t == d.depth ||
-            d.s < 0 || d.t < 0 || d.depth < 0)
+        if (d.s + d.t + d.depth != 3 || d.s == d.t || d.s == d.depth || d.t == d.depth || d.s < 0 ||
+            d.t < 0 || d.depth < 0)
             return false;
     return true;
 }());

@@ -74,7 +74,8 @@ BrickGrid BrickGrid::compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
     for (int vz = 0; vz < z; ++vz)
         for (int j = 0; j < kCount; ++j)
             for (int i = 0; i < kCount; ++i) {
-                Range& r = columns[std::size_t(i) + kCount * (std::size_t(j) + kCount * std::size_t(vz))];
+                Range& r =
+                    columns[std::size_t(i) + kCount * (std::size_t(j) + kCount * std::size_t(vz))];
                 for (int vy = sy[std::size_t(j)].first; vy <= sy[std::size_t(j)].last; ++vy)
                     r.add(rows[std::size_t(i) + kCount * (std::size_t(vy) + std::size_t(y) * vz)]);
             }
@@ -87,7 +88,8 @@ BrickGrid BrickGrid::compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
             for (int i = 0; i < kCount; ++i) {
                 Range r;
                 for (int vz = sz[std::size_t(k)].first; vz <= sz[std::size_t(k)].last; ++vz)
-                    r.add(columns[std::size_t(i) + kCount * (std::size_t(j) + kCount * std::size_t(vz))]);
+                    r.add(columns[std::size_t(i) +
+                                  kCount * (std::size_t(j) + kCount * std::size_t(vz))]);
                 const bool border = sx[std::size_t(i)].touchesBorder ||
                                     sy[std::size_t(j)].touchesBorder ||
                                     sz[std::size_t(k)].touchesBorder;

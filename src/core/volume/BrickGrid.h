@@ -69,7 +69,8 @@ public:
 private:
     static std::size_t index(int i, int j, int k)
     {
-        return std::size_t(i) + std::size_t(kBricksPerAxis) * (std::size_t(j) + std::size_t(kBricksPerAxis) * std::size_t(k));
+        return std::size_t(i) + std::size_t(kBricksPerAxis) *
+                                    (std::size_t(j) + std::size_t(kBricksPerAxis) * std::size_t(k));
     }
 
     std::vector<std::uint16_t> minimum_;

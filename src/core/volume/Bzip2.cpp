@@ -3,10 +3,8 @@
 #include "NamedException.h"
 
 #include <bzlib.h>
-
 #include <climits>
 #include <cstdint>
-
 #include <sys/mman.h>
 #include <unistd.h>
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 // Asks the user for a volume file. The application shows a modal open-file

@@ -15,10 +15,16 @@ constexpr float kUnitScale = 16.0f / 65535.0f;
 // (i + 1) + width·(j + 1). Values beyond the volume are the black border's 0.
 class PaddedSlice {
 public:
-    PaddedSlice(int nx, int ny) : nx_(nx), ny_(ny), width_(nx + 2), values_(std::size_t(nx + 2) * (ny + 2), 0.0f) {}
+    PaddedSlice(int nx, int ny)
+        : nx_(nx), ny_(ny), width_(nx + 2), values_(std::size_t(nx + 2) * (ny + 2), 0.0f)
+    {
+    }
 
     float* row(int j) { return values_.data() + std::size_t(width_) * std::size_t(j + 1) + 1; }
-    const float* row(int j) const { return values_.data() + std::size_t(width_) * std::size_t(j + 1) + 1; }
+    const float* row(int j) const
+    {
+        return values_.data() + std::size_t(width_) * std::size_t(j + 1) + 1;
+    }
     int width() const { return width_; }
     int nx() const { return nx_; }
     int ny() const { return ny_; }
@@ -91,8 +97,7 @@ public:
     {
     }
 
-    template <typename Make>
-    const PaddedSlice& get(int k, Make&& make)
+    template <typename Make> const PaddedSlice& get(int k, Make&& make)
     {
         const std::size_t slot = std::size_t(((k % 3) + 3) % 3);
         if (!made_[slot] || keys_[slot] != k) {
@@ -195,7 +200,7 @@ GradientVolume GradientVolume::compute(std::uint16_t x, std::uint16_t y, std::ui
         smoothAcrossY(smoothed.get(k, makeSmoothed), scratch);
         smoothAcrossX(scratch, out);
     };
-    const float scale = 1.0f / (2.0f * float(s));  // per voxel of the volume
+    const float scale = 1.0f / (2.0f * float(s)); // per voxel of the volume
     for (int k = 0; k < g.sizeZ_; ++k) {
         // Rising order: k − 1, k, k + 1 of each ring.
         const PaddedSlice& zBelowSlice = acrossXY.get(k - 1, makeAcrossXY);

@@ -30,7 +30,7 @@ public:
     static GradientVolume compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
                                   const unsigned char* voxels);
 
-    int stride() const { return stride_; }  // voxels per grid point along each axis
+    int stride() const { return stride_; } // voxels per grid point along each axis
     int sizeX() const { return sizeX_; }
     int sizeY() const { return sizeY_; }
     int sizeZ() const { return sizeZ_; }

@@ -6,13 +6,13 @@
 #include <numeric>
 #include <vector>
 
-IntensityHistogram IntensityHistogram::fromValueCounts(
-    std::span<const std::uint64_t, kValues> valueCounts)
+IntensityHistogram
+IntensityHistogram::fromValueCounts(std::span<const std::uint64_t, kValues> valueCounts)
 {
     IntensityHistogram h;
     std::copy(valueCounts.begin(), valueCounts.begin() + kBins, h.counts_.begin());
-    h.counts_[kBins - 1] = std::accumulate(valueCounts.begin() + (kBins - 1), valueCounts.end(),
-                                           std::uint64_t(0));
+    h.counts_[kBins - 1] =
+        std::accumulate(valueCounts.begin() + (kBins - 1), valueCounts.end(), std::uint64_t(0));
     h.summarise();
     return h;
 }

@@ -7,9 +7,10 @@ Volume Volume::fromBlock(QByteArray block)
 {
     const std::optional<VolumeHeader> header = VolumeHeader::parse(block);
     if (!header)
-        throw VolumeFormatError(QStringLiteral("the file has %1 bytes, fewer than its %2-byte header")
-                                    .arg(block.size())
-                                    .arg(kHeaderSize));
+        throw VolumeFormatError(
+            QStringLiteral("the file has %1 bytes, fewer than its %2-byte header")
+                .arg(block.size())
+                .arg(kHeaderSize));
     Volume volume;
     volume.x_ = header->x;
     volume.y_ = header->y;
@@ -38,8 +39,7 @@ const unsigned char* Volume::voxelBytes() const
 
 std::uint16_t Volume::value(int x, int y, int z) const
 {
-    const std::uint64_t index =
-        (std::uint64_t(z) * y_ + std::uint64_t(y)) * x_ + std::uint64_t(x);
+    const std::uint64_t index = (std::uint64_t(z) * y_ + std::uint64_t(y)) * x_ + std::uint64_t(x);
     return voxelAt(voxelBytes(), std::size_t(index));
 }
 

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QtEndian>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>

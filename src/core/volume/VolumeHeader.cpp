@@ -7,7 +7,8 @@ std::optional<VolumeHeader> VolumeHeader::parse(QByteArrayView bytes)
     if (bytes.size() < kSize)
         return std::nullopt;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    return VolumeHeader{qFromLittleEndian<std::uint16_t>(p), qFromLittleEndian<std::uint16_t>(p + 2),
+    return VolumeHeader{qFromLittleEndian<std::uint16_t>(p),
+                        qFromLittleEndian<std::uint16_t>(p + 2),
                         qFromLittleEndian<std::uint16_t>(p + 4)};
 }
 
@@ -25,6 +26,6 @@ QString VolumeHeader::lengthMismatch(std::uint64_t actual) const
 
 QString VolumeHeader::inflatesBeyond() const
 {
-    return described() +
-           QStringLiteral(", so %1 bytes are expected; the file inflates to more").arg(fileLength());
+    return described() + QStringLiteral(", so %1 bytes are expected; the file inflates to more")
+                             .arg(fileLength());
 }

@@ -9,8 +9,8 @@ VolumeMemoryError::VolumeMemoryError(const VolumeHeader& header)
 
 QString VolumeMemoryError::message(const VolumeHeader& header)
 {
-    const QString size = QLocale::c().formattedDataSize(qint64(header.fileLength()), 0,
-                                                        QLocale::DataSizeIecFormat);
+    const QString size =
+        QLocale::c().formattedDataSize(qint64(header.fileLength()), 0, QLocale::DataSizeIecFormat);
     return QStringLiteral("not enough memory to load a volume of %1 × %2 × %3 (%4)")
         .arg(header.x)
         .arg(header.y)

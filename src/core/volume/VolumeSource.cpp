@@ -1,18 +1,16 @@
 #include "VolumeSource.h"
 
+#include "Bzip2.h"
+#include "DatasetSelection.h"
+#include "FileChooser.h"
 #include "RegularFile.h"
+#include "ResourceLocator.h"
 #include "VolumeFormatError.h"
 #include "VolumeHeader.h"
 #include "VolumeMemoryError.h"
 
-#include "Bzip2.h"
-#include "DatasetSelection.h"
-#include "FileChooser.h"
-#include "ResourceLocator.h"
-
 #include <QFile>
 #include <QFileInfo>
-
 #include <limits>
 
 QString VolumeSource::builtInName(int index)
@@ -64,7 +62,8 @@ QByteArray VolumeSource::readPlainFile(const QString& path)
     }
 }
 
-QByteArray VolumeSource::inflateVolume(const QByteArray& compressed, const InflationProgress& progress)
+QByteArray VolumeSource::inflateVolume(const QByteArray& compressed,
+                                       const InflationProgress& progress)
 {
     // The length is known from the first six inflated bytes; a stream that
     // goes on past it (a decompression bomb) is stopped there, and only the
@@ -74,8 +73,8 @@ QByteArray VolumeSource::inflateVolume(const QByteArray& compressed, const Infla
         header = VolumeHeader::parse(inflated);
         if (!header)
             return std::nullopt;
-        return qsizetype(qMin<std::uint64_t>(header->fileLength(),
-                                             std::uint64_t(std::numeric_limits<qsizetype>::max() - 1)));
+        return qsizetype(qMin<std::uint64_t>(
+            header->fileLength(), std::uint64_t(std::numeric_limits<qsizetype>::max() - 1)));
     };
     QByteArray bytes;
     try {

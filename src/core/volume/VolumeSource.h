@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 class DatasetSelection;
@@ -21,7 +20,7 @@ public:
     struct Block {
         QByteArray bytes; // empty when the source could not be read
         Origin origin = Origin::BuiltIn;
-        QString path;     // the file read, or empty
+        QString path; // the file read, or empty
     };
 
     static constexpr int kFirstFileIndex = 2;
@@ -58,5 +57,6 @@ public:
 
 private:
     static QByteArray readPlainFile(const QString& path);
-    static QByteArray inflateVolume(const QByteArray& compressed, const InflationProgress& progress);
+    static QByteArray inflateVolume(const QByteArray& compressed,
+                                    const InflationProgress& progress);
 };

@@ -47,8 +47,8 @@ inline bool allZero(const unsigned char* p)
 // more voxel of its value. The value indexes all 65536 counts directly, so
 // counting costs no clamp per voxel; the fold to 12 bits comes at the end.
 template <bool kCount>
-inline void addVoxel(float& sum, const unsigned char* voxels, std::size_t index,
-                     const double* term, std::uint64_t* valueCounts)
+inline void addVoxel(float& sum, const unsigned char* voxels, std::size_t index, const double* term,
+                     std::uint64_t* valueCounts)
 {
     const std::uint16_t v = Volume::voxelAt(voxels, index);
     sum = static_cast<float>(static_cast<double>(sum) + term[v]);
@@ -116,8 +116,7 @@ VolumeStatistics VolumeStatistics::compute(std::uint16_t x, std::uint16_t y, std
 }
 
 float VolumeStatistics::maxsumSequential(std::uint16_t x, std::uint16_t y, std::uint16_t z,
-                                         const unsigned char* voxels,
-                                         IntensityHistogram* histogram)
+                                         const unsigned char* voxels, IntensityHistogram* histogram)
 {
     const std::size_t slice = std::size_t(x) * y;
     std::vector<float> sums(slice, 0.0f);
