@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libbz2-dev
-  libbenchmark-dev
+  libbenchmark-dev clang-format
   xvfb xauth openbox libxcb1-dev libxcb-xtest0-dev
   python3
 )
