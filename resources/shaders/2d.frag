@@ -12,8 +12,10 @@
 //        MAXIMUM_INTENSITY_2D   the largest sample along the axis
 //        AVERAGE_INTENSITY_2D   the mean along the axis over maxsum
 //        COMPOSITING_2D         front-to-back emission and absorption
-// (ShaderSet defines the names from RenderMethods.h; the shared functions
-// and the voxel, colour-table and brick samplers are in sampling.glsl.)
+// (ShaderSet defines the names from RenderMethods.h, and builds one program
+// per method with METHOD defined as that method's name; the shared
+// functions and the voxel, colour-table and brick samplers are in
+// sampling.glsl.)
 // The projections take one sample every "stepsize" (1 / steps) of the axis,
 // at the centres of equal intervals.
 //
@@ -30,7 +32,7 @@ uniform float stepsize;
 uniform float depth;
 uniform float maxsum;
 uniform int side;
-uniform int method;
+uniform int method;  // the view picks the program by it; METHOD is the one
 // Benchmark only: 2 turns empty-space skipping off. Never set otherwise, so 0.
 uniform int disabledShortcuts;
 
@@ -206,12 +208,13 @@ void main()
         return;
     }
     lookAlong(side);
-    if (method == MAXIMUM_INTENSITY_2D)
-        gl_FragColor = maximumIntensity(st);
-    else if (method == AVERAGE_INTENSITY_2D)
-        gl_FragColor = averageIntensity(st);
-    else if (method == COMPOSITING_2D)
-        gl_FragColor = composite(st);
-    else
-        gl_FragColor = opaque(intensity(volumePosition(st, depth)));
+#if METHOD == MAXIMUM_INTENSITY_2D
+    gl_FragColor = maximumIntensity(st);
+#elif METHOD == AVERAGE_INTENSITY_2D
+    gl_FragColor = averageIntensity(st);
+#elif METHOD == COMPOSITING_2D
+    gl_FragColor = composite(st);
+#else
+    gl_FragColor = opaque(intensity(volumePosition(st, depth)));
+#endif
 }

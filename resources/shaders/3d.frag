@@ -12,8 +12,10 @@
 //        AVERAGE_INTENSITY_3D   the mean of the samples over maxsum, opaque
 //        ISOSURFACE_3D          the first sample of opacity 0.5 or more, lit
 //                               (0.5 as stored: the byte 127)
-// (ShaderSet defines the names from RenderMethods.h; the shared functions
-// and the voxel, colour-table and brick samplers are in sampling.glsl.)
+// (ShaderSet defines the names from RenderMethods.h, and builds one program
+// per method with METHOD defined as that method's name; the shared
+// functions and the voxel, colour-table and brick samplers are in
+// sampling.glsl.)
 //
 // stepmethod 1: exactly "steps" samples from entry to exit; 0: one sample
 // every "stepsize" voxels. Either way the first sample sits a per-pixel
@@ -31,7 +33,7 @@ uniform sampler3D gradientTexture;  // GradientVolume: unit direction, length
 
 uniform int width;
 uniform int height;
-uniform int method;
+uniform int method;  // the view picks the program by it; METHOD is the one
 uniform int steps;
 uniform int stepmethod;
 uniform float stepsize;
@@ -270,14 +272,15 @@ void main()
     terminating = disabledShortcuts != 1 && disabledShortcuts != 3;
     skipping = disabledShortcuts < 2;
 
-    if (method == SHADED_COMPOSITING_3D)
-        gl_FragColor = composite(SHADED_COMPOSITING_3D, stepVoxels, toEye);
-    else if (method == MAXIMUM_INTENSITY_3D)
-        gl_FragColor = maximumIntensity();
-    else if (method == AVERAGE_INTENSITY_3D)
-        gl_FragColor = averageIntensity();
-    else if (method == ISOSURFACE_3D)
-        gl_FragColor = isosurface(toEye);
-    else
-        gl_FragColor = composite(COMPOSITING_3D, stepVoxels, toEye);
+#if METHOD == SHADED_COMPOSITING_3D
+    gl_FragColor = composite(SHADED_COMPOSITING_3D, stepVoxels, toEye);
+#elif METHOD == MAXIMUM_INTENSITY_3D
+    gl_FragColor = maximumIntensity();
+#elif METHOD == AVERAGE_INTENSITY_3D
+    gl_FragColor = averageIntensity();
+#elif METHOD == ISOSURFACE_3D
+    gl_FragColor = isosurface(toEye);
+#else
+    gl_FragColor = composite(COMPOSITING_3D, stepVoxels, toEye);
+#endif
 }

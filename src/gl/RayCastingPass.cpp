@@ -137,7 +137,8 @@ void RayCastingPass::draw(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, const
     restore(gl, fbo, windowFramebuffer);
 
     setLight(gl);
-    gl.glUseProgram(s.shader_3d);
-    setRayCastingUniforms(gl, s.shader_3d, p, disabledShortcuts);
+    const GLuint program = s.program3D(p.method);
+    gl.glUseProgram(program);
+    setRayCastingUniforms(gl, program, p, disabledShortcuts);
     drawWindowQuad(gl, s);
 }

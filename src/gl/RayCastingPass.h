@@ -13,8 +13,8 @@ struct ViewState;
 //
 // Relies on the textures bound on units 0 to 4, face culling on, depth
 // testing off, the window's orthographic projection and an identity
-// model-view matrix when it starts; leaves the same, with `shader_3d`
-// current and lighting and light 0 enabled.
+// model-view matrix when it starts; leaves the same, with the method's
+// "3d" program current and lighting and light 0 enabled.
 class RayCastingPass {
 public:
     // Bits of the benchmark's switch (the "3d" uniform "disabledShortcuts");

@@ -1,6 +1,7 @@
 #include "ShaderSet.h"
 
 #include "BrickGrid.h"
+#include "FatalError.h"
 #include "LoadShaders.h"
 #include "RenderMethods.h"
 #include "ViewState.h"
@@ -50,11 +51,43 @@ void defineNames(QString& out, const std::array<RenderMethods::ShaderName, N>& n
         out += QStringLiteral("#define %1 %2\n").arg(QLatin1String(n.name)).arg(n.method);
 }
 
-GLuint buildProgram(const char* name)
+// The shader name of `method` among program `name`'s variants; empty for a
+// program without variants.
+QString methodName(const QString& name, int method)
+{
+    const auto find = [method](const auto& names) {
+        for (const RenderMethods::ShaderName& n : names)
+            if (n.method == method)
+                return QString::fromLatin1(n.name);
+        return QString::fromLatin1(names.front().name);
+    };
+    if (name == QLatin1String("3d"))
+        return find(RenderMethods::kShaderNames3D);
+    if (name == QLatin1String("2d"))
+        return find(RenderMethods::kShaderNames2D);
+    return QString();
+}
+
+// A failure ends the process inside LoadShaders; the log names the variant
+// first, since the report itself keeps its fixed wording.
+GLuint buildProgram(const char* name, int method = 0)
 {
     const QString n = QString::fromLatin1(name);
-    return LoadShaders(ShaderSet::readText(n, QStringLiteral("vert")),
-                       ShaderSet::readText(n, QStringLiteral("frag")));
+    const QString variant = methodName(n, method);
+    const QString label = variant.isEmpty() ? QStringLiteral("“%1”").arg(n)
+                                            : QStringLiteral("“%1” %2").arg(n, variant);
+    // Runs only inside LoadShaders, while `previous` lives; the reporter
+    // calls a copy, so putting `previous` back from inside is safe.
+    FatalError::Handler previous;
+    previous = FatalError::setHandler([&previous, label](const QString& message) {
+        qWarning("Warning: building program %s failed", qPrintable(label));
+        FatalError::setHandler(previous);
+        FatalError::report(message);
+    });
+    const GLuint program = LoadShaders(ShaderSet::readText(n, QStringLiteral("vert"), method),
+                                       ShaderSet::readText(n, QStringLiteral("frag"), method));
+    FatalError::setHandler(previous);
+    return program;
 }
 
 void setSampler(QOpenGLFunctions_2_0& gl, GLuint program, const char* name, int unit)
@@ -64,12 +97,21 @@ void setSampler(QOpenGLFunctions_2_0& gl, GLuint program, const char* name, int 
 
 } // namespace
 
-std::optional<QString> ShaderSet::readText(const QString& name, const QString& type)
+std::optional<QString> ShaderSet::readText(const QString& name, const QString& type, int method)
 {
     const std::optional<QString> text = resourceText(name, type);
     if (!text || !takesPrelude(name, type))
         return text;
-    return withPrelude(*text, prelude());
+    return withPrelude(*text, prelude(name, method));
+}
+
+int ShaderSet::variantCount(const QString& name)
+{
+    if (name == QLatin1String("3d"))
+        return int(RenderMethods::kShaderNames3D.size());
+    if (name == QLatin1String("2d"))
+        return int(RenderMethods::kShaderNames2D.size());
+    return 1;
 }
 
 QString ShaderSet::definitions()
@@ -91,11 +133,15 @@ QString ShaderSet::definitions()
     return out;
 }
 
-QString ShaderSet::prelude()
+QString ShaderSet::prelude(const QString& name, int method)
 {
+    QString out = definitions();
+    const QString variant = methodName(name, method);
+    if (!variant.isEmpty())
+        out += QStringLiteral("#define METHOD %1\n").arg(variant);
     // Compiled in: missing only if the resource list is broken, which the
     // compiler then reports at the first use of a shared function.
-    return definitions() +
+    return out +
            resourceText(QStringLiteral("sampling"), QStringLiteral("glsl")).value_or(QString());
 }
 
@@ -133,20 +179,27 @@ QString ShaderSet::withPrelude(const QString& text, const QString& inserted)
 
 void ShaderSet::build(QOpenGLFunctions_2_0& gl, ViewState& s)
 {
-    s.shader_2d = buildProgram("2d");
-    gl.glUseProgram(s.shader_2d);
-    setSampler(gl, s.shader_2d, "voxelTexture", TextureUnit::kVoxels);
-    setSampler(gl, s.shader_2d, "transferFunctionTexture", TextureUnit::kTransferFunction);
-    setSampler(gl, s.shader_2d, "brickTexture", TextureUnit::kBricks);
+    for (int method = 0; method < int(s.shader_2d.size()); ++method) {
+        const GLuint program = buildProgram("2d", method);
+        s.shader_2d[std::size_t(method)] = program;
+        gl.glUseProgram(program);
+        setSampler(gl, program, "voxelTexture", TextureUnit::kVoxels);
+        setSampler(gl, program, "transferFunctionTexture", TextureUnit::kTransferFunction);
+        setSampler(gl, program, "brickTexture", TextureUnit::kBricks);
+    }
 
-    s.shader_3d = buildProgram("3d");
-    gl.glUseProgram(s.shader_3d);
-    setSampler(gl, s.shader_3d, "voxelTexture", TextureUnit::kVoxels);
-    setSampler(gl, s.shader_3d, "transferFunctionTexture", TextureUnit::kTransferFunction);
-    setSampler(gl, s.shader_3d, "rayStartTexture", TextureUnit::kRayStart);
-    setSampler(gl, s.shader_3d, "rayEndTexture", TextureUnit::kRayEnd);
-    setSampler(gl, s.shader_3d, "brickTexture", TextureUnit::kBricks);
-    setSampler(gl, s.shader_3d, "gradientTexture", TextureUnit::kGradients);
+    for (int method = 0; method < int(s.shader_3d.size()); ++method) {
+        const GLuint program = buildProgram("3d", method);
+        s.shader_3d[std::size_t(method)] = program;
+        gl.glUseProgram(program);
+        setSampler(gl, program, "voxelTexture", TextureUnit::kVoxels);
+        setSampler(gl, program, "transferFunctionTexture", TextureUnit::kTransferFunction);
+        setSampler(gl, program, "rayStartTexture", TextureUnit::kRayStart);
+        setSampler(gl, program, "rayEndTexture", TextureUnit::kRayEnd);
+        setSampler(gl, program, "brickTexture", TextureUnit::kBricks);
+        setSampler(gl, program, "gradientTexture", TextureUnit::kGradients);
+    }
+    gl.glUseProgram(s.shader_3d.front());
 
     s.shader_raypos = buildProgram("raypos");
 }

@@ -10,16 +10,26 @@ struct ViewState;
 // the application's resources (":/shaders/<name>.<type>", types "vert" and
 // "frag"), with their samplers assigned to the texture units.
 //
+// "2d" and "3d" are built once per method of their mode: each variant has
+// its method as the constant METHOD, so that the compiler keeps only that
+// method's loop and a pixel never tests the method at run time.
+//
 // The fragment texts of "2d" and "3d" share the prelude: the constants the
 // C++ and the shaders must agree on, as #defines generated here from their
-// C++ definitions, then the functions both sample the volume with
-// (":/shaders/sampling.glsl").
+// C++ definitions, the variant's METHOD, then the functions both sample the
+// volume with (":/shaders/sampling.glsl").
 class ShaderSet {
 public:
     // The text of resource `name` of `type` as UTF-8, as it is compiled: a
-    // fragment text of "2d" or "3d" with the prelude inserted (see
-    // withPrelude). Nothing when the resource is missing or unreadable.
-    static std::optional<QString> readText(const QString& name, const QString& type);
+    // fragment text of "2d" or "3d" with the prelude of variant `method`
+    // inserted (see withPrelude). Nothing when the resource is missing or
+    // unreadable.
+    static std::optional<QString> readText(const QString& name, const QString& type,
+                                           int method = 0);
+
+    // How many variants program `name` has: one per method of its mode for
+    // "2d" and "3d", otherwise one.
+    static int variantCount(const QString& name);
 
     // One #define per line: BRICKS_PER_AXIS (BrickGrid::kBricksPerAxis), the
     // methods' shader names (RenderMethods::kShaderNames3D and
@@ -29,8 +39,10 @@ public:
     // fromHighSide).
     static QString definitions();
 
-    // definitions(), then the shared functions.
-    static QString prelude();
+    // definitions(), "#define METHOD <the method's shader name>" for
+    // variant `method` of program `name` (nothing for a program without
+    // variants), then the shared functions.
+    static QString prelude(const QString& name = QString(), int method = 0);
 
     // `text` with `inserted` after its #version line and the #extension lines
     // that follow it before any code (the directives GLSL wants before
@@ -40,8 +52,10 @@ public:
     // into the right file at the right line.
     static QString withPrelude(const QString& text, const QString& inserted);
 
-    // Builds "2d", "3d" and "raypos" in that order into the state's program
-    // fields through LoadShaders (fatal on failure) and sets the sampler
-    // uniforms; "3d" is current afterwards.
+    // Builds "2d" (every variant), "3d" (every variant) and "raypos" in that
+    // order into the state's program fields through LoadShaders and sets the
+    // sampler uniforms; the first "3d" variant is current afterwards. A
+    // variant that does not build is fatal, with the program and method
+    // named in the log just before the report.
     static void build(QOpenGLFunctions_2_0& gl, ViewState& state);
 };

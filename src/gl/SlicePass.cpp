@@ -29,10 +29,12 @@ SliceQuad quadFor(const ViewState& s, const SettingsSet& settings)
 void SlicePass::draw(QOpenGLFunctions_2_0& gl, const ViewState& s, const SettingsSet& settings,
                      int disabledShortcuts)
 {
-    gl.glUseProgram(s.shader_2d);
-    setSliceUniforms(gl, s.shader_2d, SliceParameters::compute(settings, s.maxsum));
+    const SliceParameters p = SliceParameters::compute(settings, s.maxsum);
+    const GLuint program = s.program2D(p.method);
+    gl.glUseProgram(program);
+    setSliceUniforms(gl, program, p);
     // Not one of the pass's own values: the benchmark's switch, 0 otherwise.
-    gl.glUniform1i(gl.glGetUniformLocation(s.shader_2d, "disabledShortcuts"), disabledShortcuts);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "disabledShortcuts"), disabledShortcuts);
     gl.glLoadIdentity();
 
     const SliceQuad quad = quadFor(s, settings);

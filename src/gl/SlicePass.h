@@ -7,8 +7,8 @@ struct ViewState;
 // The 2D mode's drawing: one quad in window pixels with "2d", whose texture
 // coordinates (SliceQuad) say which part of the plane across the viewing
 // axis each pixel shows. Relies on units 0 and 1, the window framebuffer and
-// its orthographic projection; leaves `shader_2d` current and the model-view
-// matrix the identity.
+// its orthographic projection; leaves the method's "2d" program current and
+// the model-view matrix the identity.
 class SlicePass {
 public:
     // `disabledShortcuts`: the benchmark's switch (RayCastingPass bits; only

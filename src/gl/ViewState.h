@@ -1,8 +1,10 @@
 #pragma once
 
 #include "BrickGrid.h"
+#include "RenderMethods.h"
 #include "VolumeStatistics.h"
 
+#include <array>
 #include <cstdint>
 #include <qopengl.h>
 
@@ -23,8 +25,9 @@ struct ViewState {
     float maxsum = 0;               // largest mean along z of v·16/65535
     const Volume* voxels = nullptr; // the loader's working volume, only while it runs
 
-    GLuint shader_2d = 0;
-    GLuint shader_3d = 0;
+    // "2d" and "3d" have one program per method of their mode (ShaderSet).
+    std::array<GLuint, RenderMethods::kTitles2D.size()> shader_2d{};
+    std::array<GLuint, RenderMethods::kTitles3D.size()> shader_3d{};
     GLuint shader_raypos = 0;
     GLuint voxel_texture = 0;             // 3D, unit 0
     GLuint transfer_function_texture = 0; // 1D, unit 1
@@ -41,6 +44,11 @@ struct ViewState {
     GLuint gradient_texture = 0;
 
     bool hasVolume() const { return size_max > 0; }
+
+    // The program of a method; an index without a name draws as the first
+    // method, slice in 2D and compositing in 3D.
+    GLuint program2D(int method) const { return variant(shader_2d, method); }
+    GLuint program3D(int method) const { return variant(shader_3d, method); }
 
     VolumeStatistics statistics() const
     {
@@ -67,10 +75,19 @@ struct ViewState {
     // The names of a context that has gone; the next context starts afresh.
     void forgetGpuObjects()
     {
-        shader_2d = shader_3d = shader_raypos = 0;
+        shader_2d.fill(0);
+        shader_3d.fill(0);
+        shader_raypos = 0;
         voxel_texture = transfer_function_texture = 0;
         fboFront = fboBack = frontTexture = backTexture = 0;
         brick_texture = gradient_texture = 0;
+    }
+
+private:
+    template <std::size_t N>
+    static GLuint variant(const std::array<GLuint, N>& programs, int method)
+    {
+        return programs[method >= 0 && std::size_t(method) < N ? std::size_t(method) : 0];
     }
 };
 

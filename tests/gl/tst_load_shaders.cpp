@@ -4,6 +4,7 @@
 
 #include "GlTestSupport.h"
 #include "LoadShaders.h"
+#include "RenderMethods.h"
 #include "ShaderSet.h"
 
 #include <QOffscreenSurface>
@@ -248,17 +249,34 @@ void TestLoadShaders::absentTextShowsAsNoneInTheLinkMessage()
 void TestLoadShaders::theShaderSetIsInTheResources_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("raypos") << QStringLiteral("raypos");
-    QTest::newRow("2d") << QStringLiteral("2d");
-    QTest::newRow("3d") << QStringLiteral("3d");
+    QTest::addColumn<int>("method");
+    QTest::newRow("raypos") << QStringLiteral("raypos") << 0;
+    for (const RenderMethods::ShaderName& n : RenderMethods::kShaderNames2D)
+        QTest::addRow("2d %s", n.name) << QStringLiteral("2d") << n.method;
+    for (const RenderMethods::ShaderName& n : RenderMethods::kShaderNames3D)
+        QTest::addRow("3d %s", n.name) << QStringLiteral("3d") << n.method;
 }
 
+// Every variant of every program builds cleanly and is the variant asked for.
 void TestLoadShaders::theShaderSetIsInTheResources()
 {
     QFETCH(QString, name);
-    const std::optional<QString> vertex = ShaderSet::readText(name, QStringLiteral("vert"));
-    const std::optional<QString> fragment = ShaderSet::readText(name, QStringLiteral("frag"));
+    QFETCH(int, method);
+    const std::optional<QString> vertex = ShaderSet::readText(name, QStringLiteral("vert"), method);
+    const std::optional<QString> fragment =
+        ShaderSet::readText(name, QStringLiteral("frag"), method);
     QVERIFY(vertex && fragment);
+    if (ShaderSet::variantCount(name) > 1) {
+        const auto& names =
+            name == QLatin1String("3d")
+                ? std::vector<RenderMethods::ShaderName>(RenderMethods::kShaderNames3D.begin(),
+                                                         RenderMethods::kShaderNames3D.end())
+                : std::vector<RenderMethods::ShaderName>(RenderMethods::kShaderNames2D.begin(),
+                                                         RenderMethods::kShaderNames2D.end());
+        QCOMPARE(fragment->count(QStringLiteral("#define METHOD ")), 1);
+        QVERIFY(fragment->contains(QStringLiteral("#define METHOD %1\n")
+                                       .arg(QLatin1String(names[std::size_t(method)].name))));
+    }
     // They build without a word in the log.
     const GLuint program = LoadShaders(vertex, fragment);
     QCOMPARE(programParameter(program, GL_LINK_STATUS), 1);
