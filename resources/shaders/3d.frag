@@ -40,6 +40,9 @@ uniform float stepsize;
 uniform float size_max;
 uniform float maxsum;
 uniform vec3 dataset_dimension;
+// OccupiedBox of this method: outside it every brick would be skipped.
+uniform vec3 occupiedLow;
+uniform vec3 occupiedHigh;
 // Benchmark only: 1 turns early ray termination off, 2 empty-space
 // skipping, 3 both. Never set otherwise, so 0.
 uniform int disabledShortcuts;
@@ -123,6 +126,38 @@ float indexAfterBrick(float i, vec3 brick)
     return i + max(1.0, ceil((brickExit(brick) - t) / dt));
 }
 
+// The ray parameters [in, out] of the ray's part inside the occupied box;
+// in > out when it misses the box.
+vec2 occupiedSpan()
+{
+    vec3 direction = mix(ray, vec3(1.0e-12), vec3(lessThan(abs(ray), vec3(1.0e-12))));
+    vec3 a = (occupiedLow - rayEntry) / direction;
+    vec3 b = (occupiedHigh - rayEntry) / direction;
+    vec3 near = min(a, b);
+    vec3 far = max(a, b);
+    return vec2(max(max(near.x, near.y), near.z), min(min(far.x, far.y), far.z));
+}
+
+// The lattice index to start from. Clipping the ray to the box is the
+// skipping of every brick before and after it done at once; a step of margin
+// on each side leaves the samples next to the box to the bricks' own test.
+float firstIndexIn(vec2 span)
+{
+    return max(0.0, floor(span.x / dt - jitter) - 1.0);
+}
+
+// The number of lattice samples on the whole ray, as counting them one by
+// one finds it: the first i with (i + jitter)·dt ≥ 1.
+float latticeCount()
+{
+    float n = max(ceil(1.0 / dt - jitter), 0.0);
+    if (n >= 1.0 && (n - 1.0 + jitter) * dt >= 1.0)
+        n -= 1.0;
+    else if ((n + jitter) * dt < 1.0)
+        n += 1.0;
+    return n;
+}
+
 // --- the march ----------------------------------------------------------------
 // One loop walks the sample lattice t = (i + jitter)·dt for every method.
 // Skipping a brick moves i past it on the same lattice; a lane that is done
@@ -163,9 +198,19 @@ March march(int kind, float stepVoxels, vec3 toEye)
 {
     March m = March(vec4(0.0), 0.0, -1.0, 0.0);
     vec3 checkedBrick = vec3(-1.0);
+    float stop = 1.0;
+    if (skipping) {
+        vec2 span = occupiedSpan();
+        if (span.x > span.y || span.y < 0.0 || span.x >= 1.0) {
+            m.i = kind == AVERAGE_INTENSITY_3D ? latticeCount() : 0.0;
+            return m;
+        }
+        m.i = firstIndexIn(span);
+        stop = min(1.0, span.y + dt);
+    }
     for (int n = 0; n < MAX_SAMPLES; ++n) {
         float t = (m.i + jitter) * dt;
-        if (t >= 1.0)
+        if (t >= stop)
             break;
         vec3 p = rayEntry + t * ray;
         if (skipping) {
@@ -200,6 +245,11 @@ March march(int kind, float stepVoxels, vec3 toEye)
         }
         m.i += 1.0;
     }
+    // The mean counts every sample of the ray, the skipped ones too. Counted
+    // from the lattice, not from where skipping left i: a skip past the last
+    // brick may overshoot the end of a ray that ends inside it.
+    if (kind == AVERAGE_INTENSITY_3D && skipping)
+        m.i = latticeCount();
     return m;
 }
 

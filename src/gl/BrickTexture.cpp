@@ -4,11 +4,12 @@
 
 #include <QOpenGLFunctions_2_0>
 
-void BrickTexture::upload(QOpenGLFunctions_2_0& gl, GLuint texture, const BrickGrid& bricks,
-                          const ColourTable::Bytes& table, int restoreUnit)
+std::vector<std::uint8_t> BrickTexture::upload(QOpenGLFunctions_2_0& gl, GLuint texture,
+                                               const BrickGrid& bricks,
+                                               const ColourTable::Bytes& table, int restoreUnit)
 {
     if (bricks.isEmpty())
-        return;
+        return {};
     const std::vector<std::uint8_t> texels = bricks.occupancy(table);
     gl.glActiveTexture(GL_TEXTURE0 + TextureUnit::kBricks);
     gl.glBindTexture(GL_TEXTURE_3D, texture);
@@ -22,4 +23,5 @@ void BrickTexture::upload(QOpenGLFunctions_2_0& gl, GLuint texture, const BrickG
     gl.glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, n, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                     texels.data());
     gl.glActiveTexture(GLenum(GL_TEXTURE0 + restoreUnit));
+    return texels;
 }

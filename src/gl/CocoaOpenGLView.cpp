@@ -550,8 +550,8 @@ bool CocoaOpenGLView::uploadVolume(Volume& volume, LoadFailure* failure)
     state_.setStatistics(volume.statistics());
     state_.bricks = std::move(*bricks);
     GradientTexture::upload(gl(), state_.gradient_texture, *gradients);
-    BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, currentColourTable(),
-                         TextureUnit::kVoxels);
+    state_.setOccupancy(BrickTexture::upload(gl(), state_.brick_texture, state_.bricks,
+                                             currentColourTable(), TextureUnit::kVoxels));
     state_.voxels = nullptr;
     return true;
 }
@@ -588,6 +588,6 @@ void CocoaOpenGLView::uploadColourTable()
     const ColourTable::Bytes table = currentColourTable();
     ++colourTableVersion_;
     TransferFunctionTexture::upload(gl(), state_.transfer_function_texture, table);
-    BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, table,
-                         TextureUnit::kTransferFunction);
+    state_.setOccupancy(BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, table,
+                                             TextureUnit::kTransferFunction));
 }

@@ -140,5 +140,8 @@ void RayCastingPass::draw(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, const
     const GLuint program = s.program3D(p.method);
     gl.glUseProgram(program);
     setRayCastingUniforms(gl, program, p, disabledShortcuts);
+    const OccupiedBox& occupied = s.occupiedBox(p.method);
+    gl.glUniform3fv(gl.glGetUniformLocation(program, "occupiedLow"), 1, occupied.low.data());
+    gl.glUniform3fv(gl.glGetUniformLocation(program, "occupiedHigh"), 1, occupied.high.data());
     drawWindowQuad(gl, s);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BrickGrid.h"
+#include "OccupiedBox.h"
 #include "RenderMethods.h"
 #include "VolumeStatistics.h"
 
@@ -40,6 +41,9 @@ struct ViewState {
     // current colour table, on unit 4 (see BrickGrid::occupancy).
     GLuint brick_texture = 0;
     BrickGrid bricks;
+    // Per 3D method, the box of the bricks it does not skip: rays march only
+    // through it.
+    std::array<OccupiedBox, RenderMethods::kTitles3D.size()> occupied{};
     // Lighting: the volume's gradients (GradientVolume) on unit 5.
     GLuint gradient_texture = 0;
 
@@ -49,6 +53,18 @@ struct ViewState {
     // method, slice in 2D and compositing in 3D.
     GLuint program2D(int method) const { return variant(shader_2d, method); }
     GLuint program3D(int method) const { return variant(shader_3d, method); }
+    const OccupiedBox& occupiedBox(int method) const
+    {
+        return occupied[method >= 0 && std::size_t(method) < occupied.size() ? std::size_t(method)
+                                                                             : 0];
+    }
+
+    // The boxes for the bricks' occupancy under a new colour table.
+    void setOccupancy(const std::vector<std::uint8_t>& occupancy)
+    {
+        for (std::size_t m = 0; m < occupied.size(); ++m)
+            occupied[m] = OccupiedBox::forMethod(occupancy, int(m));
+    }
 
     VolumeStatistics statistics() const
     {

@@ -1,4 +1,6 @@
 #include "BrickGrid.h"
+#include "OccupiedBox.h"
+#include "RenderMethods.h"
 #include "VolumeFixtures.h"
 
 #include <QTest>
@@ -43,6 +45,8 @@ private Q_SLOTS:
     void occupancyFollowsTheTable();
     void exactZeroReachesEntryZeroAlone();
     void maximumChannelIsAnUpperBound();
+    void occupiedBoxHoldsWhatEachMethodKeeps_data();
+    void occupiedBoxHoldsWhatEachMethodKeeps();
 };
 
 static std::size_t brickIndex(int i, int j, int k)
@@ -190,6 +194,43 @@ void TestBrickGrid::maximumChannelIsAnUpperBound()
         // 255 means "1 or more" and never lets maximum intensity skip.
         QVERIFY2(top == 255 || top / 255.0 > unit, qPrintable(QString::number(v)));
     }
+}
+
+void TestBrickGrid::occupiedBoxHoldsWhatEachMethodKeeps_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("opacity"); // of the table but for its first entries
+    QTest::addColumn<bool>("empty");
+    using namespace RenderMethods;
+    QTest::newRow("compositing, faint") << int(Compositing3D) << 100 << false;
+    QTest::newRow("compositing, transparent") << int(Compositing3D) << 0 << true;
+    QTest::newRow("shaded, faint") << int(ShadedCompositing3D) << 100 << false;
+    QTest::newRow("isosurface, faint") << int(Isosurface3D) << 100 << true;
+    QTest::newRow("isosurface, opaque") << int(Isosurface3D) << 200 << false;
+    QTest::newRow("maximum, transparent") << int(MaximumIntensity3D) << 0 << false;
+    QTest::newRow("average, transparent") << int(AverageIntensity3D) << 0 << false;
+    QTest::newRow("an index without a name, transparent") << 9 << 0 << true;
+}
+
+void TestBrickGrid::occupiedBoxHoldsWhatEachMethodKeeps()
+{
+    QFETCH(int, method);
+    QFETCH(int, opacity);
+    QFETCH(bool, empty);
+    // As above: only bricks 9–11 along x and 15–17 along y and z can see
+    // the one voxel; the table's opacity decides which methods keep them.
+    std::vector<std::uint16_t> voxels(64 * 64 * 64, 0);
+    voxels[20 + 64 * (32 + 64 * 32)] = 3000;
+    const QByteArray block = volumeBlock(64, 64, 64, voxels);
+    const BrickGrid g = BrickGrid::compute(64, 64, 64, voxelsOf(block));
+    const OccupiedBox box =
+        OccupiedBox::forMethod(g.occupancy(opacityWindow(8, 255, std::uint8_t(opacity))), method);
+    QCOMPARE(box.isEmpty(), empty);
+    if (empty)
+        return;
+    const float m = OccupiedBox::kMargin;
+    QCOMPARE(box.low, (std::array<float, 3>{9.0f / 32 - m, 15.0f / 32 - m, 15.0f / 32 - m}));
+    QCOMPARE(box.high, (std::array<float, 3>{12.0f / 32 + m, 18.0f / 32 + m, 18.0f / 32 + m}));
 }
 
 QTEST_APPLESS_MAIN(TestBrickGrid)

@@ -241,26 +241,42 @@ void TestRayCasting::shadingLightsCompositing()
 void TestRayCasting::skippingChangesNoPixel_data()
 {
     QTest::addColumn<int>("method");
-    for (int m = 0; m < int(RenderMethods::kTitles3D.size()); ++m)
-        QTest::newRow(RenderMethods::kTitles3D[std::size_t(m)]) << m;
+    QTest::addColumn<int>("stepmethod");
+    QTest::addColumn<float>("latitude");
+    for (int m = 0; m < int(RenderMethods::kTitles3D.size()); ++m) {
+        const char* title = RenderMethods::kTitles3D[std::size_t(m)];
+        QTest::addRow("%s, 200 steps", title) << m << 0 << 0.0f;
+        // Oblique rays that end inside a brick of the ball's box.
+        QTest::addRow("%s, 0.7-voxel steps, turned", title) << m << 1 << 37.0f;
+    }
 }
 
 void TestRayCasting::skippingChangesNoPixel()
 {
     QFETCH(int, method);
+    QFETCH(int, stepmethod);
+    QFETCH(float, latitude);
     // A small ball in a large empty volume: most bricks are exact zeros,
-    // which the ramp leaves transparent, and skipping them must not move a
-    // single sample that is taken.
-    Harness h(kWidth, kHeight);
+    // which the ramp leaves transparent, and skipping them (rays start and
+    // end at the box of the bricks that hold something, and pass over
+    // empty bricks inside it) must not move a single sample that is taken
+    // nor change how many the mean counts.
+    Harness h(4 * kWidth, 4 * kHeight);
     h.useVolume(ball(48, 6.0));
     setRamp(h.doc.transferFunction3DView());
+    SettingsSet& s = h.doc.settings();
+    s.stepsize3DButton = stepmethod;
+    s.steps3DSlider = 200;
+    s.stepsize3DSlider = 0.7f;
+    s.latitudeSlider = latitude;
+    s.longitudeSlider = latitude / 2;
     render(h, method);
     const std::vector<std::uint8_t> skipping = h.readWindow();
     h.view.setDisabledShortcuts(RayCastingPass::kNoEmptySpaceSkipping);
     const std::vector<std::uint8_t> plain = h.readWindow();
     QVERIFY(skipping == plain);
     // And the picture is not empty.
-    QVERIFY(h.pixel(plain, kCentreX, kCentreY)[3] > 0);
+    QVERIFY(h.pixel(plain, 2 * kWidth, 2 * kHeight)[3] > 0);
 }
 
 QUENFAR_GL_TEST_MAIN(TestRayCasting)
