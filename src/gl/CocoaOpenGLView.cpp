@@ -406,6 +406,31 @@ GLuint CocoaOpenGLView::windowFramebuffer() const
     return exportFramebuffer_ ? exportFramebuffer_ : defaultFramebufferObject();
 }
 
+// Only the lit methods read gradients, and computing them takes longer than
+// the rest of a load's GPU set-up (about 0.1 s for the beetle) and twice the
+// voxels' memory: they are made when a lit method is first drawn for a
+// volume. Without the memory for them the volume is drawn unlit.
+void CocoaOpenGLView::ensureGradients(int method3D)
+{
+    const bool lit =
+        method3D == RenderMethods::ShadedCompositing3D || method3D == RenderMethods::Isosurface3D;
+    if (!lit || gradientsVersion_ == volumeVersion_ || !shown_)
+        return;
+    gradientsVersion_ = volumeVersion_;
+    try {
+        const GradientVolume gradients =
+            GradientVolume::compute(shown_->x(), shown_->y(), shown_->z(), shown_->voxelBytes());
+        GradientTexture::upload(gl(), state_.gradient_texture, gradients);
+    } catch (const std::bad_alloc&) {
+        FatalError::writeToStandardError(
+            tr("Not enough memory for the lighting of a volume of %1 × %2 × %3; it is drawn "
+               "unlit.\n")
+                .arg(shown_->x())
+                .arg(shown_->y())
+                .arg(shown_->z()));
+    }
+}
+
 void CocoaOpenGLView::drawRect()
 {
     QOpenGLFunctions_2_0& f = gl();
@@ -415,9 +440,11 @@ void CocoaOpenGLView::drawRect()
     const SettingsSet& settings = doc_->settings();
     if (RenderMethods::is2D(settings.modusPopUp))
         SlicePass::draw(f, state_, settings, disabledShortcuts_);
-    else
+    else {
+        ensureGradients(settings.method3DPopUp);
         RayCastingPass::draw(f, *context()->functions(), state_, settings, windowFramebuffer(),
                              disabledShortcuts_);
+    }
     CheckGLError(GLCheckPlace::kFrameEnd);
     // Presenting is the widget's business: Qt composes its framebuffer into
     // the window after this returns.
@@ -534,11 +561,8 @@ bool CocoaOpenGLView::uploadVolume(Volume& volume, LoadFailure* failure)
         return false;
     }
     std::optional<BrickGrid> bricks;
-    std::optional<GradientVolume> gradients;
     try {
         bricks = BrickGrid::compute(volume.x(), volume.y(), volume.z(), volume.voxelBytes());
-        gradients =
-            GradientVolume::compute(volume.x(), volume.y(), volume.z(), volume.voxelBytes());
     } catch (const std::bad_alloc&) {
         failure->message = VolumeMemoryError::message({volume.x(), volume.y(), volume.z()});
         failure->chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
@@ -549,7 +573,9 @@ bool CocoaOpenGLView::uploadVolume(Volume& volume, LoadFailure* failure)
     VolumeTexture::upload(gl(), state_.voxel_texture, volume);
     state_.setStatistics(volume.statistics());
     state_.bricks = std::move(*bricks);
-    GradientTexture::upload(gl(), state_.gradient_texture, *gradients);
+    // Gradients wait for the first lit frame (ensureGradients); the old
+    // volume's go now rather than stay in memory beside the new one.
+    GradientTexture::uploadUnlit(gl(), state_.gradient_texture);
     state_.setOccupancy(BrickTexture::upload(gl(), state_.brick_texture, state_.bricks,
                                              currentColourTable(), TextureUnit::kVoxels));
     state_.voxels = nullptr;

@@ -183,6 +183,7 @@ private:
     std::optional<Volume> readVolume(LoadFailure* failure);
     bool uploadVolume(Volume& volume, LoadFailure* failure);
     void uploadColourTable();
+    void ensureGradients(int method3D);
     ColourTable::Bytes currentColourTable() const;
     void reportChosenFileFailure(const QString& message, const QString& detail);
     static QString explainChosenFileFailure(const QString& path, const QString& detail);
@@ -210,6 +211,7 @@ private:
     std::optional<FrameInputs> shownFrame_; // of the frame in the widget's framebuffer
     quint64 colourTableVersion_ = 0;
     quint64 volumeVersion_ = 0;
+    quint64 gradientsVersion_ = 0; // the volume version the gradient texture holds
     int framesDrawn_ = 0;
     int framesReused_ = 0;
     bool interactiveQuality_ = false;

@@ -12,4 +12,8 @@ class GradientTexture {
 public:
     // Replaces level 0 of `texture`; unit 0 is active again afterwards.
     static void upload(QOpenGLFunctions_2_0& gl, GLuint texture, const GradientVolume& gradients);
+
+    // One texel without a gradient, which the lighting leaves unlit: what
+    // `texture` holds until a lit method needs the volume's gradients.
+    static void uploadUnlit(QOpenGLFunctions_2_0& gl, GLuint texture);
 };

@@ -41,6 +41,15 @@ QByteArray flatBox()
     return uniformVolume(16, 8, 8, 1000);
 }
 
+// The same box with values rising along x, so that it lights differently.
+QByteArray rampBox()
+{
+    std::vector<std::uint16_t> v(16 * 8 * 8);
+    for (std::size_t n = 0; n < v.size(); ++n)
+        v[n] = std::uint16_t(250 * (n % 16) + 100);
+    return volumeBlock(16, 8, 8, v);
+}
+
 GLint textureLevelSize(Harness& h, GLenum unit, GLenum target, GLenum which)
 {
     GLint value = -1;
@@ -84,6 +93,7 @@ private Q_SLOTS:
     void anUnchangedFrameIsShownAgain_data();
     void anUnchangedFrameIsShownAgain();
     void aDragDrawsSmallerFramesThenAFullOne();
+    void gradientsAreMadeForTheFirstLitFrame();
     void eachViewUsesItsOwnContext();
     void aNewContextIsSetUpAfresh();
     void exportedFrameEqualsTheWindowFrame_data();
@@ -417,6 +427,37 @@ void TestRenderView::aDragDrawsSmallerFramesThenAFullOne()
     QTRY_VERIFY_WITH_TIMEOUT(!h.view.showsReducedFrame(), 2000);
     QCOMPARE(h.view.framesDrawn(), drawn + 1);
     QCOMPARE(h.grab(), still);
+}
+
+void TestRenderView::gradientsAreMadeForTheFirstLitFrame()
+{
+    const auto gradientWidth = [](Harness& h) {
+        return textureLevelSize(h, GL_TEXTURE0 + TextureUnit::kGradients, GL_TEXTURE_3D,
+                                GL_TEXTURE_WIDTH);
+    };
+    const auto shadedFrom = [](const QByteArray& volume) {
+        Harness fresh(kWidth, kHeight);
+        fresh.useVolume(volume);
+        fresh.doc.settings().method3DPopUp = RenderMethods::ShadedCompositing3D;
+        return fresh.grab();
+    };
+    Harness h(kWidth, kHeight);
+    h.useVolume(rampBox());
+    h.doc.settings().method3DPopUp = RenderMethods::Compositing3D;
+    h.grab();
+    QCOMPARE(gradientWidth(h), 1);
+    h.doc.settings().method3DPopUp = RenderMethods::ShadedCompositing3D;
+    const QImage lit = h.grab();
+    QCOMPARE(gradientWidth(h), 16);
+    QCOMPARE(lit, shadedFrom(rampBox()));
+    // Another volume drops the old gradients and lights with its own.
+    h.useVolume(flatBox(), QStringLiteral("flat.dat"));
+    h.view.loadData(nullptr);
+    QCOMPARE(gradientWidth(h), 1);
+    const QImage relit = h.grab();
+    QCOMPARE(gradientWidth(h), 16);
+    QVERIFY(relit != lit);
+    QCOMPARE(relit, shadedFrom(flatBox()));
 }
 
 void TestRenderView::eachViewUsesItsOwnContext()
