@@ -109,21 +109,24 @@ vec3 shade(vec3 p, vec3 colour, vec3 toEye)
 
 // --- empty-space skipping ------------------------------------------------------
 
-// The ray parameter at which the ray leaves `brick`.
-float brickExit(vec3 brick)
+// The ray parameter at which the ray leaves the bricks `low` to `high`.
+float bricksExit(vec3 low, vec3 high)
 {
-    vec3 bound = (brick + step(0.0, ray)) / BRICKS;
+    vec3 bound = mix(low, high + 1.0, step(0.0, ray)) / BRICKS;
     vec3 direction = mix(ray, vec3(1.0e-12), vec3(lessThan(abs(ray), vec3(1.0e-12))));
     vec3 t = (bound - rayEntry) / direction;
     return min(min(t.x, t.y), t.z);
 }
 
 // Sample index of the first sample past the brick around sample `i`, on the
-// same lattice, so that skipping never moves a sample that is taken.
-float indexAfterBrick(float i, vec3 brick)
+// same lattice, so that skipping never moves a sample that is taken. A
+// brick that every method skips says in `reach` (its A byte) how far on
+// every side the bricks are skipped too: the ray passes that whole cube.
+float indexAfterBrick(float i, vec3 brick, float reach)
 {
     float t = (i + jitter) * dt;
-    return i + max(1.0, ceil((brickExit(brick) - t) / dt));
+    vec3 around = vec3(max(reach - 1.0, 0.0));
+    return i + max(1.0, ceil((bricksExit(brick - around, brick + around) - t) / dt));
 }
 
 // The ray parameters [in, out] of the ray's part inside the occupied box;
@@ -217,8 +220,9 @@ March march(int kind, float stepVoxels, vec3 toEye)
             vec3 brick = brickOf(p);
             if (any(notEqual(brick, checkedBrick))) {
                 checkedBrick = brick;
-                if (brickSkipped(kind, brickInfo(brick), m)) {
-                    m.i = indexAfterBrick(m.i, brick);
+                vec4 info = brickInfo(brick);
+                if (brickSkipped(kind, info, m)) {
+                    m.i = indexAfterBrick(m.i, brick, floor(info.a * 255.0 + 0.5));
                     continue;
                 }
             }

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void occupancyFollowsTheTable();
     void exactZeroReachesEntryZeroAlone();
     void maximumChannelIsAnUpperBound();
+    void emptyReachCountsTheSkippedBricksAround_data();
+    void emptyReachCountsTheSkippedBricksAround();
     void occupiedBoxHoldsWhatEachMethodKeeps_data();
     void occupiedBoxHoldsWhatEachMethodKeeps();
 };
@@ -160,7 +162,8 @@ void TestBrickGrid::occupancyFollowsTheTable()
     const std::size_t middle = 4 * brickIndex(16, 16, 16);
     QCOMPARE(occ[middle + 0], std::uint8_t(visible ? 255 : 0));
     QCOMPARE(occ[middle + 1], std::uint8_t(surface ? 255 : 0));
-    QCOMPARE(occ[middle + 3], std::uint8_t(255));
+    // Maximum intensity reads every brick with a value above 0.
+    QCOMPARE(occ[middle + 3], std::uint8_t(0));
 }
 
 void TestBrickGrid::exactZeroReachesEntryZeroAlone()
@@ -194,6 +197,36 @@ void TestBrickGrid::maximumChannelIsAnUpperBound()
         // 255 means "1 or more" and never lets maximum intensity skip.
         QVERIFY2(top == 255 || top / 255.0 > unit, qPrintable(QString::number(v)));
     }
+}
+
+void TestBrickGrid::emptyReachCountsTheSkippedBricksAround_data()
+{
+    QTest::addColumn<int>("i");
+    QTest::addColumn<int>("j");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<int>("reach"); // the A byte: the distance to the nearest read brick
+    // One voxel seen by bricks 9–11 × 15–17 × 15–17, as below.
+    QTest::newRow("a brick that sees it") << 10 << 16 << 16 << 0;
+    QTest::newRow("next to one") << 8 << 16 << 16 << 1;
+    QTest::newRow("diagonally next to one") << 8 << 14 << 18 << 1;
+    QTest::newRow("four away along x") << 5 << 16 << 16 << 4;
+    QTest::newRow("the far corner") << 31 << 31 << 31 << 20;
+    QTest::newRow("the near corner: beyond the grid counts as empty") << 0 << 0 << 0 << 15;
+}
+
+void TestBrickGrid::emptyReachCountsTheSkippedBricksAround()
+{
+    QFETCH(int, i);
+    QFETCH(int, j);
+    QFETCH(int, k);
+    QFETCH(int, reach);
+    std::vector<std::uint16_t> voxels(64 * 64 * 64, 0);
+    voxels[20 + 64 * (32 + 64 * 32)] = 3000;
+    const QByteArray block = volumeBlock(64, 64, 64, voxels);
+    const BrickGrid g = BrickGrid::compute(64, 64, 64, voxelsOf(block));
+    // Opaque from entry 8 up: the air's bricks are transparent.
+    const std::vector<std::uint8_t> occ = g.occupancy(opacityWindow(8, 255, 255));
+    QCOMPARE(int(occ[4 * brickIndex(i, j, k) + 3]), reach);
 }
 
 void TestBrickGrid::occupiedBoxHoldsWhatEachMethodKeeps_data()

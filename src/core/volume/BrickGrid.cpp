@@ -110,6 +110,54 @@ void BrickGrid::entryRange(std::uint16_t lo, std::uint16_t hi, int* first, int* 
     *last = int(std::clamp(to, 0.0, double(entries - 1)));
 }
 
+namespace {
+
+// A: for a brick that every method skips (R, G and B all 0), 1 + the number
+// of bricks on every side of it that every method skips too (the Chebyshev
+// distance to the nearest brick some method reads), at most 255; 0 for a
+// brick some method reads. Bricks beyond the grid count as skipped: rays
+// end at its faces. Grown one brick per round by a 3 × 3 × 3 erosion,
+// separable into three passes along the axes.
+void writeEmptyReach(std::vector<std::uint8_t>& bytes)
+{
+    constexpr int n = BrickGrid::kBricksPerAxis;
+    const auto at = [](int i, int j, int k) { return std::size_t(i + n * (j + n * k)); };
+    std::vector<std::uint8_t> empty(std::size_t(n) * n * n);
+    for (std::size_t b = 0; b < empty.size(); ++b) {
+        empty[b] = bytes[4 * b] == 0 && bytes[4 * b + 1] == 0 && bytes[4 * b + 2] == 0;
+        bytes[4 * b + 3] = empty[b];
+    }
+    std::vector<std::uint8_t> next(empty.size());
+    for (int round = 2; round <= std::min(n, 255); ++round) {
+        bool any = false;
+        for (int axis = 0; axis < 3; ++axis) {
+            for (int k = 0; k < n; ++k)
+                for (int j = 0; j < n; ++j)
+                    for (int i = 0; i < n; ++i) {
+                        int c[3] = {i, j, k};
+                        std::uint8_t keep = empty[at(i, j, k)];
+                        for (int d = -1; d <= 1 && keep; d += 2) {
+                            c[axis] += d;
+                            if (c[axis] >= 0 && c[axis] < n)
+                                keep = empty[at(c[0], c[1], c[2])];
+                            c[axis] -= d;
+                        }
+                        next[at(i, j, k)] = keep;
+                    }
+            empty.swap(next);
+        }
+        for (std::size_t b = 0; b < empty.size(); ++b)
+            if (empty[b]) {
+                bytes[4 * b + 3] = std::uint8_t(round);
+                any = true;
+            }
+        if (!any)
+            break;
+    }
+}
+
+} // namespace
+
 std::vector<std::uint8_t> BrickGrid::occupancy(const ColourTable::Bytes& table) const
 {
     std::vector<std::uint8_t> bytes(4 * brickCount());
@@ -124,7 +172,7 @@ std::vector<std::uint8_t> BrickGrid::occupancy(const ColourTable::Bytes& table) 
         bytes[4 * b + 0] = opacity > 0 ? 255 : 0;
         bytes[4 * b + 1] = opacity >= kIsoOpacityByte ? 255 : 0;
         bytes[4 * b + 2] = std::uint8_t(std::min(top, 255.0));
-        bytes[4 * b + 3] = 255;
     }
+    writeEmptyReach(bytes);
     return bytes;
 }

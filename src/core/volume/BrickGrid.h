@@ -46,7 +46,10 @@ public:
     //  B an upper bound of the brick's largest value on the shaders' unit
     //    scale v·16/65535, in steps of 1/255; 255 stands for "1 or more" and
     //    never lets maximum intensity skip;
-    //  A 255.
+    //  A for a brick that every method skips (R, G and B all 0): 1 + the
+    //    number of bricks on every side that every method skips too, at
+    //    most 255, so that a ray can jump the whole cube of them at once;
+    //    0 for a brick some method reads.
     // The reachable entries are those linear filtering of the table mixes for
     // values in [minimum, maximum], widened by one entry each side for the
     // rounding of the GPU's conversions; a maximum of exactly 0 reaches entry
