@@ -2,7 +2,9 @@
 // built-in beetle with the default transfer functions and settings: every
 // 3D method at 200 and 800 steps, every 2D method with and without
 // empty-space skipping, and the 3D methods with early ray termination and
-// empty-space skipping switched off one at a time.
+// empty-space skipping switched off one at a time. BM_VersusVtk renders
+// four 3D methods at one sample per voxel at 800 × 600 and 1920 × 1080, the
+// frames bench/vtk_raycast.py asks of VTK (bench/compare_vtk.sh runs both).
 //
 // Needs a display with OpenGL (Xvfb + Mesa). Each benchmark draws into the
 // same hidden view, so the beetle is read and inflated once; a frame is timed
@@ -17,6 +19,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QResizeEvent>
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -24,6 +29,8 @@
 #include <memory>
 
 namespace {
+
+constexpr QSize kDefaultSize(800, 600);
 
 struct Renderer {
     DocumentModel doc;
@@ -35,7 +42,7 @@ struct Renderer {
         view.setResourceLocator(ResourceLocator({QStringLiteral(QUENFAR_BUILD_DATADIR)}));
         doc.settings().datasetPopUp = 0;
         view.setDoc(&doc);
-        view.resize(800, 600);
+        view.resize(kDefaultSize);
         view.grabFramebuffer();
     }
 };
@@ -63,7 +70,58 @@ Renderer& renderer()
     return *rendererSlot();
 }
 
-void configure(int mode, int method, float steps, int disabledShortcuts)
+// The size of the colour buffer of the view's framebuffer, asked of the GL
+// (grabFramebuffer reads at the widget's size whatever the buffer's is).
+QSize framebufferSize(CocoaOpenGLView& view)
+{
+    if (!view.context())
+        return {};
+    view.makeCurrent();
+    QOpenGLExtraFunctions& f = *view.context()->extraFunctions();
+    f.glBindFramebuffer(GL_FRAMEBUFFER, view.defaultFramebufferObject());
+    GLint type = GL_NONE;
+    GLint name = 0;
+    f.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                            GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    f.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                            GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    GLint w = 0;
+    GLint h = 0;
+    if (type == GL_TEXTURE) {
+        f.glBindTexture(GL_TEXTURE_2D, GLuint(name));
+        f.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        f.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        f.glBindTexture(GL_TEXTURE_2D, 0);
+    } else if (type == GL_RENDERBUFFER) {
+        f.glBindRenderbuffer(GL_RENDERBUFFER, GLuint(name));
+        f.glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+        f.glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+    }
+    view.doneCurrent();
+    return {w, h};
+}
+
+// Gives the hidden view a drawable of `size`; false when its framebuffer did
+// not follow.
+bool resizeView(QSize size)
+{
+    CocoaOpenGLView& view = renderer().view;
+    if (view.size() != size) {
+        const QSize old = view.size();
+        view.resize(size);
+        // A hidden widget gets its resize event only when shown, and that
+        // event is where Qt makes the framebuffer anew; without it the
+        // passes would draw into the old one, clipped to its size.
+        QResizeEvent event(size, old);
+        QCoreApplication::sendEvent(&view, &event);
+    }
+    return framebufferSize(view) == size * view.devicePixelRatio();
+}
+
+// 3D: `steps` samples per ray, or with `fixedSteps` false one sample every
+// `steps` voxels.
+bool configure(int mode, int method, float steps, int disabledShortcuts, bool fixedSteps = true,
+               QSize size = kDefaultSize)
 {
     Renderer& r = renderer();
     SettingsSet& s = r.doc.settings();
@@ -74,20 +132,25 @@ void configure(int mode, int method, float steps, int disabledShortcuts)
         s.steps2DSlider = steps;
     } else {
         s.method3DPopUp = method;
-        s.steps3DSlider = steps;
-        s.stepsize3DButton = 1;
+        s.stepsize3DButton = fixedSteps ? 1 : 0;
+        (fixedSteps ? s.steps3DSlider : s.stepsize3DSlider) = steps;
     }
     r.view.setDisabledShortcuts(disabledShortcuts);
     // The colour table follows the mode, as the document rebuilds it.
     if (modeChanged)
         r.view.loadTransferFunction(nullptr);
+    return resizeView(size);
 }
 
-void timeFrames(benchmark::State& state)
+void timeFrames(benchmark::State& state, bool configured)
 {
     Renderer& r = renderer();
     if (!r.view.isSetUp()) {
         state.SkipWithError("no OpenGL context");
+        return;
+    }
+    if (!configured) {
+        state.SkipWithError("the view's framebuffer did not take the size");
         return;
     }
     r.view.renderFrameSynchronously(); // warm-up: shader variants, caches
@@ -108,9 +171,9 @@ void timeFrames(benchmark::State& state)
 void BM_RayCasting(benchmark::State& state)
 {
     const int method = int(state.range(0));
-    configure(1, method, float(state.range(1)), 0);
+    const bool configured = configure(1, method, float(state.range(1)), 0);
     state.SetLabel(RenderMethods::kTitles3D[std::size_t(method)]);
-    timeFrames(state);
+    timeFrames(state, configured);
 }
 
 // range(1): 0 with empty-space skipping, 2 without.
@@ -118,10 +181,10 @@ void BM_Slice(benchmark::State& state)
 {
     const int method = int(state.range(0));
     const int disabled = int(state.range(1));
-    configure(0, method, 200, disabled);
+    const bool configured = configure(0, method, 200, disabled);
     state.SetLabel(std::string(RenderMethods::kTitles2D[std::size_t(method)]) +
                    (disabled ? ", no skipping" : ""));
-    timeFrames(state);
+    timeFrames(state, configured);
 }
 
 // range(1): 0 both shortcuts, 1 no early termination, 2 no skipping, 3 neither.
@@ -129,11 +192,26 @@ void BM_Shortcuts(benchmark::State& state)
 {
     const int method = int(state.range(0));
     const int disabled = int(state.range(1));
-    configure(1, method, 200, disabled);
+    const bool configured = configure(1, method, 200, disabled);
     static const char* const kNames[] = {"both", "no termination", "no skipping", "neither"};
     state.SetLabel(std::string(RenderMethods::kTitles3D[std::size_t(method)]) + ", " +
                    kNames[disabled]);
-    timeFrames(state);
+    timeFrames(state, configured);
+}
+
+// The frames of bench/vtk_raycast.py: range(0) the method (compositing,
+// shaded compositing, maximum or average intensity), range(1) the size
+// (0: 800 × 600, 1: 1920 × 1080); steps of one voxel, the default view and
+// transfer function.
+void BM_VersusVtk(benchmark::State& state)
+{
+    static const QSize kSizes[] = {{800, 600}, {1920, 1080}};
+    const int method = int(state.range(0));
+    const QSize size = kSizes[state.range(1)];
+    const bool configured = configure(1, method, 1.0f, 0, false, size);
+    state.SetLabel(std::string(RenderMethods::kTitles3D[std::size_t(method)]) + ", " +
+                   std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    timeFrames(state, configured);
 }
 
 } // namespace
@@ -152,6 +230,12 @@ BENCHMARK(BM_Slice)
     ->Iterations(5);
 BENCHMARK(BM_Shortcuts)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1, 2, 3}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_VersusVtk)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgNames({"method", "size"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
