@@ -1,5 +1,6 @@
 #include "BrickGrid.h"
 
+#include "ParallelChunks.h"
 #include "Volume.h"
 
 #include <algorithm>
@@ -61,15 +62,18 @@ BrickGrid BrickGrid::compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
     }
 
     // Separable: the bricks' x spans of every row, then their y spans, then z.
+    // The rows read every voxel: spread over the cores.
     std::vector<Range> rows(std::size_t(kCount) * y * z);
-    for (std::size_t row = 0; row < std::size_t(y) * z; ++row) {
-        const unsigned char* p = voxels + 2 * row * x;
-        for (int i = 0; i < kCount; ++i) {
-            Range& r = rows[std::size_t(i) + kCount * row];
-            for (int vx = sx[std::size_t(i)].first; vx <= sx[std::size_t(i)].last; ++vx)
-                r.add(Volume::voxelAt(p, std::size_t(vx)));
+    ParallelChunks::run(std::size_t(y) * z, 1024, [&](std::size_t from, std::size_t to) {
+        for (std::size_t row = from; row < to; ++row) {
+            const unsigned char* p = voxels + 2 * row * x;
+            for (int i = 0; i < kCount; ++i) {
+                Range& r = rows[std::size_t(i) + kCount * row];
+                for (int vx = sx[std::size_t(i)].first; vx <= sx[std::size_t(i)].last; ++vx)
+                    r.add(Volume::voxelAt(p, std::size_t(vx)));
+            }
         }
-    }
+    });
     std::vector<Range> columns(std::size_t(kCount) * kCount * z);
     for (int vz = 0; vz < z; ++vz)
         for (int j = 0; j < kCount; ++j)

@@ -1,5 +1,6 @@
 #include "GradientVolume.h"
 
+#include "ParallelChunks.h"
 #include "Volume.h"
 
 #include <algorithm>
@@ -9,6 +10,11 @@
 namespace {
 
 constexpr float kUnitScale = 16.0f / 65535.0f;
+
+// Slices each run of slices holds in its rings and scratch, and the most the
+// runs may hold together.
+constexpr std::size_t kSlicesPerRun = 13;
+constexpr std::size_t kScratchBytes = std::size_t(256) << 20;
 
 // One slice of the grid with a border of zeros one point wide, so that the
 // smoothing and the differences need no bounds checks: point (i, j) lives at
@@ -150,29 +156,13 @@ void encode(float gx, float gy, float gz, std::uint8_t* out)
     out[3] = roundedByte(length / GradientVolume::kMagnitudeStep);
 }
 
-} // namespace
-
-int GradientVolume::strideFor(std::uint64_t voxelCount)
+// Grid slices [first, last) of `g`'s sizes and stride into `texels`.
+void computeSlices(std::uint16_t x, std::uint16_t y, std::uint16_t z, const unsigned char* voxels,
+                   const GradientVolume& g, std::uint8_t* texels, int first, int last)
 {
-    int stride = 1;
-    while (stride < 4 && voxelCount / (std::uint64_t(stride) * stride * stride) > kMaxPoints)
-        stride *= 2;
-    return stride;
-}
-
-GradientVolume GradientVolume::compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
-                                       const unsigned char* voxels)
-{
-    GradientVolume g;
-    g.stride_ = strideFor(std::uint64_t(x) * y * z);
-    const int s = g.stride_;
-    g.sizeX_ = (x + s - 1) / s;
-    g.sizeY_ = (y + s - 1) / s;
-    g.sizeZ_ = (z + s - 1) / s;
-    const int nx = g.sizeX_;
-    const int ny = g.sizeY_;
-    g.texels_.resize(4 * std::size_t(nx) * ny * g.sizeZ_);
-
+    const int s = g.stride();
+    const int nx = g.sizeX();
+    const int ny = g.sizeY();
     // The values are first smoothed by (1, 2, 1) / 4 along every axis, then
     // differenced Sobel-style: a central difference along one axis of the
     // smoothed values, smoothed again across the other two. Together a
@@ -201,7 +191,7 @@ GradientVolume GradientVolume::compute(std::uint16_t x, std::uint16_t y, std::ui
         smoothAcrossX(scratch, out);
     };
     const float scale = 1.0f / (2.0f * float(s)); // per voxel of the volume
-    for (int k = 0; k < g.sizeZ_; ++k) {
+    for (int k = first; k < last; ++k) {
         // Rising order: k − 1, k, k + 1 of each ring.
         const PaddedSlice& zBelowSlice = acrossXY.get(k - 1, makeAcrossXY);
         const PaddedSlice& wBelow = smoothed.get(k - 1, makeSmoothed);
@@ -211,7 +201,7 @@ GradientVolume GradientVolume::compute(std::uint16_t x, std::uint16_t y, std::ui
         blend(wBelow, wHere, wAbove, alongZ);
         smoothAcrossY(alongZ, forX);
         smoothAcrossX(alongZ, forY);
-        std::uint8_t* out = g.texels_.data() + 4 * std::size_t(nx) * ny * std::size_t(k);
+        std::uint8_t* out = texels + 4 * std::size_t(nx) * ny * std::size_t(k);
         for (int j = 0; j < ny; ++j) {
             const float* fx = forX.row(j);
             const float* fyBelow = forY.row(j - 1);
@@ -223,5 +213,40 @@ GradientVolume GradientVolume::compute(std::uint16_t x, std::uint16_t y, std::ui
                        (zAbove[i] - zBelow[i]) * scale, out);
         }
     }
+}
+
+} // namespace
+
+int GradientVolume::strideFor(std::uint64_t voxelCount)
+{
+    int stride = 1;
+    while (stride < 4 && voxelCount / (std::uint64_t(stride) * stride * stride) > kMaxPoints)
+        stride *= 2;
+    return stride;
+}
+
+GradientVolume GradientVolume::compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
+                                       const unsigned char* voxels)
+{
+    GradientVolume g;
+    g.stride_ = strideFor(std::uint64_t(x) * y * z);
+    const int s = g.stride_;
+    g.sizeX_ = (x + s - 1) / s;
+    g.sizeY_ = (y + s - 1) / s;
+    g.sizeZ_ = (z + s - 1) / s;
+    const int nx = g.sizeX_;
+    const int ny = g.sizeY_;
+    g.texels_.resize(4 * std::size_t(nx) * ny * g.sizeZ_);
+
+    // The slices are independent but for the rings that carry each one's
+    // neighbours, so runs of slices go to the cores, each with rings of its
+    // own (a few slices read twice at the runs' ends). Bounded so that the
+    // rings' slices take at most kScratchBytes together.
+    const std::size_t ringBytes = kSlicesPerRun * sizeof(float) * std::size_t(nx + 2) * (ny + 2);
+    const std::size_t runs = std::max<std::size_t>(1, kScratchBytes / ringBytes);
+    const std::size_t perRun = std::max<std::size_t>(8, std::size_t(g.sizeZ_) / runs);
+    ParallelChunks::run(std::size_t(g.sizeZ_), perRun, [&](std::size_t from, std::size_t to) {
+        computeSlices(x, y, z, voxels, g, g.texels_.data(), int(from), int(to));
+    });
     return g;
 }
