@@ -1,24 +1,28 @@
 #include "Material.h"
 
-#include <algorithm>
+#include <cmath>
 
 namespace {
 
-// 0 at `from`, 1 at `to` (either order), smooth in between.
-double smoothstep(double from, double to, double x)
+// 1 well inside (d ≤ −kEdgeReach), 0 well outside, erfc in between: the step
+// of a boundary at d = 0 blurred by a Gaussian of kEdgeSigma. At the cut it
+// is 3·10⁻⁵, which no 12-bit intensity resolves.
+double inside(double d)
 {
-    const double t = std::clamp((x - from) / (to - from), 0.0, 1.0);
-    return t * t * (3.0 - 2.0 * t);
+    if (d >= Material::kEdgeReach)
+        return 0.0;
+    if (d <= -Material::kEdgeReach)
+        return 1.0;
+    return 0.5 * std::erfc(d / (Material::kEdgeSigma * std::sqrt(2.0)));
 }
 
 } // namespace
 
 double Material::density(double d) const
 {
-    const double half = 0.5 * kEdgeWidth;
-    const double inside = smoothstep(half, -half, d);
-    if (inside <= 0.0)
+    const double outer = inside(d);
+    if (outer <= 0.0)
         return 0.0;
-    const double depth = smoothstep(-shellThickness + half, -shellThickness - half, d);
-    return inside * (shell + (interior - shell) * depth);
+    const double depth = inside(d + shellThickness);
+    return outer * (shell + (interior - shell) * depth);
 }

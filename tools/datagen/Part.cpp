@@ -19,7 +19,7 @@ Part& Part::grained(std::uint64_t seed, double amplitude, double frequency)
 
 double Part::margin() const
 {
-    return blend_ + Material::kEdgeWidth + 1.0;
+    return blend_ + Material::kEdgeReach + 1.0;
 }
 
 Box Part::bounds() const

@@ -166,10 +166,9 @@ void computeSlices(std::uint16_t x, std::uint16_t y, std::uint16_t z, const unsi
     // The values are first smoothed by (1, 2, 1) / 4 along every axis, then
     // differenced Sobel-style: a central difference along one axis of the
     // smoothed values, smoothed again across the other two. Together a
-    // 5 × 5 × 5 kernel: it keeps the voxel layers of a shallow surface (and
-    // faint noise) from showing as rings and grain in the lighting, at the
-    // price of normals about two voxels wide. Slices are made once each, in
-    // rising order, through rings of three.
+    // 5 × 5 × 5 kernel: it keeps faint noise from showing as grain in the
+    // lighting, at the price of normals about two voxels wide. Slices are
+    // made once each, in rising order, through rings of three.
     SliceRing raw(nx, ny);
     SliceRing smoothed(nx, ny);
     SliceRing acrossXY(nx, ny);

@@ -8,9 +8,13 @@
 // Sobel gradient (a central difference along each axis, smoothed by
 // (1, 2, 1) / 4 across the other two) of the voxel values on the unit scale
 // v·16/65535 after smoothing them by (1, 2, 1) / 4 along every axis: a
-// 5 × 5 × 5 kernel, wide enough that the voxel layers of a shallow surface
-// do not show as rings in the lighting. Values beyond the volume count as 0,
-// as the texture's GL_CLAMP border makes them.
+// 5 × 5 × 5 kernel, wide enough that faint noise does not show as grain in
+// the lighting. A surface whose edge is sharper than the voxel grid can hold
+// carries the voxel layers it crosses into the gradient's direction, most
+// where it is shallow, and there no kernel takes them out again: they light
+// as rings. (The generated volumes' edges are smooth enough; see the
+// generator's Material.) Values beyond the volume count as 0, as the
+// texture's GL_CLAMP border makes them.
 //
 // Four bytes per grid point, x fastest: R, G, B the unit gradient direction
 // as (d + 1)·127.5 rounded; A the gradient's length in units of
