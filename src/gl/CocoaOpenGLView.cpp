@@ -410,16 +410,37 @@ GLuint CocoaOpenGLView::windowFramebuffer() const
 // the rest of a load's GPU set-up (about 0.1 s for the beetle) and twice the
 // voxels' memory: they are made when a lit method is first drawn for a
 // volume. Without the memory for them the volume is drawn unlit.
+bool CocoaOpenGLView::isLit(int method3D)
+{
+    return method3D == RenderMethods::ShadedCompositing3D ||
+           method3D == RenderMethods::Isosurface3D;
+}
+
+// When the document will draw lit, the gradients are made on other threads
+// while the rest of the set-up (uploads, programs, targets) goes on here.
+void CocoaOpenGLView::prefetchGradients()
+{
+    const SettingsSet& settings = doc_->settings();
+    if (RenderMethods::is2D(settings.modusPopUp) || !isLit(settings.method3DPopUp))
+        return;
+    const Volume& v = *shown_;
+    pendingGradients_ =
+        std::async(std::launch::async, [x = v.x(), y = v.y(), z = v.z(), voxels = v.voxelBytes()] {
+            return GradientVolume::compute(x, y, z, voxels);
+        });
+}
+
 void CocoaOpenGLView::ensureGradients(int method3D)
 {
-    const bool lit =
-        method3D == RenderMethods::ShadedCompositing3D || method3D == RenderMethods::Isosurface3D;
-    if (!lit || gradientsVersion_ == volumeVersion_ || !shown_)
+    if (!isLit(method3D) || gradientsVersion_ == volumeVersion_ || !shown_)
         return;
     gradientsVersion_ = volumeVersion_;
     try {
+        std::future<GradientVolume> pending = std::move(pendingGradients_);
         const GradientVolume gradients =
-            GradientVolume::compute(shown_->x(), shown_->y(), shown_->z(), shown_->voxelBytes());
+            pending.valid() ? pending.get()
+                            : GradientVolume::compute(shown_->x(), shown_->y(), shown_->z(),
+                                                      shown_->voxelBytes());
         GradientTexture::upload(gl(), state_.gradient_texture, gradients);
     } catch (const std::bad_alloc&) {
         FatalError::writeToStandardError(
@@ -501,8 +522,12 @@ void CocoaOpenGLView::loadVolume()
         makeCurrent();
         if (volume && uploadVolume(*volume, &failure)) {
             // Kept for reading voxels under the pointer; the texture holds
-            // the same.
+            // the same. Gradients still being made read the old one.
+            if (pendingGradients_.valid())
+                pendingGradients_.wait();
+            pendingGradients_ = {};
             shown_ = std::move(volume);
+            prefetchGradients();
             shownPath_ = readPath_;
             Q_EMIT volumeLoaded();
             return;

@@ -2,6 +2,7 @@
 
 #include "Bzip2.h"
 #include "ColourTable.h"
+#include "GradientVolume.h"
 #include "ResourceLocator.h"
 #include "SettingsSet.h"
 #include "ViewState.h"
@@ -12,6 +13,7 @@
 #include <QMetaObject>
 #include <QOpenGLWidget>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -184,6 +186,8 @@ private:
     bool uploadVolume(Volume& volume, LoadFailure* failure);
     void uploadColourTable();
     void ensureGradients(int method3D);
+    void prefetchGradients();
+    static bool isLit(int method3D);
     ColourTable::Bytes currentColourTable() const;
     void reportChosenFileFailure(const QString& message, const QString& detail);
     static QString explainChosenFileFailure(const QString& path, const QString& detail);
@@ -212,6 +216,9 @@ private:
     quint64 colourTableVersion_ = 0;
     quint64 volumeVersion_ = 0;
     quint64 gradientsVersion_ = 0; // the volume version the gradient texture holds
+    // The shown volume's gradients being computed on another thread; declared
+    // after shown_, whose voxels it reads, so that it ends first.
+    std::future<GradientVolume> pendingGradients_;
     int framesDrawn_ = 0;
     int framesReused_ = 0;
     bool interactiveQuality_ = false;
