@@ -25,6 +25,7 @@ repetitions=${4:-5}
 first_frames=${5:-7}
 
 here=$(dirname "$0")
+"$here/../scripts/deps.sh" --bench
 python=/usr/bin/python3
 vtk() { "$python" "$here/vtk_raycast.py" "$@"; }
 volume="$build/share/quenfar/stagbeetle277x277x164.dat.bz2"

@@ -12,6 +12,11 @@ packages=(
   xvfb xauth openbox libxcb1-dev libxcb-xtest0-dev
   python3
 )
+# The benchmarks' comparison with VTK and their volume scripts:
+# scripts/deps.sh --bench.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(python3-vtk9 python3-numpy)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
