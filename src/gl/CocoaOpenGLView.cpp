@@ -425,8 +425,9 @@ void CocoaOpenGLView::prefetchGradients()
         return;
     const Volume& v = *shown_;
     pendingGradients_ =
-        std::async(std::launch::async, [x = v.x(), y = v.y(), z = v.z(), voxels = v.voxelBytes()] {
-            return GradientVolume::compute(x, y, z, voxels);
+        std::async(std::launch::async, [x = v.x(), y = v.y(), z = v.z(), voxels = v.voxelBytes(),
+                                        spacing = v.spacing()] {
+            return GradientVolume::compute(x, y, z, voxels, spacing);
         });
 }
 
@@ -440,7 +441,7 @@ void CocoaOpenGLView::ensureGradients(int method3D)
         const GradientVolume gradients =
             pending.valid() ? pending.get()
                             : GradientVolume::compute(shown_->x(), shown_->y(), shown_->z(),
-                                                      shown_->voxelBytes());
+                                                      shown_->voxelBytes(), shown_->spacing());
         GradientTexture::upload(gl(), state_.gradient_texture, gradients);
     } catch (const std::bad_alloc&) {
         FatalError::writeToStandardError(

@@ -28,6 +28,7 @@ class TestGradientVolume : public QObject {
 private Q_SLOTS:
     void rampPointsAlongItsAxis_data();
     void rampPointsAlongItsAxis();
+    void spacingTurnsTheDirection();
     void flatRegionHasNoLength();
     void borderCountsAsZero();
     void kernelReachesTwoVoxels();
@@ -64,6 +65,31 @@ void TestGradientVolume::rampPointsAlongItsAxis()
         QCOMPARE(int(t[std::size_t(c)]), c == axis ? 255 : 128);
     const double length = 64.0 * 16.0 / 65535.0;
     QCOMPARE(int(t[3]), int(std::lround(length / double(GradientVolume::kMagnitudeStep))));
+}
+
+void TestGradientVolume::spacingTurnsTheDirection()
+{
+    // Values rising by 64 per voxel along x and along z: diagonal in index
+    // space. With voxels twice as far apart along z the physical slope along
+    // z is half that along x.
+    std::vector<std::uint16_t> voxels(512);
+    for (int k = 0; k < 8; ++k)
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 8; ++i)
+                voxels[std::size_t(i + 8 * (j + 8 * k))] = std::uint16_t(64 * (i + k));
+    const QByteArray block = volumeBlock(8, 8, 8, voxels);
+    const auto direction = [](const std::array<std::uint8_t, 4>& t) {
+        return std::array<double, 3>{t[0] / 127.5 - 1.0, t[1] / 127.5 - 1.0, t[2] / 127.5 - 1.0};
+    };
+    const auto unit = direction(texel(GradientVolume::compute(8, 8, 8, voxelsOf(block)), 4, 4, 4));
+    QVERIFY(std::abs(unit[2] / unit[0] - 1.0) < 0.02);
+    const GradientVolume coarseZ = GradientVolume::compute(8, 8, 8, voxelsOf(block), {1, 1, 2});
+    const auto d = direction(texel(coarseZ, 4, 4, 4));
+    QVERIFY2(std::abs(d[2] / d[0] - 0.5) < 0.02, qPrintable(QString::number(d[2] / d[0])));
+    QVERIFY(std::abs(d[1]) < 0.01);
+    // The same as a spacing of 0.5 × 0.5 × 1: only the ratios count.
+    QCOMPARE(GradientVolume::compute(8, 8, 8, voxelsOf(block), {0.5f, 0.5f, 1}).texels(),
+             coarseZ.texels());
 }
 
 void TestGradientVolume::flatRegionHasNoLength()

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace {
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void sequentialSweepMatchesColumnOrder_data();
     void sequentialSweepMatchesColumnOrder();
     void releaseKeepsDerivedValues();
+    void spacingMakesTheSizesPhysical_data();
+    void spacingMakesTheSizesPhysical();
     void valueIsTheLittleEndianWordAtXYZ_data();
     void valueIsTheLittleEndianWordAtXYZ();
 };
@@ -137,6 +140,49 @@ void TestVolume::extents()
     QCOMPARE(bits(s.size_z), bits(sizeZ));
     if (x == 277)
         QCOMPARE(QString::number(double(s.size_z), 'g', 7), QStringLiteral("0.5920578"));
+}
+
+void TestVolume::spacingMakesTheSizesPhysical_data()
+{
+    QTest::addColumn<float>("sx");
+    QTest::addColumn<float>("sy");
+    QTest::addColumn<float>("sz");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<float>("sizeMax"); // in units of the finest spacing
+    QTest::addColumn<float>("sizeMin");
+    QTest::addColumn<float>("sizeZ");
+    // 64 × 64 × 16 voxels.
+    QTest::newRow("unit spacing") << 1.f << 1.f << 1.f << true << 64.f << 16.f << 0.25f;
+    QTest::newRow("0.5 × 0.5 × 2: a cube") << 0.5f << 0.5f << 2.f << true << 64.f << 64.f << 1.f;
+    QTest::newRow("uniform 3: as unit") << 3.f << 3.f << 3.f << true << 64.f << 16.f << 0.25f;
+    QTest::newRow("z twice as fine") << 1.f << 1.f << 0.5f << true << 128.f << 16.f << 0.125f;
+    QTest::newRow("zero refused") << 1.f << 0.f << 1.f << false << 64.f << 16.f << 0.25f;
+    QTest::newRow("negative refused") << -1.f << 1.f << 1.f << false << 64.f << 16.f << 0.25f;
+    QTest::newRow("not a number refused")
+        << 1.f << 1.f << std::numeric_limits<float>::quiet_NaN() << false << 64.f << 16.f << 0.25f;
+    QTest::newRow("infinity refused")
+        << std::numeric_limits<float>::infinity() << 1.f << 1.f << false << 64.f << 16.f << 0.25f;
+}
+
+void TestVolume::spacingMakesTheSizesPhysical()
+{
+    QFETCH(float, sx);
+    QFETCH(float, sy);
+    QFETCH(float, sz);
+    QFETCH(bool, taken);
+    QFETCH(float, sizeMax);
+    QFETCH(float, sizeMin);
+    QFETCH(float, sizeZ);
+    Volume v = Volume::fromBlock(uniformVolume(64, 64, 16, 7));
+    const VolumeStatistics before = v.statistics();
+    QCOMPARE(v.setSpacing({sx, sy, sz}), taken);
+    const VolumeStatistics& s = v.statistics();
+    QCOMPARE(s.size_max, sizeMax);
+    QCOMPARE(s.size_min, sizeMin);
+    QCOMPARE(s.size_z, sizeZ);
+    QCOMPARE(bits(s.maxsum), bits(before.maxsum));
+    if (!taken)
+        QCOMPARE(v.spacing(), (std::array<float, 3>{1.f, 1.f, 1.f}));
 }
 
 void TestVolume::maxsumValues_data()

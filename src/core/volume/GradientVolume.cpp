@@ -158,7 +158,8 @@ void encode(float gx, float gy, float gz, std::uint8_t* out)
 
 // Grid slices [first, last) of `g`'s sizes and stride into `texels`.
 void computeSlices(std::uint16_t x, std::uint16_t y, std::uint16_t z, const unsigned char* voxels,
-                   const GradientVolume& g, std::uint8_t* texels, int first, int last)
+                   const std::array<float, 3>& perStep, const GradientVolume& g,
+                   std::uint8_t* texels, int first, int last)
 {
     const int s = g.stride();
     const int nx = g.sizeX();
@@ -189,7 +190,11 @@ void computeSlices(std::uint16_t x, std::uint16_t y, std::uint16_t z, const unsi
         smoothAcrossY(smoothed.get(k, makeSmoothed), scratch);
         smoothAcrossX(scratch, out);
     };
-    const float scale = 1.0f / (2.0f * float(s)); // per voxel of the volume
+    // Per unit of the finest spacing: a central difference spans two grid
+    // steps of s voxels each.
+    const float scaleX = perStep[0];
+    const float scaleY = perStep[1];
+    const float scaleZ = perStep[2];
     for (int k = first; k < last; ++k) {
         // Rising order: k − 1, k, k + 1 of each ring.
         const PaddedSlice& zBelowSlice = acrossXY.get(k - 1, makeAcrossXY);
@@ -208,8 +213,8 @@ void computeSlices(std::uint16_t x, std::uint16_t y, std::uint16_t z, const unsi
             const float* zBelow = zBelowSlice.row(j);
             const float* zAbove = zAboveSlice.row(j);
             for (int i = 0; i < nx; ++i, out += 4)
-                encode((fx[i + 1] - fx[i - 1]) * scale, (fyAbove[i] - fyBelow[i]) * scale,
-                       (zAbove[i] - zBelow[i]) * scale, out);
+                encode((fx[i + 1] - fx[i - 1]) * scaleX, (fyAbove[i] - fyBelow[i]) * scaleY,
+                       (zAbove[i] - zBelow[i]) * scaleZ, out);
         }
     }
 }
@@ -225,7 +230,8 @@ int GradientVolume::strideFor(std::uint64_t voxelCount)
 }
 
 GradientVolume GradientVolume::compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
-                                       const unsigned char* voxels)
+                                       const unsigned char* voxels,
+                                       const std::array<float, 3>& spacing)
 {
     GradientVolume g;
     g.stride_ = strideFor(std::uint64_t(x) * y * z);
@@ -237,6 +243,14 @@ GradientVolume GradientVolume::compute(std::uint16_t x, std::uint16_t y, std::ui
     const int ny = g.sizeY_;
     g.texels_.resize(4 * std::size_t(nx) * ny * g.sizeZ_);
 
+    // 1 / (2·s) per voxel; an axis of coarser spacing has its voxels that
+    // many finest units apart. Spacing 1 leaves exactly 1 / (2·s).
+    const float finest = std::min({spacing[0], spacing[1], spacing[2]});
+    const float perVoxel = 1.0f / (2.0f * float(s));
+    const std::array<float, 3> perStep{perVoxel / (spacing[0] / finest),
+                                       perVoxel / (spacing[1] / finest),
+                                       perVoxel / (spacing[2] / finest)};
+
     // The slices are independent but for the rings that carry each one's
     // neighbours, so runs of slices go to the cores, each with rings of its
     // own (a few slices read twice at the runs' ends). Bounded so that the
@@ -245,7 +259,7 @@ GradientVolume GradientVolume::compute(std::uint16_t x, std::uint16_t y, std::ui
     const std::size_t runs = std::max<std::size_t>(1, kScratchBytes / ringBytes);
     const std::size_t perRun = std::max<std::size_t>(8, std::size_t(g.sizeZ_) / runs);
     ParallelChunks::run(std::size_t(g.sizeZ_), perRun, [&](std::size_t from, std::size_t to) {
-        computeSlices(x, y, z, voxels, g, g.texels_.data(), int(from), int(to));
+        computeSlices(x, y, z, voxels, perStep, g, g.texels_.data(), int(from), int(to));
     });
     return g;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -31,8 +32,12 @@ public:
     static constexpr std::uint64_t kMaxPoints = std::uint64_t(1) << 26;
     static constexpr float kMagnitudeStep = 1.0f / 1024.0f;
 
+    // `spacing`: the voxel spacing along x, y and z (Volume::spacing); the
+    // differences are taken per unit of the finest spacing, so that the
+    // directions are those of the physical volume.
     static GradientVolume compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
-                                  const unsigned char* voxels);
+                                  const unsigned char* voxels,
+                                  const std::array<float, 3>& spacing = {1.0f, 1.0f, 1.0f});
 
     int stride() const { return stride_; } // voxels per grid point along each axis
     int sizeX() const { return sizeX_; }

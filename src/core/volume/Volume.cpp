@@ -3,6 +3,8 @@
 #include "VolumeFormatError.h"
 #include "VolumeHeader.h"
 
+#include <cmath>
+
 Volume Volume::fromBlock(QByteArray block)
 {
     const std::optional<VolumeHeader> header = VolumeHeader::parse(block);
@@ -46,4 +48,14 @@ std::uint16_t Volume::value(int x, int y, int z) const
 void Volume::releaseVoxels()
 {
     block_ = QByteArray();
+}
+
+bool Volume::setSpacing(const std::array<float, 3>& spacing)
+{
+    for (float s : spacing)
+        if (!std::isfinite(s) || s <= 0.0f)
+            return false;
+    spacing_ = spacing;
+    statistics_.setPhysicalExtents(x_, y_, z_, spacing_);
+    return true;
 }

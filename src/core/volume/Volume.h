@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QtEndian>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,14 @@ public:
 
     const VolumeStatistics& statistics() const { return statistics_; }
 
+    // The distance between voxel centres along x, y and z, in any one unit
+    // (ITK's millimetres for imported volumes); 1 × 1 × 1 for ".dat" files.
+    // Setting it makes the statistics' sizes physical (see
+    // VolumeStatistics::setPhysicalExtents). Every spacing must be finite
+    // and above 0; otherwise it stays as it was and false is returned.
+    const std::array<float, 3>& spacing() const { return spacing_; }
+    bool setSpacing(const std::array<float, 3>& spacing);
+
     // How many voxels hold each 12-bit intensity.
     const IntensityHistogram& histogram() const { return *histogram_; }
     // The same histogram, for holders that outlive the volume (the editors);
@@ -61,5 +70,6 @@ private:
     std::uint16_t y_ = 0;
     std::uint16_t z_ = 0;
     VolumeStatistics statistics_;
+    std::array<float, 3> spacing_{1.0f, 1.0f, 1.0f};
     std::shared_ptr<const IntensityHistogram> histogram_;
 };

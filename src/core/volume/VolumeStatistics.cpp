@@ -106,13 +106,23 @@ VolumeStatistics VolumeStatistics::compute(std::uint16_t x, std::uint16_t y, std
                                            IntensityHistogram* histogram)
 {
     VolumeStatistics s;
-    s.size_max = static_cast<float>(std::max({x, y, z}));
-    s.size_min = static_cast<float>(std::min({x, y, z}));
-    s.size_x = static_cast<float>(x) / s.size_max;
-    s.size_y = static_cast<float>(y) / s.size_max;
-    s.size_z = static_cast<float>(z) / s.size_max;
+    s.setPhysicalExtents(x, y, z, {1.0f, 1.0f, 1.0f});
     s.maxsum = maxsumSequential(x, y, z, voxels, histogram);
     return s;
+}
+
+void VolumeStatistics::setPhysicalExtents(std::uint16_t x, std::uint16_t y, std::uint16_t z,
+                                          const std::array<float, 3>& spacing)
+{
+    const float finest = std::min({spacing[0], spacing[1], spacing[2]});
+    const float ex = static_cast<float>(x) * (spacing[0] / finest);
+    const float ey = static_cast<float>(y) * (spacing[1] / finest);
+    const float ez = static_cast<float>(z) * (spacing[2] / finest);
+    size_max = std::max({ex, ey, ez});
+    size_min = std::min({ex, ey, ez});
+    size_x = ex / size_max;
+    size_y = ey / size_max;
+    size_z = ez / size_max;
 }
 
 float VolumeStatistics::maxsumSequential(std::uint16_t x, std::uint16_t y, std::uint16_t z,

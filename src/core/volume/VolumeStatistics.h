@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 class IntensityHistogram;
@@ -23,6 +24,13 @@ struct VolumeStatistics {
     static VolumeStatistics compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
                                     const unsigned char* voxels,
                                     IntensityHistogram* histogram = nullptr);
+
+    // The extents as physical sizes: each extent times its axis's voxel
+    // spacing over the smallest spacing, so that the passes' "voxels" are
+    // cubes of the finest spacing and the box has the volume's true shape.
+    // Spacing 1 × 1 × 1 gives compute()'s sizes exactly; maxsum stays.
+    void setPhysicalExtents(std::uint16_t x, std::uint16_t y, std::uint16_t z,
+                            const std::array<float, 3>& spacing);
 
     // maxsum alone, the sequential sweep used by compute(), counting the
     // histogram on the way when `histogram` is not null. The result is the
