@@ -15,6 +15,11 @@ public:
 
     void setParent(QWidget* parent) { parent_ = parent; }
 
+    // The next question says that `path`, the file a document names, is
+    // missing, and starts in its folder when that exists.
+    void setMissingPath(const QString& path) { missingPath_ = path; }
+
 private:
     QWidget* parent_; // non-owning: the document window the dialog belongs to
+    QString missingPath_;
 };

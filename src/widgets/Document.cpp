@@ -76,6 +76,7 @@ bool Document::readFromFile(const QString& path, DocumentError* error)
         *error = DocumentError::readFailure(reason);
         return false;
     }
+    documentFolderChosen(QFileInfo(path).absolutePath());
     if (!readFromData(*bytes, kTypeName, error))
         return false;
     setFilePath(QFileInfo(path).absoluteFilePath());
@@ -118,6 +119,7 @@ bool Document::saveAs()
 bool Document::saveToPath(const QString& path)
 {
     DocumentError error;
+    documentFolderChosen(QFileInfo(path).absolutePath());
     const std::optional<QByteArray> data = dataOfType(kTypeName, &error);
     if (!data) {
         DocumentPrompts::current().showError(window(), error.description, error.failureReason);

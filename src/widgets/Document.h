@@ -34,6 +34,9 @@ public:
     virtual void anotherDocumentOpened() {}
     // Called after a successful revert; the default does nothing.
     virtual void documentWasReverted() {}
+    // The folder of the file about to be read or written, before its data
+    // is read or made.
+    virtual void documentFolderChosen(const QString& /*folder*/) {}
     // Adds the document's own commands to its File menu, beside the opening
     // commands and at the exports; the defaults add none.
     virtual void addOpenActions(QMenu* /*fileMenu*/) {}

@@ -136,7 +136,31 @@ VoxelDocument::~VoxelDocument()
 
 std::optional<QByteArray> VoxelDocument::dataOfType(const QString& typeName, DocumentError* error)
 {
+    // The file on screen is the one the document names.
+    model_->setVolumeFile(oglview()->shownVolumePath());
     return model_->dataOfType(typeName, error);
+}
+
+void VoxelDocument::documentFolderChosen(const QString& folder)
+{
+    model_->setDocumentFolder(folder);
+}
+
+// An opened document that names its volume file loads it without asking;
+// when the file is gone, the question names the missing file.
+void VoxelDocument::answerWithStoredVolume()
+{
+    if (model_->settings().datasetPopUp < VolumeSource::kFirstFileIndex)
+        return;
+    const QStringList candidates = model_->storedVolumeCandidates();
+    if (candidates.isEmpty())
+        return;
+    for (const QString& path : candidates)
+        if (QFileInfo(path).isFile()) {
+            answeredChooser_.setAnswer(path);
+            return;
+        }
+    chooser_.setMissingPath(model_->storedVolumeMissingPath());
 }
 
 bool VoxelDocument::readFromData(const QByteArray& data, const QString& typeName,
@@ -246,8 +270,15 @@ void VoxelDocument::documentWasReverted()
     stepsizeSettingsChanged(nullptr);
     method2DSettingsChanged(nullptr);
     oglview()->loadTransferFunction(this);
-    if (model_->settings().datasetPopUp != dataset)
+    // The saved volume again: another dataset, or another file than the one
+    // the document names.
+    const bool otherFile = model_->settings().datasetPopUp >= VolumeSource::kFirstFileIndex &&
+                           !model_->storedVolumeCandidates().isEmpty() &&
+                           !model_->storedVolumeCandidates().contains(oglview()->shownVolumePath());
+    if (model_->settings().datasetPopUp != dataset || otherFile) {
+        answerWithStoredVolume();
         oglview()->loadData(this);
+    }
     ui_->transferFunction2DView->update();
     ui_->transferFunction3DView->update();
 }
@@ -674,6 +705,7 @@ void VoxelDocument::awakeFromNib()
     if (model_->initDict()) {
         model_->restore();
         shareEditorPoints();
+        answerWithStoredVolume();
     }
     showRecordInControls();
     shownDataset_ = datasetIndex();

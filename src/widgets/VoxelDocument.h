@@ -64,6 +64,7 @@ public:
     // File > Open Volume…: always asks for a volume file and loads it; a
     // cancel changes nothing.
     void openVolume();
+    void answerWithStoredVolume();
 
     // File > Export Image…: the view at its size or one the user types,
     // rendered again by the same passes, as a PNG.
@@ -76,6 +77,7 @@ public:
     const TransferFunction& transferFunction2DView() const override;
     const TransferFunction& transferFunction3DView() const override;
     FileChooser& volumeFileChooser() override;
+    void documentFolderChosen(const QString& folder) override;
     // Shows why a volume file the user picked could not be loaded: the
     // critical "Halvern" alert with the file and what was wrong with it as
     // its informative text, unless replaced (tests). Both texts also go to

@@ -124,6 +124,8 @@ private Q_SLOTS:
     void writerRefusesWhatXmlCannotCarry();
     void documentsWrittenByPlistlib();
     void fuzzRegressionInputs();
+    void volumeFileFollowsTheDocumentsFolder_data();
+    void volumeFileFollowsTheDocumentsFolder();
 };
 
 void TestDocumentFile::slidersRoundTripBitExact_data()
@@ -757,4 +759,42 @@ void TestDocumentFile::fuzzRegressionInputs()
 }
 
 QTEST_GUILESS_MAIN(TestDocumentFile)
+void TestDocumentFile::volumeFileFollowsTheDocumentsFolder_data()
+{
+    QTest::addColumn<int>("dataset");
+    QTest::addColumn<QString>("readFrom"); // the folder the copy is read from
+    QTest::addColumn<QStringList>("expected");
+    // Saved in /data/looks, showing /data/volumes/head.dat.
+    QTest::newRow("read where it was saved")
+        << 2 << "/data/looks" << QStringList{QStringLiteral("/data/volumes/head.dat")};
+    QTest::newRow("the folder moved with its volumes")
+        << 2 << "/archive/data/looks"
+        << QStringList{QStringLiteral("/archive/data/volumes/head.dat"),
+                       QStringLiteral("/data/volumes/head.dat")};
+    QTest::newRow("a built-in dataset names no file") << 0 << "/data/looks" << QStringList{};
+}
+
+void TestDocumentFile::volumeFileFollowsTheDocumentsFolder()
+{
+    QFETCH(int, dataset);
+    QFETCH(QString, readFrom);
+    QFETCH(QStringList, expected);
+    DocumentModel doc;
+    doc.settings().datasetPopUp = dataset;
+    doc.setDocumentFolder(QStringLiteral("/data/looks"));
+    doc.setVolumeFile(QStringLiteral("/data/volumes/head.dat"));
+    DocumentError error;
+    const std::optional<QByteArray> bytes = doc.dataOfType(QStringLiteral("document"), &error);
+    QVERIFY(bytes);
+    QCOMPARE(bytes->contains("<key>volumeFile</key>"), dataset == 2);
+    if (dataset == 2)
+        QVERIFY(bytes->contains("<string>../volumes/head.dat</string>"));
+    DocumentModel restored;
+    restored.setDocumentFolder(readFrom);
+    QVERIFY(restored.readFromData(*bytes, QStringLiteral("document"), &error));
+    QCOMPARE(restored.storedVolumeCandidates(), expected);
+    if (dataset == 2)
+        QCOMPARE(restored.storedVolumeMissingPath(), QStringLiteral("/data/volumes/head.dat"));
+}
+
 #include "tst_document_file.moc"

@@ -17,8 +17,10 @@
 #include "VoxelDocument.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <bit>
 
 namespace {
@@ -73,6 +76,7 @@ private Q_SLOTS:
     void openVolumeAsksEveryTimeAndNamesTheFile();
     void resetViewReturnsTheModesZoomAndShifts();
     void stepsFieldShowsWholeStepsAndTakesTypedValues();
+    void aSavedDocumentReopensItsVolumeAfterItsFolderMoved();
 
 private:
     VoxelDocument* newDocument();
@@ -666,4 +670,74 @@ int main(int argc, char** argv)
 {
     return windowtest::runTests<TestVoxelDocument>(argc, argv);
 }
+void TestVoxelDocument::aSavedDocumentReopensItsVolumeAfterItsFolderMoved()
+{
+    // A folder with a volume and a document that shows it.
+    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("study/volumes")));
+    QByteArray block;
+    for (quint16 word : {2, 2, 1, 10, 20, 30, 40})
+        block.append(char(word & 0xff)).append(char(word >> 8));
+    QFile volume(dir_.filePath(QStringLiteral("study/volumes/four.dat")));
+    QVERIFY(volume.open(QIODevice::WriteOnly));
+    volume.write(block);
+    volume.close();
+    VoxelDocument* d = newDocument();
+    windowtest::ScriptedChooser chooser;
+    chooser.answer = volume.fileName();
+    d->setVolumeFileChooser(&chooser);
+    qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
+    QCOMPARE(d->oglview()->viewState().size_max, 2.f);
+    QVERIFY(d->saveToPath(dir_.filePath(QStringLiteral("study/look.quenfar"))));
+    QCOMPARE(chooser.asked, 1);
+
+    // Moved, folder and all: the document finds the volume beside it and
+    // asks nothing (a question would come up as a modal dialog).
+    QVERIFY(QDir(dir_.path()).rename(QStringLiteral("study"), QStringLiteral("moved")));
+    int questions = 0;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++questions;
+            modal->close();
+        }
+    });
+    guard.start(200);
+    VoxelDocument* reopened = open(dir_.filePath(QStringLiteral("moved/look.quenfar")));
+    QVERIFY(reopened);
+    reopened->oglview()->grabFramebuffer();
+    guard.stop();
+    QCOMPARE(questions, 0);
+    QCOMPARE(reopened->oglview()->shownVolumePath(),
+             QDir::cleanPath(dir_.filePath(QStringLiteral("moved/volumes/four.dat"))));
+    QCOMPARE(reopened->oglview()->viewState().size_max, 2.f);
+
+    // Gone: the question names the missing file, and Cancel falls back as
+    // a cancelled choice does.
+    const QString moved = dir_.filePath(QStringLiteral("moved/volumes/four.dat"));
+    QVERIFY(QFile::remove(moved));
+    QStringList titles;
+    QObject::disconnect(&guard, nullptr, nullptr, nullptr);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            titles << modal->windowTitle();
+            modal->close();
+        }
+    });
+    guard.start(200);
+    // A copy: the moved document itself is open already.
+    QVERIFY(QFile::copy(dir_.filePath(QStringLiteral("moved/look.quenfar")),
+                        dir_.filePath(QStringLiteral("moved/copy.quenfar"))));
+    VoxelDocument* again = open(dir_.filePath(QStringLiteral("moved/copy.quenfar")));
+    QVERIFY(again);
+    again->oglview()->grabFramebuffer();
+    guard.stop();
+    QCOMPARE(titles.size(), 1);
+    // The stored absolute path, where the file was when the document was
+    // saved.
+    QVERIFY2(titles[0].contains(QStringLiteral("study/volumes/four.dat")) &&
+                 titles[0].contains(QStringLiteral("is missing")),
+             qPrintable(titles[0]));
+    QCOMPARE(again->settings().datasetPopUp, 1);
+}
+
 #include "tst_voxel_document.moc"

@@ -4,6 +4,8 @@
 #include "EditorDefaults.h"
 #include "PropertyListReader.h"
 #include "PropertyListWriter.h"
+#include "VolumeReference.h"
+#include "VolumeSource.h"
 
 #include <QtGlobal>
 
@@ -45,8 +47,10 @@ void DocumentModel::setVolumeFileChooser(FileChooser* chooser)
 std::optional<QByteArray> DocumentModel::dataOfType(const QString& /*typeName*/,
                                                     DocumentError* error) const
 {
-    const PropertyListValue root =
-        DocumentFormat::encode(settings_, *tf2D_.points(), *tf3D_.points());
+    PropertyListValue root = DocumentFormat::encode(settings_, *tf2D_.points(), *tf3D_.points());
+    // A built-in dataset needs no file.
+    if (settings_.datasetPopUp >= VolumeSource::kFirstFileIndex)
+        VolumeReference::encode(root, volumeFile_, documentFolder_);
     QString message;
     std::optional<QByteArray> bytes = PropertyListWriter::write(root, &message);
     if (!bytes)
@@ -82,4 +86,14 @@ void DocumentModel::restore()
         tf2D_.setPoints(DocumentFormat::restorePoints(*points));
     if (const PropertyListValue* points = initDict_->find(DocumentFormat::key3D()))
         tf3D_.setPoints(DocumentFormat::restorePoints(*points));
+}
+
+QStringList DocumentModel::storedVolumeCandidates() const
+{
+    return initDict_ ? VolumeReference::candidates(*initDict_, documentFolder_) : QStringList();
+}
+
+QString DocumentModel::storedVolumeMissingPath() const
+{
+    return initDict_ ? VolumeReference::missingPath(*initDict_, documentFolder_) : QString();
 }

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The plain-logic core of a document: its settings set, its two transfer
@@ -45,6 +46,18 @@ public:
     int datasetIndex() const override { return settings_.datasetPopUp; }
     void selectDatasetSilently(int index) override { settings_.datasetPopUp = index; }
 
+    // The folder the document is read from or saved into, for the stored
+    // volume's relative path (VolumeReference); empty for a new document.
+    void setDocumentFolder(const QString& folder) { documentFolder_ = folder; }
+    // The chosen volume file to store at the next save; empty for none (a
+    // built-in dataset).
+    void setVolumeFile(const QString& absolutePath) { volumeFile_ = absolutePath; }
+    // The paths the last read document names for its volume, in the order
+    // to try (VolumeReference::candidates), and the one to name when none
+    // exists.
+    QStringList storedVolumeCandidates() const;
+    QString storedVolumeMissingPath() const;
+
     // The root dictionary of the last successful read; none for a new document.
     const std::optional<PropertyListValue>& initDict() const { return initDict_; }
 
@@ -72,6 +85,8 @@ private:
     TransferFunction tf2D_;
     TransferFunction tf3D_;
     std::optional<PropertyListValue> initDict_;
+    QString documentFolder_;
+    QString volumeFile_;
     CancellingFileChooser cancellingChooser_;
     FileChooser* chooser_ = &cancellingChooser_;
 };

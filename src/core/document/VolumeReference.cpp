@@ -1,0 +1,49 @@
+#include "VolumeReference.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString storedString(const PropertyListValue& root, const QString& key)
+{
+    const PropertyListValue* value = root.find(key);
+    if (!value || value->type() != PropertyListValue::Type::String)
+        return QString();
+    return value->asString();
+}
+
+} // namespace
+
+void VolumeReference::encode(PropertyListValue& root, const QString& absolutePath,
+                             const QString& documentFolder)
+{
+    if (absolutePath.isEmpty())
+        return;
+    const QString absolute = QFileInfo(absolutePath).absoluteFilePath();
+    root.insert(relativeKey(),
+                PropertyListValue::string(QDir(documentFolder).relativeFilePath(absolute)));
+    root.insert(absoluteKey(), PropertyListValue::string(absolute));
+}
+
+QStringList VolumeReference::candidates(const PropertyListValue& root,
+                                        const QString& documentFolder)
+{
+    QStringList paths;
+    const QString relative = storedString(root, relativeKey());
+    if (!relative.isEmpty())
+        paths << QDir::cleanPath(QDir(documentFolder).absoluteFilePath(relative));
+    const QString absolute = storedString(root, absoluteKey());
+    if (!absolute.isEmpty() && !paths.contains(QDir::cleanPath(absolute)))
+        paths << QDir::cleanPath(absolute);
+    return paths;
+}
+
+QString VolumeReference::missingPath(const PropertyListValue& root, const QString& documentFolder)
+{
+    const QString absolute = storedString(root, absoluteKey());
+    if (!absolute.isEmpty())
+        return absolute;
+    const QStringList paths = candidates(root, documentFolder);
+    return paths.isEmpty() ? QString() : paths.front();
+}

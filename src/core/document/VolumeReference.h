@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PropertyListValue.h"
+
+#include <QString>
+#include <QStringList>
+
+// Where a document's chosen volume file lives, kept in the document beside
+// the settings so that opening the document shows that volume again without
+// asking. Two keys: "volumeFile", the path relative to the document's folder
+// (with "/" separators), which survives moving the folder with its volumes;
+// and "volumeFileAbsolute", the absolute path, for a document moved
+// elsewhere on its own. Readers that do not know the keys ignore them, and
+// a document without them opens as before.
+class VolumeReference {
+public:
+    static QString relativeKey() { return QStringLiteral("volumeFile"); }
+    static QString absoluteKey() { return QStringLiteral("volumeFileAbsolute"); }
+
+    // Adds both keys for volume `absolutePath` to the dictionary `root` of a
+    // document saved in `documentFolder`. Nothing for an empty path.
+    static void encode(PropertyListValue& root, const QString& absolutePath,
+                       const QString& documentFolder);
+
+    // The paths to try, in order, for a document read from `documentFolder`:
+    // the relative one resolved against that folder, then the absolute one;
+    // keys that are missing, empty or not strings give nothing. Duplicates
+    // appear once.
+    static QStringList candidates(const PropertyListValue& root, const QString& documentFolder);
+
+    // The path to show a user when none of the candidates exists: the
+    // absolute one when stored, else the first candidate.
+    static QString missingPath(const PropertyListValue& root, const QString& documentFolder);
+};
