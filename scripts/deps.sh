@@ -11,6 +11,13 @@ packages=(
   libbenchmark-dev clang-format
   xvfb xauth openbox libxcb1-dev libxcb-xtest0-dev
   python3
+  # ITK reads the other volume formats (src/import). GDCM's CMake package,
+  # which ITK's loads, names GDCM's command-line tools; without
+  # libgdcm-tools every configure warns about each missing one.
+  libinsighttoolkit5-dev libgdcm-tools
+  # Writers of the importer's test fixtures that are not ITK: NIfTI, DICOM,
+  # TIFF and MRC through Debian's Python, MINC through rawtominc.
+  python3-nibabel python3-pydicom python3-tifffile python3-mrcfile minc-tools
 )
 # The benchmarks' comparison with VTK and their volume scripts:
 # scripts/deps.sh --bench.

@@ -1,31 +1,36 @@
 #include "InfoCommand.h"
 
 #include "Bzip2.h"
+#include "ImportedVolume.h"
 #include "JsonWriter.h"
-#include "NamedException.h"
+#include "RealText.h"
 #include "ResourceLocator.h"
 #include "Volume.h"
-#include "VolumeFormatError.h"
-#include "VolumeMemoryError.h"
+#include "VolumeFailure.h"
+#include "VolumeImporter.h"
 #include "VolumeSource.h"
+#include "WindowOption.h"
 
 #include <QTextStream>
+#include <optional>
 
 namespace {
 
-QByteArray readBlock(const QStringList& args)
+struct Options {
+    std::optional<int> dataset;
+    QString path;
+    std::optional<std::pair<double, double>> window;
+};
+
+QByteArray readDataset(int index)
 {
-    if (args.size() == 2 && args[0] == QStringLiteral("--dataset")) {
-        const int index = args[1] == QStringLiteral("1") ? 1 : 0;
-        const QString path = ResourceLocator::forApplication().find(
-            VolumeSource::builtInName(index), VolumeSource::builtInType());
-        const std::optional<QByteArray> compressed = VolumeSource::readWholeFile(path);
-        return compressed ? bunzip2(*compressed) : QByteArray();
-    }
-    return VolumeSource::readFile(args[0]);
+    const QString path = ResourceLocator::forApplication().find(VolumeSource::builtInName(index),
+                                                                VolumeSource::builtInType());
+    const std::optional<QByteArray> compressed = VolumeSource::readWholeFile(path);
+    return compressed ? bunzip2(*compressed) : QByteArray();
 }
 
-QString describe(const Volume& volume)
+JsonWriter describe(const Volume& volume)
 {
     const VolumeStatistics& s = volume.statistics();
     JsonWriter json;
@@ -38,40 +43,86 @@ QString describe(const Volume& volume)
         .number(QStringLiteral("size_y"), s.size_y)
         .number(QStringLiteral("size_z"), s.size_z)
         .number(QStringLiteral("maxsum"), s.maxsum);
-    return json.toString();
+    return json;
 }
 
-bool validArguments(const QStringList& args)
+// What only an imported volume has: its spacing, pixel type, the mapping
+// that made its intensities and where they came from.
+void describeImport(const ImportedVolume& imported, JsonWriter& json)
 {
-    if (args.size() == 1)
-        return !args[0].startsWith(QStringLiteral("--"));
-    return args.size() == 2 && args[0] == QStringLiteral("--dataset") &&
-           (args[1] == QStringLiteral("0") || args[1] == QStringLiteral("1"));
+    const std::array<float, 3>& s = imported.spacing();
+    const IntensityMapping& m = imported.mapping();
+    json.raw(QStringLiteral("spacing"),
+             QStringLiteral("[%1, %2, %3]")
+                 .arg(RealText::fromFloat(s[0]), RealText::fromFloat(s[1]),
+                      RealText::fromFloat(s[2])))
+        .string(QStringLiteral("sourceType"), imported.sourceType())
+        .raw(QStringLiteral("mapping"),
+             JsonWriter()
+                 .raw(QStringLiteral("from"),
+                      QStringLiteral("[%1, %2]")
+                          .arg(RealText::fromDouble(m.low()), RealText::fromDouble(m.high())))
+                 .raw(QStringLiteral("to"),
+                      QStringLiteral("[0, %1]").arg(IntensityMapping::kMaxIntensity))
+                 .string(QStringLiteral("text"), m.text())
+                 .toString())
+        .string(QStringLiteral("source"), imported.source().description);
+}
+
+std::optional<Options> parse(const QStringList& args)
+{
+    Options o;
+    if (args.size() == 2 && args[0] == QStringLiteral("--dataset")) {
+        if (args[1] != QStringLiteral("0") && args[1] != QStringLiteral("1"))
+            return std::nullopt;
+        o.dataset = args[1].toInt();
+        return o;
+    }
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String(WindowOption::kName) && i + 1 < args.size() && !o.window) {
+            o.window = WindowOption::parse(args[++i]);
+            if (!o.window)
+                return std::nullopt;
+        } else if (!args[i].startsWith(QStringLiteral("--")) && o.path.isEmpty()) {
+            o.path = args[i];
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (o.path.isEmpty())
+        return std::nullopt;
+    return o;
 }
 
 } // namespace
 
 int InfoCommand::run(const QStringList& args)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    if (!validArguments(args)) {
-        err << "usage: quenfar-cli info VOLUME | quenfar-cli info --dataset 0|1\n";
+    const std::optional<Options> o = parse(args);
+    const bool imported = o && !o->dataset && VolumeImporter::claims(o->path);
+    if (!o || (o->window && !imported)) {
+        QTextStream(stderr) << "usage: quenfar-cli info VOLUME [--window LOW,HIGH] | quenfar-cli "
+                               "info --dataset 0|1\n"
+                               "(--window applies to the formats read through ITK)\n";
         return 2;
     }
-    try {
-        const Volume volume = Volume::fromBlock(readBlock(args));
-        out << describe(volume) << '\n';
-        return 0;
-    } catch (const VolumeFormatError& e) {
-        // The message as ever, then in words what was found.
-        err << e.what() << '\n';
-        if (!e.detail().isEmpty())
-            err << e.detail() << '\n';
-    } catch (const NamedException& e) {
-        err << e.name() << ": " << e.reason() << '\n';
-    } catch (const VolumeMemoryError& e) {
-        err << e.what() << '\n';
-    }
-    return 1;
+    QString json;
+    const bool loaded = VolumeFailure::report([&] {
+        if (imported) {
+            ImportOptions options;
+            options.window = o->window;
+            const ImportedVolume volume = VolumeImporter::read(o->path, options);
+            JsonWriter writer = describe(volume.volume());
+            describeImport(volume, writer);
+            json = writer.toString();
+        } else {
+            json = describe(Volume::fromBlock(o->dataset ? readDataset(*o->dataset)
+                                                         : VolumeSource::readFile(o->path)))
+                       .toString();
+        }
+    });
+    if (!loaded)
+        return 1;
+    QTextStream(stdout) << json << '\n';
+    return 0;
 }

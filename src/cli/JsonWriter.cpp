@@ -28,6 +28,26 @@ JsonWriter& JsonWriter::raw(const QString& key, const QString& json)
     return *this;
 }
 
+JsonWriter& JsonWriter::string(const QString& key, const QString& value)
+{
+    append(key, quote(value));
+    return *this;
+}
+
+QString JsonWriter::quote(const QString& value)
+{
+    QString json = QStringLiteral("\"");
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            json += QLatin1Char('\\') + c;
+        else if (c.unicode() < 0x20)
+            json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            json += c;
+    }
+    return json + QLatin1Char('"');
+}
+
 void JsonWriter::append(const QString& key, const QString& json)
 {
     if (!body_.isEmpty())

@@ -1,7 +1,9 @@
 #include "CommandLinePath.h"
+#include "ConvertCommand.h"
 #include "InfoCommand.h"
 #include "RenderCommand.h"
 #include "ShowCommand.h"
+#include "VolumeImporter.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -11,16 +13,25 @@ namespace {
 const char* const kHelp =
     "quenfar-cli: Quenfar's command-line tool.\n"
     "\n"
-    "  quenfar-cli info VOLUME          load a .dat or .dat.bz2 volume (inflated when the\n"
-    "                                   path ends with \"bz2\") and print its extents and\n"
-    "                                   derived values as JSON\n"
+    "  quenfar-cli info VOLUME [--window LOW,HIGH]\n"
+    "                                   load a volume and print its extents and derived\n"
+    "                                   values as JSON: a .dat or .dat.bz2 file (inflated\n"
+    "                                   when the path ends with \"bz2\"), or through ITK a\n"
+    "                                   NRRD, NIfTI-1, Analyze, MetaImage, TIFF, MRC, VTK or\n"
+    "                                   MINC file or a DICOM series (a folder, or one of its\n"
+    "                                   files), with its spacing, pixel type and the mapping\n"
+    "                                   of its intensities onto 0..4095 (the data's range, or\n"
+    "                                   LOW..HIGH with --window)\n"
     "  quenfar-cli info --dataset 0|1   the same for a built-in dataset\n"
+    "  quenfar-cli convert IN OUT.dat|OUT.dat.bz2 [--window LOW,HIGH]\n"
+    "                                   read a volume as info does and write it in Quenfar's\n"
+    "                                   own format (bzip2-compressed for .bz2)\n"
     "  quenfar-cli show DOCUMENT        read a document as the application does and print\n"
     "                                   its settings and both editors' points as JSON\n"
     "  quenfar-cli show --new           the same for a new document\n"
     "  quenfar-cli show --plist DOCUMENT|--new\n"
     "                                   write the document anew as the application saves it\n"
-    "  quenfar-cli render [DOCUMENT] [--dataset 0|1 | --volume FILE] --size WxH --out FILE.png\n"
+    "  quenfar-cli render [DOCUMENT] [--dataset 0|1 | --volume VOLUME] --size WxH --out FILE.png\n"
     "                     [--frames N] [--set NAME=VALUE]...\n"
     "                                   render the document's settings (a new document's\n"
     "                                   without DOCUMENT) with that volume as the application\n"
@@ -35,6 +46,9 @@ const char* const kHelp =
 
 int main(int argc, char** argv)
 {
+    // Every volume path of every command may be in the formats read through
+    // ITK; the rest stay with the .dat reader.
+    VolumeImporter::installInVolumeSource();
     // Rendering needs a GUI application object; the other commands run
     // without a display.
     if (RenderCommand::matches(argc, argv))
@@ -50,6 +64,8 @@ int main(int argc, char** argv)
         return InfoCommand::run(args);
     if (command == QStringLiteral("show"))
         return ShowCommand::run(args);
+    if (command == QStringLiteral("convert"))
+        return ConvertCommand::run(args);
     QTextStream(stderr) << "quenfar-cli: unknown command \"" << command << "\"\n\n" << kHelp;
     return 2;
 }

@@ -19,6 +19,23 @@ constexpr qsizetype kLargestReservation = qsizetype(1) << 30;
     throw NamedException(QStringLiteral("bzip2"), QStringLiteral("BZ2_bzDecompress failed"));
 }
 
+[[noreturn]] void failCompressing()
+{
+    throw NamedException(QStringLiteral("bzip2"), QStringLiteral("BZ2_bzCompress failed"));
+}
+
+// Ends the compressor on every way out of bzip2.
+class CompressorGuard {
+public:
+    explicit CompressorGuard(bz_stream& stream) : stream_(stream) {}
+    ~CompressorGuard() { BZ2_bzCompressEnd(&stream_); }
+    CompressorGuard(const CompressorGuard&) = delete;
+    CompressorGuard& operator=(const CompressorGuard&) = delete;
+
+private:
+    bz_stream& stream_;
+};
+
 // Ends the decompressor on every way out of bunzip2, the exceptional ones
 // included.
 class DecompressorGuard {
@@ -156,4 +173,43 @@ QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progre
         if (produced == 0 && stream.avail_in == 0)
             fail();
     }
+}
+
+QByteArray bzip2(const QByteArray& content)
+{
+    // Pieces of at most 1 GiB go in; libbz2 counts them in unsigned int.
+    constexpr qsizetype kLargestPiece = qsizetype(1) << 30;
+    bz_stream stream{};
+    if (BZ2_bzCompressInit(&stream, 9, 0, 0) != BZ_OK)
+        failCompressing();
+    CompressorGuard guard(stream);
+    // Volumes shrink several times over; a tenth is a first guess that
+    // growth corrects.
+    QByteArray out(qMax<qsizetype>(content.size() / 10, kChunkSize), Qt::Uninitialized);
+    qsizetype written = 0;
+    qsizetype fed = 0;
+    for (;;) {
+        if (stream.avail_in == 0 && fed < content.size()) {
+            const qsizetype piece = qMin(kLargestPiece, content.size() - fed);
+            // libbz2 never writes through next_in; its API just lacks the const.
+            stream.next_in = const_cast<char*>(content.constData() + fed);
+            stream.avail_in = static_cast<unsigned int>(piece);
+            fed += piece;
+        }
+        if (out.size() - written < qsizetype(kChunkSize))
+            out.resize(out.size() + qMax<qsizetype>(out.size() / 2, kChunkSize));
+        const unsigned int room = unsigned(qMin<qsizetype>(out.size() - written, kLargestPiece));
+        stream.next_out = out.data() + written;
+        stream.avail_out = room;
+        const bool last = fed == content.size();
+        const int result = BZ2_bzCompress(&stream, last ? BZ_FINISH : BZ_RUN);
+        written += qsizetype(room - stream.avail_out);
+        if (result == BZ_STREAM_END)
+            break;
+        if (result != (last ? BZ_FINISH_OK : BZ_RUN_OK))
+            failCompressing();
+    }
+    out.resize(written);
+    out.squeeze();
+    return out;
 }

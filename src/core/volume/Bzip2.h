@@ -27,3 +27,10 @@ using InflationProgress = std::function<void(qsizetype consumed, qsizetype total
 using InflationBound = std::function<std::optional<qsizetype>(QByteArrayView inflated)>;
 QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progress = {},
                    const InflationBound& bound = {});
+
+// Compresses `content` into one bzip2 stream with 900 kB blocks, as the
+// built-in datasets are, of any length (libbz2 is fed in pieces that its
+// unsigned int counters hold). Throws NamedException with name "bzip2" and
+// reason "BZ2_bzCompress failed" when libbz2 fails, std::bad_alloc when the
+// output cannot be held.
+QByteArray bzip2(const QByteArray& content);

@@ -19,6 +19,14 @@ public:
 
     const QString& detail() const { return detail_; }
 
+protected:
+    // For the errors of other volume formats, which keep this type (and so
+    // the way every caller reports it) with a message of their own.
+    VolumeFormatError(const char* message, QString detail)
+        : std::runtime_error(message), detail_(std::move(detail))
+    {
+    }
+
 private:
     QString detail_;
 };

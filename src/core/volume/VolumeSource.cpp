@@ -23,8 +23,22 @@ std::optional<QByteArray> VolumeSource::readWholeFile(const QString& path)
     return RegularFile::read(path);
 }
 
+VolumeSource::OtherFormatReader& VolumeSource::otherFormatReader()
+{
+    static OtherFormatReader reader;
+    return reader;
+}
+
+void VolumeSource::setOtherFormatReader(OtherFormatReader reader)
+{
+    otherFormatReader() = std::move(reader);
+}
+
 QByteArray VolumeSource::readFile(const QString& path, const InflationProgress& progress)
 {
+    if (const OtherFormatReader& other = otherFormatReader())
+        if (std::optional<QByteArray> block = other(path))
+            return *std::move(block);
     // A file that cannot be read is not a volume: the format error, with
     // the reason for its detail. Nothing is inflated then.
     if (!path.endsWith(QStringLiteral("bz2")))

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class DatasetSelection;
@@ -23,6 +24,12 @@ public:
         QString path; // the file read, or empty
     };
 
+    // A reader of the formats beyond .dat, which live in a library above the
+    // core (ITK's readers): it takes the paths it claims and answers with
+    // the volume as a .dat block, or answers nothing and leaves the path to
+    // the .dat reader. It throws what readFile documents.
+    using OtherFormatReader = std::function<std::optional<QByteArray>(const QString& path)>;
+
     static constexpr int kFirstFileIndex = 2;
     static constexpr int kCancelFallbackIndex = 1;
 
@@ -36,7 +43,14 @@ public:
     // the one its header announces (found before the whole is read, or
     // inflated); NamedException when a compressed file does not inflate;
     // VolumeMemoryError when the announced volume cannot be held.
+    // With an other-format reader installed, the paths it claims go to it
+    // first.
     static QByteArray readFile(const QString& path, const InflationProgress& progress = {});
+
+    // Installs the reader for every later readFile (and so for every chosen
+    // file); an empty function removes it. Set once at start-up, before any
+    // volume is read: it is not guarded for threads.
+    static void setOtherFormatReader(OtherFormatReader reader);
 
     // Runs the choice: a file chooser for an index of 2 or more (a cancel
     // selects index 1 silently), then, for index 0 or 1, the built-in
@@ -56,6 +70,7 @@ public:
     static std::optional<QByteArray> readWholeFile(const QString& path);
 
 private:
+    static OtherFormatReader& otherFormatReader();
     static QByteArray readPlainFile(const QString& path);
     static QByteArray inflateVolume(const QByteArray& compressed,
                                     const InflationProgress& progress);

@@ -1,0 +1,91 @@
+#include "ConvertCommand.h"
+
+#include "Bzip2.h"
+#include "ImportedVolume.h"
+#include "SafeFileWriter.h"
+#include "Volume.h"
+#include "VolumeFailure.h"
+#include "VolumeImporter.h"
+#include "VolumeSource.h"
+#include "WindowOption.h"
+
+#include <QTextStream>
+#include <optional>
+
+namespace {
+
+struct Options {
+    QString in;
+    QString out;
+    std::optional<std::pair<double, double>> window;
+};
+
+bool isDatName(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".dat")) || path.endsWith(QStringLiteral(".dat.bz2"));
+}
+
+std::optional<Options> parse(const QStringList& args)
+{
+    Options o;
+    QStringList paths;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String(WindowOption::kName) && i + 1 < args.size() && !o.window) {
+            o.window = WindowOption::parse(args[++i]);
+            if (!o.window)
+                return std::nullopt;
+        } else if (!args[i].startsWith(QStringLiteral("--"))) {
+            paths << args[i];
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (paths.size() != 2 || !isDatName(paths[1]))
+        return std::nullopt;
+    o.in = paths[0];
+    o.out = paths[1];
+    return o;
+}
+
+} // namespace
+
+int ConvertCommand::run(const QStringList& args)
+{
+    const std::optional<Options> o = parse(args);
+    const bool imported = o && VolumeImporter::claims(o->in);
+    if (!o || (o->window && !imported)) {
+        QTextStream(stderr)
+            << "usage: quenfar-cli convert IN OUT.dat|OUT.dat.bz2 [--window LOW,HIGH]\n"
+               "(--window applies to the formats read through ITK)\n";
+        return 2;
+    }
+    QByteArray bytes;
+    QString summary;
+    const bool loaded = VolumeFailure::report([&] {
+        QByteArray block;
+        if (imported) {
+            ImportOptions options;
+            options.window = o->window;
+            const ImportedVolume volume = VolumeImporter::read(o->in, options);
+            block = volume.block();
+            summary = volume.mapping().text();
+        } else {
+            block = VolumeSource::readFile(o->in);
+        }
+        // Validated as the viewer will read it.
+        const Volume volume = Volume::fromBlock(block);
+        summary = QStringLiteral("%1 × %2 × %3").arg(volume.x()).arg(volume.y()).arg(volume.z()) +
+                  (summary.isEmpty() ? QString() : QStringLiteral(", ") + summary);
+        bytes = o->out.endsWith(QStringLiteral(".bz2")) ? bzip2(block) : std::move(block);
+    });
+    if (!loaded)
+        return 1;
+    QString error;
+    if (!SafeFileWriter::write(o->out, bytes, &error)) {
+        QTextStream(stderr) << "quenfar-cli convert: can't write \"" << o->out << "\": " << error
+                            << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << o->out << ": " << summary << '\n';
+    return 0;
+}

@@ -1,0 +1,21 @@
+#include "ImportedVolume.h"
+
+#include "Volume.h"
+#include "VolumeHeader.h"
+
+ImportedVolume::ImportedVolume(QByteArray block, std::array<float, 3> spacing,
+                               IntensityMapping mapping, Source source)
+    : block_(std::move(block)), spacing_(spacing), mapping_(std::move(mapping)),
+      source_(std::move(source))
+{
+    if (const std::optional<VolumeHeader> header = VolumeHeader::parse(block_)) {
+        x_ = header->x;
+        y_ = header->y;
+        z_ = header->z;
+    }
+}
+
+Volume ImportedVolume::volume() const
+{
+    return Volume::fromBlock(block_);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "IntensityMapping.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+class Volume;
+
+// A volume read from one of the other formats, in the viewer's own form: the
+// .dat block (three 16-bit extents, then 16-bit voxels holding 12-bit
+// intensities, x fastest), with what the file said beside it: the voxel
+// spacing, the source pixel type, the intensity mapping that made the
+// voxels, and in words where the numbers came from.
+class ImportedVolume {
+public:
+    struct Source {
+        QString reader;      // ITK's ImageIO that read it ("NiftiImageIO")
+        QString description; // where the numbers came from, in words
+        int timePoints = 1;  // of a 4D image, of which only the first was read
+    };
+
+    ImportedVolume(QByteArray block, std::array<float, 3> spacing, IntensityMapping mapping,
+                   Source source);
+
+    std::uint16_t x() const { return x_; }
+    std::uint16_t y() const { return y_; }
+    std::uint16_t z() const { return z_; }
+
+    // The block the .dat loader reads; Volume::fromBlock takes it as it is.
+    const QByteArray& block() const { return block_; }
+
+    // The block validated as the .dat loader does, with its statistics and
+    // histogram. It shares the bytes until either side drops them.
+    Volume volume() const;
+
+    // Millimetres (or the file's unit) between voxel centres along x, y, z.
+    const std::array<float, 3>& spacing() const { return spacing_; }
+
+    const IntensityMapping& mapping() const { return mapping_; }
+    QString sourceType() const { return mapping_.sourceType(); }
+    const Source& source() const { return source_; }
+
+private:
+    QByteArray block_;
+    std::uint16_t x_ = 0;
+    std::uint16_t y_ = 0;
+    std::uint16_t z_ = 0;
+    std::array<float, 3> spacing_;
+    IntensityMapping mapping_;
+    Source source_;
+};

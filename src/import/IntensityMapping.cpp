@@ -1,0 +1,54 @@
+#include "IntensityMapping.h"
+
+#include "RealText.h"
+
+#include <cmath>
+#include <limits>
+
+IntensityMapping::IntensityMapping(QString sourceType, Kind kind, double low, double high)
+    : sourceType_(std::move(sourceType)), kind_(kind), low_(low), high_(high),
+      scale_(high > low ? kMaxIntensity / (high - low) : 0.0)
+{
+}
+
+std::uint16_t IntensityMapping::map(double value) const
+{
+    if (std::isnan(value))
+        return 0;
+    // The difference is formed first, in double: for the 0…4095 of data kept
+    // as stored it is the value itself, and the scale exactly 1.
+    const double scaled = (value - low_) * scale_;
+    if (!(scaled > 0.0))
+        return 0;
+    if (scaled >= kMaxIntensity)
+        return kMaxIntensity;
+    return static_cast<std::uint16_t>(std::floor(scaled + 0.5));
+}
+
+QString IntensityMapping::formatValue(double value)
+{
+    // A value that a float holds (of float32 data, as a rule) in the
+    // shortest form that reads back as that float: "0.1", not
+    // "0.10000000149011612".
+    QString text =
+        value == std::trunc(value) && std::fabs(value) < 1e15
+            ? QString::number(static_cast<long long>(value))
+        : std::fabs(value) <= std::numeric_limits<float>::max() && double(float(value)) == value
+            ? RealText::fromFloat(float(value))
+            : RealText::fromDouble(value);
+    if (text.startsWith(QLatin1Char('-')))
+        text.replace(0, 1, QChar(0x2212));
+    return text;
+}
+
+QString IntensityMapping::text() const
+{
+    QString text = QStringLiteral("%1 %2…%3 → 0…%4")
+                       .arg(sourceType_, formatValue(low_), formatValue(high_))
+                       .arg(kMaxIntensity);
+    if (kind_ == Kind::AsStored)
+        text += QStringLiteral(" (as stored)");
+    else if (kind_ == Kind::Window)
+        text += QStringLiteral(" (window)");
+    return text;
+}

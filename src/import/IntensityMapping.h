@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// How source intensities become the viewer's 12-bit ones: the source range
+// [low, high] maps linearly onto 0…4095, values outside it are clamped.
+// Integer data already within 0…4095 is kept as stored (the range is then
+// 0…4095 itself); other data maps its own minimum and maximum, or a window
+// the caller chose.
+class IntensityMapping {
+public:
+    static constexpr int kMaxIntensity = 4095;
+
+    enum class Kind {
+        AsStored,  // integer data within 0…4095: low 0, high 4095
+        DataRange, // the data's minimum and maximum
+        Window,    // a range the caller set
+    };
+
+    // `sourceType` names the file's pixel type ("int16", "float32"). A
+    // range of one value (constant data) maps everything to 0.
+    IntensityMapping(QString sourceType, Kind kind, double low, double high);
+
+    QString sourceType() const { return sourceType_; }
+    Kind kind() const { return kind_; }
+    double low() const { return low_; }
+    double high() const { return high_; }
+
+    // The 12-bit intensity of a source value: linear, rounded half away
+    // from zero, clamped to 0…4095. NaN and −∞ give 0, +∞ gives 4095.
+    std::uint16_t map(double value) const;
+
+    // "int16 −1024…3071 → 0…4095", with " (as stored)" or " (window)" for
+    // those kinds.
+    QString text() const;
+
+    // A number as the text writes it: integers whole, others in their
+    // shortest form, a true minus sign.
+    static QString formatValue(double value);
+
+private:
+    QString sourceType_;
+    Kind kind_;
+    double low_;
+    double high_;
+    double scale_; // 4095 / (high − low), or 0 for a range of one value
+};

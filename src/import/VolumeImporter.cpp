@@ -1,0 +1,546 @@
+#include "VolumeImporter.h"
+
+#include "AnnouncedImage.h"
+#include "DicomSeries.h"
+#include "ErrorStreamCapture.h"
+#include "RegularFile.h"
+#include "ShortDataCheck.h"
+#include "TiffErrors.h"
+#include "VolumeHeader.h"
+#include "VolumeImportError.h"
+#include "VolumeMemoryError.h"
+#include "VolumeSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QtEndian>
+#include <cmath>
+#include <gdcmTrace.h>
+#include <itkGDCMImageIO.h>
+#include <itkGDCMImageIOFactory.h>
+#include <itkImage.h>
+#include <itkImageFileReader.h>
+#include <itkImageIOFactory.h>
+#include <itkImageSeriesReader.h>
+#include <itkMINCImageIO.h>
+#include <itkMINCImageIOFactory.h>
+#include <itkMRCImageIO.h>
+#include <itkMRCImageIOFactory.h>
+#include <itkMetaImageIO.h>
+#include <itkMetaImageIOFactory.h>
+#include <itkNiftiImageIO.h>
+#include <itkNiftiImageIOFactory.h>
+#include <itkNrrdImageIO.h>
+#include <itkNrrdImageIOFactory.h>
+#include <itkTIFFImageIO.h>
+#include <itkTIFFImageIOFactory.h>
+#include <itkVTKImageIO.h>
+#include <itkVTKImageIOFactory.h>
+#include <limits>
+#include <nifti1_io.h>
+#include <unistd.h>
+
+namespace {
+
+using IOComponent = itk::IOComponentEnum;
+using ImageIOPointer = itk::ImageIOBase::Pointer;
+
+// The readers of the formats Quenfar takes, and no others: ITK's factory asks
+// each in this order whether it can read a file. GDCM comes last, so that a
+// format with its own mark decides first.
+void registerReaders()
+{
+    static const bool registered = [] {
+        itk::NrrdImageIOFactory::RegisterOneFactory();
+        itk::NiftiImageIOFactory::RegisterOneFactory();
+        itk::MetaImageIOFactory::RegisterOneFactory();
+        itk::TIFFImageIOFactory::RegisterOneFactory();
+        itk::MRCImageIOFactory::RegisterOneFactory();
+        itk::VTKImageIOFactory::RegisterOneFactory();
+        itk::MINCImageIOFactory::RegisterOneFactory();
+        itk::GDCMImageIOFactory::RegisterOneFactory();
+        // ITK's warnings and niftilib's messages go to standard error
+        // unasked; what matters to the user comes back as our errors.
+        itk::Object::GlobalWarningDisplayOff();
+        nifti_set_debug_level(0);
+        TiffErrors::install();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+template <class IO> ImageIOPointer make()
+{
+    return IO::New().GetPointer();
+}
+
+// The file-name endings of each format, lower case, with the reader that
+// says why a file of that name cannot be read when no reader claims it.
+struct Extension {
+    const char* suffix;
+    ImageIOPointer (*reader)();
+};
+const Extension kExtensions[] = {
+    {".nrrd", make<itk::NrrdImageIO>},    {".nhdr", make<itk::NrrdImageIO>},
+    {".nii", make<itk::NiftiImageIO>},    {".nii.gz", make<itk::NiftiImageIO>},
+    {".hdr", make<itk::NiftiImageIO>},    {".img", make<itk::NiftiImageIO>},
+    {".img.gz", make<itk::NiftiImageIO>}, {".mha", make<itk::MetaImageIO>},
+    {".mhd", make<itk::MetaImageIO>},     {".dcm", make<itk::GDCMImageIO>},
+    {".tif", make<itk::TIFFImageIO>},     {".tiff", make<itk::TIFFImageIO>},
+    {".mrc", make<itk::MRCImageIO>},      {".map", make<itk::MRCImageIO>},
+    {".vtk", make<itk::VTKImageIO>},      {".mnc", make<itk::MINCImageIO>},
+};
+
+const Extension* extensionOf(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName().toLower();
+    for (const Extension& e : kExtensions)
+        if (name.endsWith(QLatin1String(e.suffix)))
+            return &e;
+    return nullptr;
+}
+
+bool hasDicomMark(const QString& path)
+{
+    QFile file(path);
+    if (!RegularFile::problem(path).isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    return file.size() >= 132 && file.seek(128) && file.read(4) == "DICM";
+}
+
+std::string nativeName(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString componentName(IOComponent type)
+{
+    switch (type) {
+    case IOComponent::UCHAR:
+        return QStringLiteral("uint8");
+    case IOComponent::CHAR:
+        return QStringLiteral("int8");
+    case IOComponent::USHORT:
+        return QStringLiteral("uint16");
+    case IOComponent::SHORT:
+        return QStringLiteral("int16");
+    case IOComponent::UINT:
+        return QStringLiteral("uint32");
+    case IOComponent::INT:
+        return QStringLiteral("int32");
+    case IOComponent::ULONG:
+    case IOComponent::ULONGLONG:
+        return QStringLiteral("uint64");
+    case IOComponent::LONG:
+    case IOComponent::LONGLONG:
+        return QStringLiteral("int64");
+    case IOComponent::FLOAT:
+        return QStringLiteral("float32");
+    case IOComponent::DOUBLE:
+        return QStringLiteral("float64");
+    default:
+        return QString();
+    }
+}
+
+AnnouncedImage announce(itk::ImageIOBase& io)
+{
+    AnnouncedImage image;
+    for (unsigned d = 0; d < io.GetNumberOfDimensions(); ++d)
+        image.extents.push_back(io.GetDimensions(d));
+    image.pixelType =
+        QString::fromStdString(itk::ImageIOBase::GetPixelTypeAsString(io.GetPixelType()));
+    image.components = io.GetNumberOfComponents();
+    image.componentType = componentName(io.GetComponentType());
+    image.componentSize = unsigned(io.GetComponentSize());
+    image.readsFirstVolumeAlone = io.CanStreamRead();
+    return image;
+}
+
+// ITK's description of a failure, on one line, without the "ITK ERROR:
+// NiftiImageIO(0x6150…): " (or "itk::ERROR: …") that names the object by
+// its address.
+QString reasonOf(const itk::ExceptionObject& e)
+{
+    static const QRegularExpression objectPrefix(
+        QStringLiteral("(ITK ERROR|itk::ERROR): \\w+\\(0x[0-9a-f]+\\): "));
+    const char* description = e.GetDescription();
+    QString reason = QString::fromLocal8Bit(description ? description : "").simplified();
+    reason.remove(objectPrefix);
+    return reason.isEmpty() ? QStringLiteral("ITK gave no reason") : reason;
+}
+
+// NIfTI-2 (a 540-byte header, "n+2" or "ni2" at byte 4), which the NIfTI
+// reader of ITK 5.2 does not know: it would only say the file is not NIfTI.
+bool isNifti2(const QString& path)
+{
+    QFile file(path);
+    unsigned char start[8] = {};
+    if (!file.open(QIODevice::ReadOnly) ||
+        file.read(reinterpret_cast<char*>(start), sizeof start) != qint64(sizeof start))
+        return false;
+    const bool sized =
+        qFromLittleEndian<std::int32_t>(start) == 540 || qFromBigEndian<std::int32_t>(start) == 540;
+    const QByteArrayView magic(start + 4, 4);
+    return sized && (magic == QByteArrayView("n+2\0", 4) || magic == QByteArrayView("ni2\0", 4));
+}
+
+std::uint64_t physicalMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return std::numeric_limits<std::uint64_t>::max();
+    return std::uint64_t(pages) * std::uint64_t(pageSize);
+}
+
+// GDCM reads every file of a folder it scans; one that is not a regular
+// file (a FIFO without a writer) would block it for ever.
+void requireRegularFiles(const QString& folder)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& entry : entries)
+        if (!entry.isFile())
+            throw VolumeImportError::unreadable(
+                QStringLiteral("the folder holds “%1”, which is not a regular file")
+                    .arg(entry.fileName()));
+}
+
+// The reader for a file: the one ITK's factory finds, or, when none claims
+// it, the reason that of its name's format gives.
+ImageIOPointer readerFor(const QString& path)
+{
+    const std::string name = nativeName(path);
+    ImageIOPointer io =
+        itk::ImageIOFactory::CreateImageIO(name.c_str(), itk::IOFileModeEnum::ReadMode);
+    if (io)
+        return io;
+    const Extension* extension = extensionOf(path);
+    if (!extension)
+        throw VolumeImportError::unreadable(QStringLiteral("no ITK reader recognises the file"));
+    io = extension->reader();
+    if (dynamic_cast<itk::NiftiImageIO*>(io.GetPointer())) {
+        // niftilib would print its own complaints on standard error, and
+        // ITK's reason is only this.
+        if (isNifti2(path))
+            throw VolumeImportError::unreadable(
+                QStringLiteral("a NIfTI-2 file; ITK 5.2 reads NIfTI-1 only"));
+        throw VolumeImportError::unreadable(QStringLiteral("not a NIfTI-1 or Analyze file"));
+    }
+    io->SetFileName(name);
+    io->ReadImageInformation(); // throws with the reason, as a rule
+    throw VolumeImportError::unreadable(QStringLiteral("ITK's %1 does not recognise the file")
+                                            .arg(QLatin1String(io->GetNameOfClass())));
+}
+
+std::string seriesUidOf(itk::ImageIOBase& io)
+{
+    auto* gdcm = dynamic_cast<itk::GDCMImageIO*>(&io);
+    std::string uid;
+    if (!gdcm || !gdcm->GetValueFromTag("0020|000e", uid))
+        return {};
+    // DICOM pads its strings to an even length with spaces or NULs.
+    while (!uid.empty() && (uid.back() == ' ' || uid.back() == '\0'))
+        uid.pop_back();
+    return uid;
+}
+
+// What is to be read: one file through its reader, or the files of a DICOM
+// series through GDCM's, with the header that decides before reading.
+struct Reading {
+    ImageIOPointer io;
+    std::vector<std::string> files; // one, or a series sorted by position
+    AnnouncedImage announced;
+    QStringList notes; // for the description, before the general ones
+};
+
+Reading seriesReading(DicomSeries series, bool ofFolder)
+{
+    Reading reading;
+    reading.io = make<itk::GDCMImageIO>();
+    reading.io->SetFileName(series.files.front());
+    reading.io->ReadImageInformation();
+    reading.announced = announce(*reading.io);
+    // A series of single slices is read as one volume, a slice a file;
+    // a multi-frame file is a volume of its own.
+    const bool slices = reading.announced.extents.size() == 3 && reading.announced.extents[2] == 1;
+    if (series.files.size() > 1 && slices) {
+        reading.announced.extents[2] = series.files.size();
+        reading.announced.readsFirstVolumeAlone = true;
+        reading.files = std::move(series.files);
+        reading.notes << QStringLiteral("a DICOM series of %1 files, sorted by slice position")
+                             .arg(reading.files.size());
+    } else {
+        reading.files = {series.files.front()};
+    }
+    if (ofFolder && series.seriesInFolder > 1)
+        reading.notes
+            << QStringLiteral("the first of %1 series in the folder").arg(series.seriesInFolder);
+    return reading;
+}
+
+Reading readingOf(const QString& path)
+{
+    if (QFileInfo(path).isDir()) {
+        requireRegularFiles(path);
+        return seriesReading(DicomSeries::inFolder(path), true);
+    }
+    if (const QString problem = RegularFile::problem(path); !problem.isEmpty())
+        throw VolumeImportError::unreadable(problem);
+    Reading reading;
+    reading.io = ShortDataCheck::positioned(readerFor(path));
+    reading.io->SetFileName(nativeName(path));
+    reading.io->ReadImageInformation();
+    if (dynamic_cast<itk::GDCMImageIO*>(reading.io.GetPointer())) {
+        const QString folder = QFileInfo(path).absolutePath();
+        requireRegularFiles(folder);
+        return seriesReading(DicomSeries::ofFile(path, seriesUidOf(*reading.io)), false);
+    }
+    reading.files = {nativeName(path)};
+    reading.announced = announce(*reading.io);
+    return reading;
+}
+
+template <class T> using Volume3D = itk::Image<T, 3>;
+
+template <class T> typename Volume3D<T>::Pointer readPixels(const Reading& reading)
+{
+    // GDCM says only in a warning that pixel data was cut short (and ITK
+    // reads on); ITK's reader turns its warnings off when it reads a header.
+    if (dynamic_cast<itk::GDCMImageIO*>(reading.io.GetPointer()))
+        gdcm::Trace::WarningOn();
+    if (reading.files.size() > 1) {
+        auto reader = itk::ImageSeriesReader<Volume3D<T>>::New();
+        reader->SetImageIO(reading.io);
+        reader->SetFileNames(reading.files);
+        reader->Update();
+        return reader->GetOutput();
+    }
+    // A 4D file gives its first volume: the reader reads the region of
+    // three dimensions it is asked for.
+    auto reader = itk::ImageFileReader<Volume3D<T>>::New();
+    reader->SetImageIO(reading.io);
+    reader->SetFileName(reading.files.front());
+    reader->Update();
+    return reader->GetOutput();
+}
+
+bool isInteger(IOComponent type)
+{
+    return type != IOComponent::FLOAT && type != IOComponent::DOUBLE;
+}
+
+std::array<float, 3> spacingOf(const itk::ImageBase<3>& image, QStringList* notes)
+{
+    std::array<float, 3> spacing{};
+    const char* const axes = "xyz";
+    for (unsigned d = 0; d < 3; ++d) {
+        const double s = image.GetSpacing()[d];
+        // The rendering will divide by it: only a positive spacing that a
+        // float holds is kept.
+        if (s > 0.0 && s <= std::numeric_limits<float>::max() && float(s) > 0.0f) {
+            spacing[d] = float(s);
+        } else {
+            spacing[d] = 1.0f;
+            *notes << QStringLiteral("no usable spacing along %1 in the file (%2), 1 used")
+                          .arg(QLatin1Char(axes[d]))
+                          .arg(s);
+        }
+    }
+    return spacing;
+}
+
+template <class T>
+IntensityMapping mappingOf(const T* voxels, std::size_t count, const QString& sourceType,
+                           bool integer, const ImportOptions& options)
+{
+    if (options.window)
+        return IntensityMapping(sourceType, IntensityMapping::Kind::Window, options.window->first,
+                                options.window->second);
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double v = double(voxels[i]);
+        if (std::isfinite(v)) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    }
+    if (low > high) // no finite value at all
+        low = high = 0.0;
+    if (integer && low >= 0.0 && high <= IntensityMapping::kMaxIntensity)
+        return IntensityMapping(sourceType, IntensityMapping::Kind::AsStored, 0.0,
+                                IntensityMapping::kMaxIntensity);
+    return IntensityMapping(sourceType, IntensityMapping::Kind::DataRange, low, high);
+}
+
+template <class T>
+ImportedVolume importAs(const Reading& reading, const QString& sourceType, bool integer,
+                        const ImportOptions& options)
+{
+    const typename Volume3D<T>::Pointer image = readPixels<T>(reading);
+    const auto size = image->GetLargestPossibleRegion().GetSize();
+    for (unsigned d = 0; d < 3; ++d)
+        if (size[d] < 1 || size[d] > AnnouncedImage::kMaxExtent)
+            throw VolumeImportError::unreadable(QStringLiteral("ITK read %1 × %2 × %3 voxels")
+                                                    .arg(size[0])
+                                                    .arg(size[1])
+                                                    .arg(size[2]));
+    const VolumeHeader header{std::uint16_t(size[0]), std::uint16_t(size[1]),
+                              std::uint16_t(size[2])};
+    const std::size_t count = std::size_t(size[0]) * size[1] * size[2];
+    const T* voxels = image->GetBufferPointer();
+    const IntensityMapping mapping = mappingOf(voxels, count, sourceType, integer, options);
+
+    QByteArray block(qsizetype(header.fileLength()), Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(block.data());
+    qToLittleEndian<std::uint16_t>(header.x, out);
+    qToLittleEndian<std::uint16_t>(header.y, out + 2);
+    qToLittleEndian<std::uint16_t>(header.z, out + 4);
+    for (std::size_t i = 0; i < count; ++i)
+        qToLittleEndian<std::uint16_t>(mapping.map(double(voxels[i])),
+                                       out + VolumeHeader::kSize + 2 * i);
+
+    ImportedVolume::Source source;
+    source.reader = QLatin1String(reading.io->GetNameOfClass());
+    source.timePoints = int(std::min<std::uint64_t>(reading.announced.timePoints(), 65535));
+    QStringList notes = reading.notes;
+    notes.prepend(QStringLiteral("read by ITK's %1").arg(source.reader));
+    if (source.timePoints > 1)
+        notes << QStringLiteral("time point 0 of %1 of a 4D image of %2")
+                     .arg(source.timePoints)
+                     .arg(reading.announced.extentsText());
+    if (auto* gdcm = dynamic_cast<itk::GDCMImageIO*>(reading.io.GetPointer()))
+        notes << QStringLiteral("stored as %1, rescaled by slope %2 and intercept %3")
+                     .arg(componentName(gdcm->GetInternalComponentType()),
+                          IntensityMapping::formatValue(gdcm->GetRescaleSlope()),
+                          IntensityMapping::formatValue(gdcm->GetRescaleIntercept()));
+    const std::array<float, 3> spacing = spacingOf(*image, &notes);
+    notes << QStringLiteral("orientation not applied: voxels in the file's index order");
+    source.description = notes.join(QStringLiteral("; "));
+    return ImportedVolume(std::move(block), spacing, mapping, std::move(source));
+}
+
+ImportedVolume importReading(const Reading& reading, const ImportOptions& options)
+{
+    const IOComponent type = reading.io->GetComponentType();
+    const QString name = componentName(type);
+    const bool integer = isInteger(type);
+    // DICOM is read in double: GDCM applies each slice's rescale slope and
+    // intercept then, which may differ between the slices of a series.
+    if (dynamic_cast<itk::GDCMImageIO*>(reading.io.GetPointer()))
+        return importAs<double>(reading, name, integer, options);
+    switch (type) {
+    case IOComponent::UCHAR:
+        return importAs<std::uint8_t>(reading, name, integer, options);
+    case IOComponent::CHAR:
+        return importAs<std::int8_t>(reading, name, integer, options);
+    case IOComponent::USHORT:
+        return importAs<std::uint16_t>(reading, name, integer, options);
+    case IOComponent::SHORT:
+        return importAs<std::int16_t>(reading, name, integer, options);
+    case IOComponent::UINT:
+        return importAs<std::uint32_t>(reading, name, integer, options);
+    case IOComponent::INT:
+        return importAs<std::int32_t>(reading, name, integer, options);
+    case IOComponent::ULONG:
+    case IOComponent::ULONGLONG:
+        return importAs<std::uint64_t>(reading, name, integer, options);
+    case IOComponent::LONG:
+    case IOComponent::LONGLONG:
+        return importAs<std::int64_t>(reading, name, integer, options);
+    case IOComponent::FLOAT:
+        return importAs<float>(reading, name, integer, options);
+    case IOComponent::DOUBLE:
+        return importAs<double>(reading, name, integer, options);
+    default:
+        throw VolumeImportError::unsupported(
+            QStringLiteral("an image of a pixel type Quenfar does not read"));
+    }
+}
+
+unsigned readComponentSize(const Reading& reading)
+{
+    if (dynamic_cast<itk::GDCMImageIO*>(reading.io.GetPointer()))
+        return sizeof(double);
+    return reading.announced.componentSize;
+}
+
+} // namespace
+
+bool VolumeImporter::claims(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isDir() || extensionOf(path) || hasDicomMark(path);
+}
+
+ImportedVolume VolumeImporter::read(const QString& path, const ImportOptions& options)
+{
+    if (options.window &&
+        !(std::isfinite(options.window->first) && std::isfinite(options.window->second) &&
+          options.window->first < options.window->second))
+        throw std::invalid_argument("VolumeImporter: a window needs finite low < high");
+    registerReaders();
+    ErrorStreamCapture capture;
+    TiffErrors::clear();
+    std::optional<VolumeHeader> header;
+    try {
+        const Reading reading = readingOf(path);
+        // A TIFF page directory that cannot be read makes a stack look
+        // shorter, or flat.
+        if (const QString tiff = TiffErrors::first(); !tiff.isEmpty())
+            throw VolumeImportError::unreadable(tiff);
+        if (const std::optional<QString> refusal = reading.announced.refusal())
+            throw VolumeImportError::unsupported(*refusal);
+        const std::vector<std::uint64_t>& e = reading.announced.extents;
+        header = VolumeHeader{std::uint16_t(e[0]), std::uint16_t(e[1]), std::uint16_t(e[2])};
+        const std::uint64_t limit = options.memoryLimit ? options.memoryLimit : physicalMemory();
+        if (reading.announced.bytesToRead(readComponentSize(reading)) > limit)
+            throw VolumeMemoryError(*header);
+        if (reading.files.size() == 1)
+            if (const std::optional<QString> missing = ShortDataCheck::missing(
+                    *reading.io,
+                    QFile::decodeName(QByteArray::fromStdString(reading.files.front())),
+                    reading.announced))
+                throw VolumeImportError::unreadable(*missing);
+        ImportedVolume imported = importReading(reading, options);
+        if (const QString shortRead = capture.shortRead(); !shortRead.isEmpty()) {
+            capture.discard();
+            throw VolumeImportError::unreadable(shortRead);
+        }
+        // Whatever libtiff got wrong, ITK read on: the pages may be fewer.
+        if (const QString tiff = TiffErrors::first(); !tiff.isEmpty())
+            throw VolumeImportError::unreadable(tiff);
+        return imported;
+    } catch (const VolumeFormatError&) {
+        throw;
+    } catch (const VolumeMemoryError&) {
+        throw;
+    } catch (const itk::MemoryAllocationError&) {
+        if (header)
+            throw VolumeMemoryError(*header);
+        throw VolumeImportError::unreadable(QStringLiteral("out of memory"));
+    } catch (const itk::ExceptionObject& e) {
+        throw VolumeImportError::unreadable(reasonOf(e));
+    } catch (const std::bad_alloc&) {
+        if (header)
+            throw VolumeMemoryError(*header);
+        throw VolumeImportError::unreadable(QStringLiteral("out of memory"));
+    } catch (const std::exception& e) {
+        // GDCM and the format libraries under ITK throw their own.
+        throw VolumeImportError::unreadable(QString::fromLocal8Bit(e.what()).simplified());
+    }
+}
+
+void VolumeImporter::installInVolumeSource()
+{
+    VolumeSource::setOtherFormatReader([](const QString& path) -> std::optional<QByteArray> {
+        if (!claims(path))
+            return std::nullopt;
+        return read(path).block();
+    });
+}

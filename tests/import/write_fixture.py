@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""Writes one small volume for the importer's tests with an independent
+writer (nibabel, pydicom, tifffile, mrcfile).
+
+    write_fixture.py FORMAT DTYPE X Y Z SX SY SZ OFFSET SCALE PATH [TIME]
+
+The voxel at (x, y, z) holds OFFSET + SCALE * (x + 10 y + 100 z), so every
+axis has its own step and a swap of two shows. With TIME > 1 the file is 4D
+and the later time points hold the pattern backwards. For DICOM, PATH is a
+folder that receives one file per slice, in shuffled order, storing
+x + 10 y + 100 z with OFFSET and SCALE as the rescale intercept and slope.
+FORMAT "tiff-rgb" writes an RGB stack, "tiff-page" and "nifti-2d" a single
+2D image of X x Y.
+
+Exits 3 with the module's name when a writer is missing, 2 on bad arguments.
+"""
+import importlib
+import sys
+
+WRITERS = {"nifti": "nibabel", "nifti2": "nibabel", "nifti-pair": "nibabel",
+           "nifti-2d": "nibabel", "dicom": "pydicom", "tiff": "tifffile",
+           "tiff-rgb": "tifffile", "tiff-page": "tifffile", "mrc": "mrcfile"}
+
+
+def need(module):
+    try:
+        return importlib.import_module(module)
+    except ImportError:
+        print("missing Python module " + module, file=sys.stderr)
+        sys.exit(3)
+
+
+def pattern(np, dtype, x, y, z, offset, scale, time):
+    # Index order (z, y, x): numpy's C order with x fastest, as on disk.
+    zz, yy, xx = np.meshgrid(np.arange(z), np.arange(y), np.arange(x), indexing="ij")
+    steps = xx + 10 * yy + 100 * zz
+    volumes = [steps if t == 0 else steps[::-1, ::-1, ::-1] for t in range(time)]
+    values = [offset + scale * v.astype(np.float64) for v in volumes]
+    return np.stack(values).astype(dtype) if time > 1 else values[0].astype(dtype)
+
+
+def write_nifti(nib, np, kind, data, spacing, path):
+    # nibabel takes arrays indexed (x, y, z[, t]).
+    array = np.ascontiguousarray(np.transpose(data)) if data.ndim > 2 else data.T
+    affine = np.diag(list(spacing) + [1.0])
+    image_class = {"nifti": nib.Nifti1Image, "nifti-2d": nib.Nifti1Image,
+                   "nifti2": nib.Nifti2Image, "nifti-pair": nib.Nifti1Pair}[kind]
+    image = image_class(array, affine)
+    zooms = list(spacing)[: array.ndim] + [1.0] * max(0, array.ndim - 3)
+    image.header.set_zooms(zooms[: array.ndim])
+    image.header.set_data_dtype(data.dtype)
+    nib.save(image, path)
+
+
+def write_dicom(pydicom, np, steps, spacing, offset, scale, folder):
+    import os
+    import random
+    from pydicom.dataset import FileDataset, FileMetaDataset
+    from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+
+    os.makedirs(folder, exist_ok=True)
+    series, study, frame = generate_uid(), generate_uid(), generate_uid()
+    order = list(range(steps.shape[0]))
+    random.Random(7).shuffle(order)
+    for n, k in enumerate(order):
+        meta = FileMetaDataset()
+        meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.2"  # CT image storage
+        meta.MediaStorageSOPInstanceUID = generate_uid()
+        meta.TransferSyntaxUID = ExplicitVRLittleEndian
+        name = os.path.join(folder, "slice%03d.dcm" % n)
+        ds = FileDataset(name, {}, file_meta=meta, preamble=b"\0" * 128)
+        ds.SOPClassUID = meta.MediaStorageSOPClassUID
+        ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+        ds.Modality = "CT"
+        ds.PatientName = "Pattern^Test"
+        ds.PatientID = "0"
+        ds.StudyInstanceUID = study
+        ds.SeriesInstanceUID = series
+        ds.FrameOfReferenceUID = frame
+        ds.SeriesNumber = 1
+        ds.InstanceNumber = n + 1  # shuffled: only the position orders the slices
+        ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+        ds.ImagePositionPatient = [0.0, 0.0, float(k) * spacing[2]]
+        ds.SliceThickness = spacing[2]
+        ds.PixelSpacing = [spacing[1], spacing[0]]  # row spacing (y), then column (x)
+        ds.Rows, ds.Columns = steps.shape[1], steps.shape[2]
+        ds.SamplesPerPixel = 1
+        ds.PhotometricInterpretation = "MONOCHROME2"
+        ds.BitsAllocated = 16
+        ds.BitsStored = 16
+        ds.HighBit = 15
+        ds.PixelRepresentation = 0
+        ds.RescaleIntercept = offset
+        ds.RescaleSlope = scale
+        ds.RescaleType = "HU"
+        ds.PixelData = np.ascontiguousarray(steps[k].astype("<u2")).tobytes()
+        ds.is_little_endian = True
+        ds.is_implicit_VR = False
+        ds.save_as(name, write_like_original=False)
+
+
+def main(argv):
+    if len(argv) not in (12, 13):
+        print(__doc__, file=sys.stderr)
+        return 2
+    kind, dtype = argv[1], argv[2]
+    x, y, z = (int(a) for a in argv[3:6])
+    spacing = tuple(float(a) for a in argv[6:9])
+    offset, scale = float(argv[9]), float(argv[10])
+    path = argv[11]
+    time = int(argv[12]) if len(argv) == 13 else 1
+    if kind not in WRITERS:
+        print("unknown format " + kind, file=sys.stderr)
+        return 2
+    module = need(WRITERS[kind])
+    np = need("numpy")
+
+    if kind == "dicom":
+        write_dicom(module, np, pattern(np, "u2", x, y, z, 0, 1, 1), spacing, offset, scale, path)
+    elif kind.startswith("nifti"):
+        data = pattern(np, dtype, x, y, z, offset, scale, time)
+        if kind == "nifti-2d":
+            data = data[0]
+        write_nifti(module, np, kind, data, spacing, path)
+    elif kind == "tiff-rgb":
+        data = pattern(np, dtype, x, y, z, offset, scale, 1)
+        module.imwrite(path, np.stack([data, data, data], axis=-1), photometric="rgb")
+    elif kind.startswith("tiff"):
+        data = pattern(np, dtype, x, y, z, offset, scale, 1)
+        if kind == "tiff-page":
+            data = data[0]
+        # One page per slice, with the pixel size as the resolution in
+        # pixels per centimetre; TIFF has no slice distance.
+        module.imwrite(path, data, photometric="minisblack", metadata=None,
+                       resolution=(10.0 / spacing[0], 10.0 / spacing[1]),
+                       resolutionunit="CENTIMETER")
+    elif kind == "mrc":
+        with module.new(path, overwrite=True) as mrc:
+            mrc.set_data(pattern(np, dtype, x, y, z, offset, scale, 1))
+            mrc.voxel_size = spacing
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
