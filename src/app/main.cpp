@@ -3,6 +3,7 @@
 #include "DocumentController.h"
 #include "FatalError.h"
 #include "PreCheckOpenGL.h"
+#include "VolumeImporter.h"
 #include "VoxelDocument.h"
 
 #include <QApplication>
@@ -60,6 +61,8 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quenfar")));
     if (!PreCheckOpenGL())
         refuseOldOpenGL();
+    // Chosen files of the field's other formats are read through ITK.
+    VolumeImporter::installInVolumeSource();
     try {
         // What Qt left of the arguments, with every file name that the file
         // system holds openable.

@@ -556,7 +556,10 @@ std::optional<Volume> CocoaOpenGLView::readVolume(LoadFailure* failure)
         readPath_ = block.origin == VolumeSource::Origin::ChosenFile ? block.path : QString();
         const std::optional<VolumeHeader> header = VolumeHeader::parse(block.bytes);
         try {
-            return Volume::fromBlock(std::move(block.bytes));
+            Volume volume = Volume::fromBlock(std::move(block.bytes));
+            // A file's spacing that is not a positive number leaves it 1 × 1 × 1.
+            volume.setSpacing(block.spacing);
+            return volume;
         } catch (const std::bad_alloc&) {
             if (!header)
                 throw;

@@ -538,9 +538,11 @@ ImportedVolume VolumeImporter::read(const QString& path, const ImportOptions& op
 
 void VolumeImporter::installInVolumeSource()
 {
-    VolumeSource::setOtherFormatReader([](const QString& path) -> std::optional<QByteArray> {
-        if (!claims(path))
-            return std::nullopt;
-        return read(path).block();
-    });
+    VolumeSource::setOtherFormatReader(
+        [](const QString& path) -> std::optional<VolumeSource::OtherFormatVolume> {
+            if (!claims(path))
+                return std::nullopt;
+            const ImportedVolume imported = read(path);
+            return VolumeSource::OtherFormatVolume{imported.block(), imported.spacing()};
+        });
 }

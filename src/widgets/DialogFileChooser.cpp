@@ -18,8 +18,10 @@ std::optional<QString> DialogFileChooser::chooseVolumeFile()
             folder = file.absolutePath();
         missingPath_.clear();
     }
-    const QString path =
-        QFileDialog::getOpenFileName(parent_, title, folder, QObject::tr("Volumes (*.dat *.bz2)"));
+    const QString path = QFileDialog::getOpenFileName(
+        parent_, title, folder,
+        QObject::tr("Volumes (*.dat *.dat.bz2 *.nrrd *.nhdr *.nii *.nii.gz *.mha *.mhd *.tif "
+                    "*.tiff *.mrc *.map *.dcm *.vtk);;All files (*)"));
     QGuiApplication::restoreOverrideCursor();
     if (path.isEmpty())
         return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "GlTestSupport.h"
 #include "StrictGlTest.h"
+#include "VolumeSource.h"
 
 #include <QOffscreenSurface>
 #include <QWidget>
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void anUnchangedFrameIsShownAgain();
     void aDragDrawsSmallerFramesThenAFullOne();
     void gradientsAreMadeForTheFirstLitFrame();
+    void spacingGivesTheBoxItsPhysicalShape();
     void eachViewUsesItsOwnContext();
     void aNewContextIsSetUpAfresh();
     void exportedFrameEqualsTheWindowFrame_data();
@@ -458,6 +460,42 @@ void TestRenderView::gradientsAreMadeForTheFirstLitFrame()
     QCOMPARE(gradientWidth(h), 16);
     QVERIFY(relit != lit);
     QCOMPARE(relit, shadedFrom(flatBox()));
+}
+
+void TestRenderView::spacingGivesTheBoxItsPhysicalShape()
+{
+    // 16 × 8 × 8 voxels twice as far apart along y and z as along x are a
+    // cube, drawn as 16³ voxels of spacing 1 are: the same ray targets. The
+    // spacing comes from a reader of another format, as ITK's does.
+    VolumeSource::setOtherFormatReader(
+        [](const QString& path) -> std::optional<VolumeSource::OtherFormatVolume> {
+            if (!path.endsWith(QLatin1String(".other")))
+                return std::nullopt;
+            return VolumeSource::OtherFormatVolume{uniformVolume(16, 8, 8, 1000), {0.5f, 1, 1}};
+        });
+    Harness coarse(kWidth, kHeight);
+    coarse.useVolume(QByteArray("read by the other reader"), QStringLiteral("box.other"));
+    coarse.doc.settings().latitudeSlider = 30;
+    coarse.doc.settings().longitudeSlider = 40;
+    coarse.readWindow();
+    const std::vector<std::uint8_t> coarseEntry = coarse.readFrontTarget();
+    VolumeSource::setOtherFormatReader({});
+    QCOMPARE(coarse.view.shownVolume()->spacing(), (std::array<float, 3>{0.5f, 1, 1}));
+    QCOMPARE(coarse.view.viewState().size_y, 1.f);
+
+    Harness cube(kWidth, kHeight);
+    cube.useVolume(uniformVolume(16, 16, 16, 1000));
+    cube.doc.settings().latitudeSlider = 30;
+    cube.doc.settings().longitudeSlider = 40;
+    cube.readWindow();
+    QVERIFY(coarseEntry == cube.readFrontTarget());
+    // And not what the same voxels at spacing 1 give.
+    Harness flat(kWidth, kHeight);
+    flat.useVolume(uniformVolume(16, 8, 8, 1000));
+    flat.doc.settings().latitudeSlider = 30;
+    flat.doc.settings().longitudeSlider = 40;
+    flat.readWindow();
+    QVERIFY(coarseEntry != flat.readFrontTarget());
 }
 
 void TestRenderView::eachViewUsesItsOwnContext()

@@ -34,11 +34,17 @@ void VolumeSource::setOtherFormatReader(OtherFormatReader reader)
     otherFormatReader() = std::move(reader);
 }
 
-QByteArray VolumeSource::readFile(const QString& path, const InflationProgress& progress)
+QByteArray VolumeSource::readFile(const QString& path, const InflationProgress& progress,
+                                  std::array<float, 3>* spacing)
 {
+    if (spacing)
+        *spacing = {1.0f, 1.0f, 1.0f};
     if (const OtherFormatReader& other = otherFormatReader())
-        if (std::optional<QByteArray> block = other(path))
-            return *std::move(block);
+        if (std::optional<OtherFormatVolume> volume = other(path)) {
+            if (spacing)
+                *spacing = volume->spacing;
+            return std::move(volume->block);
+        }
     // A file that cannot be read is not a volume: the format error, with
     // the reason for its detail. Nothing is inflated then.
     if (!path.endsWith(QStringLiteral("bz2")))
@@ -112,7 +118,7 @@ VolumeSource::Block VolumeSource::read(DatasetSelection& selection, FileChooser&
         if (const auto path = chooser.chooseVolumeFile()) {
             if (chosenPath)
                 *chosenPath = *path;
-            block.bytes = readFile(*path, progress);
+            block.bytes = readFile(*path, progress, &block.spacing);
             block.origin = Origin::ChosenFile;
             block.path = *path;
         } else {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -21,14 +22,22 @@ public:
     struct Block {
         QByteArray bytes; // empty when the source could not be read
         Origin origin = Origin::BuiltIn;
-        QString path; // the file read, or empty
+        QString path;                                   // the file read, or empty
+        std::array<float, 3> spacing{1.0f, 1.0f, 1.0f}; // as the file says (Volume::spacing)
+    };
+
+    // What a reader of another format answers: the volume as a .dat block
+    // and its voxel spacing.
+    struct OtherFormatVolume {
+        QByteArray block;
+        std::array<float, 3> spacing{1.0f, 1.0f, 1.0f};
     };
 
     // A reader of the formats beyond .dat, which live in a library above the
     // core (ITK's readers): it takes the paths it claims and answers with
-    // the volume as a .dat block, or answers nothing and leaves the path to
-    // the .dat reader. It throws what readFile documents.
-    using OtherFormatReader = std::function<std::optional<QByteArray>(const QString& path)>;
+    // the volume, or answers nothing and leaves the path to the .dat reader.
+    // It throws what readFile documents.
+    using OtherFormatReader = std::function<std::optional<OtherFormatVolume>(const QString& path)>;
 
     static constexpr int kFirstFileIndex = 2;
     static constexpr int kCancelFallbackIndex = 1;
@@ -45,7 +54,10 @@ public:
     // VolumeMemoryError when the announced volume cannot be held.
     // With an other-format reader installed, the paths it claims go to it
     // first.
-    static QByteArray readFile(const QString& path, const InflationProgress& progress = {});
+    // `spacing`, when given, receives the file's voxel spacing (1 × 1 × 1
+    // for .dat files).
+    static QByteArray readFile(const QString& path, const InflationProgress& progress = {},
+                               std::array<float, 3>* spacing = nullptr);
 
     // Installs the reader for every later readFile (and so for every chosen
     // file); an empty function removes it. Set once at start-up, before any
