@@ -4,6 +4,8 @@
 #include "DocumentModel.h"
 #include "RegularFile.h"
 
+#include <QFileInfo>
+
 bool DocumentReader::read(const QString& path, DocumentModel& doc, QString* error)
 {
     QString reason;
@@ -12,6 +14,8 @@ bool DocumentReader::read(const QString& path, DocumentModel& doc, QString* erro
         *error = QStringLiteral("cannot read %1: %2").arg(path, reason);
         return false;
     }
+    // The folder the document's volume file is named relative to.
+    doc.setDocumentFolder(QFileInfo(path).absolutePath());
     DocumentError documentError;
     if (!doc.readFromData(*bytes, QString(), &documentError)) {
         *error = documentError.description + QStringLiteral(": ") + documentError.failureReason;

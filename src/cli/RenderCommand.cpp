@@ -125,10 +125,20 @@ int render(const RenderCommand::Options& o, double beforeMainMs)
     if (!o.document.isEmpty() && !DocumentReader::read(o.document, doc, &error))
         return fail(error);
     applySettings(o.settings, doc.settings());
-    FixedFileChooser chooser(o.volume);
+    // Without --volume, the file the document names, if it names one.
+    QString volume = o.volume;
+    if (volume.isEmpty() && !o.dataset &&
+        doc.settings().datasetPopUp >= VolumeSource::kFirstFileIndex &&
+        !doc.storedVolumeCandidates().isEmpty()) {
+        volume = doc.storedVolumeFile();
+        if (volume.isEmpty())
+            return fail(QStringLiteral("the document's volume “%1” is missing; give --volume")
+                            .arg(doc.storedVolumeMissingPath()));
+    }
+    FixedFileChooser chooser(volume);
     if (o.dataset)
         doc.settings().datasetPopUp = *o.dataset;
-    if (!o.volume.isEmpty()) {
+    if (!volume.isEmpty()) {
         doc.settings().datasetPopUp = VolumeSource::kFirstFileIndex;
         doc.setVolumeFileChooser(&chooser);
     }

@@ -88,6 +88,14 @@ QString describe(const DocumentModel& doc)
              editorJson(doc, DocumentFormat::key2D(), doc.transferFunction2DView()));
     json.raw(DocumentFormat::key3D(),
              editorJson(doc, DocumentFormat::key3D(), doc.transferFunction3DView()));
+    // The volume file a document names: where it was found, or where it
+    // was when the document was saved.
+    if (!doc.storedVolumeCandidates().isEmpty()) {
+        const QString found = doc.storedVolumeFile();
+        json.string(QStringLiteral("volumeFile"),
+                    found.isEmpty() ? doc.storedVolumeMissingPath() : found);
+        json.integer(QStringLiteral("volumeFileFound"), found.isEmpty() ? 0 : 1);
+    }
     return json.toString();
 }
 

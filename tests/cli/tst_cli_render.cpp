@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void writesAPngOfTheRequestedSize();
     void framesPrintsTheMedian();
     void documentAndSettingsAreUsed();
+    void theDocumentsOwnVolumeIsUsed();
     void badVolumeFailsWithTheMessage_data();
     void badVolumeFailsWithTheMessage();
     void aFullDiskFailsAndKeepsTheOldPng();
@@ -159,6 +161,41 @@ void TestCliRender::documentAndSettingsAreUsed()
     // At depth 0.25 the slice cuts the ball (radius 8 of 24) off-centre:
     // the middle of the image is inside the ball, opaque in the colour map.
     QVERIFY(qGray(QImage(slice).pixel(48, 36)) > 40);
+}
+
+void TestCliRender::theDocumentsOwnVolumeIsUsed()
+{
+    // A document saved beside the volume it shows: without --volume the
+    // render uses that file, and `show` names it.
+    DocumentModel doc;
+    doc.settings().datasetPopUp = 2;
+    doc.setDocumentFolder(dir_.path());
+    doc.setVolumeFile(volume_);
+    const QString document =
+        write(QStringLiteral("own.quenfar"),
+              doc.dataOfType(QStringLiteral("Quenfar document"), nullptr).value_or(QByteArray()));
+    const QString own = dir_.filePath(QStringLiteral("own.png"));
+    const QString given = dir_.filePath(QStringLiteral("given.png"));
+    const QStringList size = {QStringLiteral("--size"), QStringLiteral("64x48")};
+    Run r = cli(QStringList{document} + size + QStringList{QStringLiteral("--out"), own});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    r = cli(QStringList{document, QStringLiteral("--volume"), volume_} + size +
+            QStringList{QStringLiteral("--out"), given});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(QImage(own), QImage(given));
+    const Run shown = clitest::cli({QStringLiteral("show"), document});
+    QVERIFY2(shown.out.contains(QFileInfo(volume_).fileName().toUtf8()), shown.out.constData());
+    QVERIFY(shown.out.contains("\"volumeFileFound\": 1"));
+
+    // Gone: a clear message and status 1, no image.
+    const QString moved = volume_ + QStringLiteral(".away");
+    QVERIFY(QFile::rename(volume_, moved));
+    r = cli(QStringList{document} + size +
+            QStringList{QStringLiteral("--out"), dir_.filePath(QStringLiteral("none.png"))});
+    QVERIFY(QFile::rename(moved, volume_));
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("is missing"), r.err.constData());
+    QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("none.png"))));
 }
 
 void TestCliRender::badVolumeFailsWithTheMessage_data()

@@ -7,6 +7,7 @@
 #include "VolumeReference.h"
 #include "VolumeSource.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
 
 namespace {
@@ -96,4 +97,12 @@ QStringList DocumentModel::storedVolumeCandidates() const
 QString DocumentModel::storedVolumeMissingPath() const
 {
     return initDict_ ? VolumeReference::missingPath(*initDict_, documentFolder_) : QString();
+}
+
+QString DocumentModel::storedVolumeFile() const
+{
+    for (const QString& path : storedVolumeCandidates())
+        if (QFileInfo(path).isFile())
+            return path;
+    return QString();
 }

@@ -57,6 +57,8 @@ public:
     // exists.
     QStringList storedVolumeCandidates() const;
     QString storedVolumeMissingPath() const;
+    // The first candidate that is a file, or empty.
+    QString storedVolumeFile() const;
 
     // The root dictionary of the last successful read; none for a new document.
     const std::optional<PropertyListValue>& initDict() const { return initDict_; }
