@@ -1,30 +1,45 @@
 #!/usr/bin/env bash
-# Builds the document-reader fuzzer with clang's libFuzzer, AddressSanitizer
-# and UndefinedBehaviorSanitizer (CMake, -DQUENFAR_FUZZ=ON), and runs it.
+# Builds a fuzzer with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer (CMake, -DQUENFAR_FUZZ=ON), and runs it.
 #
 #   fuzz/run.sh [SECONDS] [more libFuzzer options...]
 #
-# SECONDS defaults to 600. The build and the growing corpus go to
-# $QUENFAR_FUZZ_DIR (default: /tmp/quenfar-fuzz); the seeds in fuzz/seeds are
-# only read. Crashing inputs land in $QUENFAR_FUZZ_DIR/artifacts/.
+# The target is $QUENFAR_FUZZ_TARGET: fuzz_document_reader (the default) or
+# fuzz_volume_importer. SECONDS defaults to 600. The build and each target's
+# growing corpus go to $QUENFAR_FUZZ_DIR (default: /tmp/quenfar-fuzz); the
+# seeds (fuzz/seeds, fuzz/seeds-import) are only read. Crashing inputs land
+# in $QUENFAR_FUZZ_DIR/artifacts/.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 work=${QUENFAR_FUZZ_DIR:-/tmp/quenfar-fuzz}
+target=${QUENFAR_FUZZ_TARGET:-fuzz_document_reader}
 cxx=${CXX:-clang++-14}
 seconds=${1:-600}
 shift || true
 
-mkdir -p "$work/corpus" "$work/artifacts"
+case "$target" in
+  fuzz_document_reader) seeds="$here/seeds"; dict="$here/plist.dict"; corpus="$work/corpus" ;;
+  fuzz_volume_importer) seeds="$here/seeds-import"; dict="$here/import.dict"; corpus="$work/corpus-import" ;;
+  *) echo "unknown fuzz target $target" >&2; exit 2 ;;
+esac
+
+mkdir -p "$corpus" "$work/artifacts"
 # The CMake build with the fuzz option: the target and the libraries it links,
 # with libFuzzer's coverage, AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="$cxx" -DQUENFAR_FUZZ=ON -DQUENFAR_BUILD_TESTS=OFF -DQUENFAR_BUILD_BENCH=OFF >&2
-cmake --build "$work/build" --target fuzz_document_reader >&2
+cmake --build "$work/build" --target "$target" >&2
 
-echo "fuzz_document_reader built in $work; running for $seconds s" >&2
-exec "$work/build/bin/fuzz_document_reader" \
+echo "$target built in $work; running for $seconds s" >&2
+# ITK's NRRD reader leaks its teem objects when it throws; the tests'
+# suppressions name them (tests/lsan.supp), so a leak of ours still stops
+# the run.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+# Standard input closed: a header naming /dev/stdin as its data file reads
+# an empty file instead of waiting.
+exec "$work/build/bin/$target" \
   -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
-  -dict="$here/plist.dict" -artifact_prefix="$work/artifacts/" -print_final_stats=1 \
-  "$@" "$work/corpus" "$here/seeds"
+  -dict="$dict" -artifact_prefix="$work/artifacts/" -print_final_stats=1 \
+  "$@" "$corpus" "$seeds" </dev/null

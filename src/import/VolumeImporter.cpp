@@ -3,6 +3,7 @@
 #include "AnnouncedImage.h"
 #include "DicomSeries.h"
 #include "ErrorStreamCapture.h"
+#include "HeaderCheck.h"
 #include "RegularFile.h"
 #include "ShortDataCheck.h"
 #include "TiffErrors.h"
@@ -20,25 +21,16 @@
 #include <cmath>
 #include <gdcmTrace.h>
 #include <itkGDCMImageIO.h>
-#include <itkGDCMImageIOFactory.h>
 #include <itkImage.h>
 #include <itkImageFileReader.h>
-#include <itkImageIOFactory.h>
 #include <itkImageSeriesReader.h>
 #include <itkMINCImageIO.h>
-#include <itkMINCImageIOFactory.h>
 #include <itkMRCImageIO.h>
-#include <itkMRCImageIOFactory.h>
 #include <itkMetaImageIO.h>
-#include <itkMetaImageIOFactory.h>
 #include <itkNiftiImageIO.h>
-#include <itkNiftiImageIOFactory.h>
 #include <itkNrrdImageIO.h>
-#include <itkNrrdImageIOFactory.h>
 #include <itkTIFFImageIO.h>
-#include <itkTIFFImageIOFactory.h>
 #include <itkVTKImageIO.h>
-#include <itkVTKImageIOFactory.h>
 #include <limits>
 #include <nifti1_io.h>
 #include <unistd.h>
@@ -48,28 +40,18 @@ namespace {
 using IOComponent = itk::IOComponentEnum;
 using ImageIOPointer = itk::ImageIOBase::Pointer;
 
-// The readers of the formats Quenfar takes, and no others: ITK's factory asks
-// each in this order whether it can read a file. GDCM comes last, so that a
-// format with its own mark decides first.
-void registerReaders()
+// Once for the process: ITK's warnings and niftilib's messages go to
+// standard error unasked, and what matters to the user comes back as our
+// errors; libtiff's errors are collected (TiffErrors).
+void setUpReaders()
 {
-    static const bool registered = [] {
-        itk::NrrdImageIOFactory::RegisterOneFactory();
-        itk::NiftiImageIOFactory::RegisterOneFactory();
-        itk::MetaImageIOFactory::RegisterOneFactory();
-        itk::TIFFImageIOFactory::RegisterOneFactory();
-        itk::MRCImageIOFactory::RegisterOneFactory();
-        itk::VTKImageIOFactory::RegisterOneFactory();
-        itk::MINCImageIOFactory::RegisterOneFactory();
-        itk::GDCMImageIOFactory::RegisterOneFactory();
-        // ITK's warnings and niftilib's messages go to standard error
-        // unasked; what matters to the user comes back as our errors.
+    static const bool done = [] {
         itk::Object::GlobalWarningDisplayOff();
         nifti_set_debug_level(0);
         TiffErrors::install();
         return true;
     }();
-    Q_UNUSED(registered);
+    Q_UNUSED(done);
 }
 
 template <class IO> ImageIOPointer make()
@@ -77,8 +59,7 @@ template <class IO> ImageIOPointer make()
     return IO::New().GetPointer();
 }
 
-// The file-name endings of each format, lower case, with the reader that
-// says why a file of that name cannot be read when no reader claims it.
+// The file-name endings of each format, lower case, with its reader.
 struct Extension {
     const char* suffix;
     ImageIOPointer (*reader)();
@@ -210,20 +191,28 @@ void requireRegularFiles(const QString& folder)
                     .arg(entry.fileName()));
 }
 
-// The reader for a file: the one ITK's factory finds, or, when none claims
-// it, the reason that of its name's format gives.
+// The reader for a file: the one of its name's format (a file with DICOM's
+// mark, GDCM), never one ITK's factory would guess from the content, so that
+// no other format's reader parses the file. Headers that crash their reader
+// are refused first (HeaderCheck); a file the reader does not recognise
+// gets the reader's own reason where it has one.
 ImageIOPointer readerFor(const QString& path)
 {
     const std::string name = nativeName(path);
-    ImageIOPointer io =
-        itk::ImageIOFactory::CreateImageIO(name.c_str(), itk::IOFileModeEnum::ReadMode);
-    if (io)
-        return io;
     const Extension* extension = extensionOf(path);
-    if (!extension)
-        throw VolumeImportError::unreadable(QStringLiteral("no ITK reader recognises the file"));
-    io = extension->reader();
-    if (dynamic_cast<itk::NiftiImageIO*>(io.GetPointer())) {
+    ImageIOPointer io = extension ? extension->reader() : make<itk::GDCMImageIO>();
+    const bool nifti = dynamic_cast<itk::NiftiImageIO*>(io.GetPointer());
+    std::optional<QString> crashing;
+    if (nifti)
+        crashing = HeaderCheck::nifti(path);
+    else if (dynamic_cast<itk::MetaImageIO*>(io.GetPointer()))
+        crashing = HeaderCheck::metaImage(path);
+    if (crashing)
+        throw VolumeImportError::unreadable(*crashing);
+    io = ShortDataCheck::positioned(io);
+    if (io->CanReadFile(name.c_str()))
+        return io;
+    if (nifti) {
         // niftilib would print its own complaints on standard error, and
         // ITK's reason is only this.
         if (isNifti2(path))
@@ -292,7 +281,7 @@ Reading readingOf(const QString& path)
     if (const QString problem = RegularFile::problem(path); !problem.isEmpty())
         throw VolumeImportError::unreadable(problem);
     Reading reading;
-    reading.io = ShortDataCheck::positioned(readerFor(path));
+    reading.io = readerFor(path);
     reading.io->SetFileName(nativeName(path));
     reading.io->ReadImageInformation();
     if (dynamic_cast<itk::GDCMImageIO*>(reading.io.GetPointer())) {
@@ -484,7 +473,7 @@ ImportedVolume VolumeImporter::read(const QString& path, const ImportOptions& op
         !(std::isfinite(options.window->first) && std::isfinite(options.window->second) &&
           options.window->first < options.window->second))
         throw std::invalid_argument("VolumeImporter: a window needs finite low < high");
-    registerReaders();
+    setUpReaders();
     ErrorStreamCapture capture;
     TiffErrors::clear();
     std::optional<VolumeHeader> header;

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-// Reads the volume formats of the field through ITK's ImageIO factory (NRRD,
+// Reads the volume formats of the field through ITK's ImageIO readers (NRRD,
 // NIfTI-1, Analyze, MetaImage, DICOM series through GDCM, TIFF stacks,
 // MRC/CCP4, VTK legacy structured points, MINC) and turns the image into the
 // viewer's volume: see ImportedVolume. Scalar images of any integer or real

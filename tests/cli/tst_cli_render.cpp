@@ -58,6 +58,8 @@ private Q_SLOTS:
     void usageErrors_data();
     void usageErrors();
     void noDisplayIsReported();
+    void importedVolumeRendersAsItsConversion();
+    void importRefusalFailsWithTheMessage();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -303,6 +305,57 @@ void TestCliRender::noDisplayIsReported()
             env);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains("needs a display"), r.err.constData());
+}
+
+void TestCliRender::importedVolumeRendersAsItsConversion()
+{
+    // The ball as a NRRD file of int16 voxels, -1000 outside and 2500
+    // inside: mapped onto 0…4095, then drawn as the .dat that convert
+    // writes is.
+    QByteArray voxels;
+    for (int k = 0; k < 24; ++k)
+        for (int j = 0; j < 24; ++j)
+            for (int i = 0; i < 24; ++i) {
+                const int r2 = (i - 12) * (i - 12) + (j - 12) * (j - 12) + (k - 12) * (k - 12);
+                const int v = r2 < 64 ? 2500 : -1000;
+                voxels.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+            }
+    const QString nrrd = write(QStringLiteral("ball.nrrd"),
+                               "NRRD0004\ntype: short\ndimension: 3\nsizes: 24 24 24\nencoding: "
+                               "raw\nendian: little\n\n" +
+                                   voxels);
+    const QString dat = dir_.filePath(QStringLiteral("ball-converted.dat"));
+    const clitest::Run converted = clitest::cli({QStringLiteral("convert"), nrrd, dat});
+    QVERIFY2(converted.exitCode == 0, converted.err.constData());
+    const QStringList common = {QStringLiteral("--size"), QStringLiteral("96x72"),
+                                QStringLiteral("--set"), QStringLiteral("modusPopUp=1")};
+    const QString ofNrrd = dir_.filePath(QStringLiteral("of-nrrd.png"));
+    const QString ofDat = dir_.filePath(QStringLiteral("of-dat.png"));
+    Run r = cli(QStringList{QStringLiteral("--volume"), nrrd, QStringLiteral("--out"), ofNrrd} +
+                common);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    r = cli(QStringList{QStringLiteral("--volume"), dat, QStringLiteral("--out"), ofDat} + common);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QImage image(ofNrrd);
+    QCOMPARE(image, QImage(ofDat));
+    QVERIFY(qGray(image.pixel(48, 36)) > 40);
+    QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
+}
+
+void TestCliRender::importRefusalFailsWithTheMessage()
+{
+    const QString flat = write(QStringLiteral("flat.nrrd"),
+                               "NRRD0004\ntype: uchar\ndimension: 2\nsizes: 5 4\nencoding: "
+                               "raw\n\n" +
+                                   QByteArray(20, 0));
+    const QString out = dir_.filePath(QStringLiteral("never-flat.png"));
+    const Run r = cli({QStringLiteral("--volume"), flat, QStringLiteral("--size"),
+                       QStringLiteral("32x32"), QStringLiteral("--out"), out});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("Error: the file holds no volume Quenfar can show\n"
+                            "“flat.nrrd”: a 2D image of 5 × 4.\n"),
+             r.err.constData());
+    QVERIFY(!QFile::exists(out));
 }
 
 QTEST_GUILESS_MAIN(TestCliRender)

@@ -39,6 +39,9 @@ private Q_SLOTS:
     void refusesWhatIsNoVolume_data();
     void refusesWhatIsNoVolume();
     void memoryIsBoundedBeforeReading();
+    void headersThatCrashedTheirReaders_data();
+    void headersThatCrashedTheirReaders();
+    void metaImageHeaderAsItkWritesIt();
     void claimsPaths_data();
     void claimsPaths();
     void volumeSourceReadsThroughTheImporter();
@@ -438,6 +441,69 @@ void TestVolumeImporter::memoryIsBoundedBeforeReading()
         options.memoryLimit = std::uint64_t(bytes - 1);
         QVERIFY_THROWS_EXCEPTION(VolumeMemoryError, VolumeImporter::read(path, options));
     }
+}
+
+void TestVolumeImporter::headersThatCrashedTheirReaders_data()
+{
+    // Inputs the importer's fuzzer found (fuzz/README.md), each of which
+    // ended the process inside ITK 5.2 before HeaderCheck: refused now.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("detail");
+    const QString meta = QStringLiteral("a MetaImage header Quenfar does not take: ");
+    QTest::newRow("NIfTI NaN in the sform's offset: vnl_svd aborted")
+        << "nifti-nan-in-sform-offset.nii"
+        << "a NIfTI header whose orientation cannot be used: its sform holds nan";
+    QTest::newRow("MetaImage binary before its header: MetaIO overran a buffer")
+        << "metaimage-binary-before-header-overruns-metaio.mha"
+        << meta + QStringLiteral("a control character in a line");
+    QTest::newRow("MetaImage garbled keys: MetaIO divided by zero")
+        << "metaimage-garbled-keys-divide-by-zero.mha"
+        << meta + QStringLiteral("a line that is not “Key = Value”");
+    QTest::newRow("MetaImage repeated keys: MetaIO overran a buffer")
+        << "metaimage-repeated-keys-overrun-metaio.mha"
+        << meta + QStringLiteral("a line that is not “Key = Value”");
+    QTest::newRow("MetaImage long line: MetaIO overran a buffer")
+        << "metaimage-long-line-overruns-metaio.mha"
+        << meta + QStringLiteral("a line longer than 250 characters");
+    QTest::newRow("MetaImage: MetaIO allocated without bound")
+        << "metaimage-unbounded-allocation.mha"
+        << meta + QStringLiteral("a line that is not “Key = Value”");
+    QTest::newRow("MetaImage negative NDims: MetaIO did not return")
+        << "metaimage-negative-ndims-hangs.mha"
+        << meta + QStringLiteral("NDims = -3, not a positive integer");
+}
+
+void TestVolumeImporter::headersThatCrashedTheirReaders()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, detail);
+    const QString path = QStringLiteral(QUENFAR_SOURCE_DIR "/tests/import/data/refused/") + file;
+    QVERIFY(QFile::exists(path));
+    try {
+        VolumeImporter::read(path);
+        QFAIL("a header that crashed its reader was read");
+    } catch (const VolumeImportError& e) {
+        QCOMPARE(QByteArray(e.what()), QByteArray(VolumeImportError::kUnreadable));
+        QCOMPARE(e.detail(), detail);
+    }
+}
+
+void TestVolumeImporter::metaImageHeaderAsItkWritesIt()
+{
+    // HeaderCheck takes the keys MetaIO itself writes, in its order.
+    const Pattern p = pattern("int16", -1024, 1, 1, {0.5, 0.25, 2});
+    const QByteArray header = "ObjectType = Image\nNDims = 3\nBinaryData = True\n"
+                              "BinaryDataByteOrderMSB = False\nCompressedData = False\n"
+                              "TransformMatrix = 1 0 0 0 1 0 0 0 1\nOffset = 0 0 0\n"
+                              "CenterOfRotation = 0 0 0\nAnatomicalOrientation = RAI\n"
+                              "ElementSpacing = 0.5 0.25 2\nDimSize = 5 4 3\n"
+                              "ElementType = MET_SHORT\nElementDataFile = LOCAL\n";
+    const QString path = importtest::writeBytes(QDir(dir_.path()), QStringLiteral("itk.mha"),
+                                                header + importtest::rawVoxels(p));
+    const ImportedVolume imported = VolumeImporter::read(path);
+    QCOMPARE(imported.z(), 3);
+    QCOMPARE(imported.spacing()[0], 0.5f);
+    QCOMPARE(imported.mapping().low(), -1024.0);
 }
 
 void TestVolumeImporter::claimsPaths_data()
