@@ -25,7 +25,9 @@ public:
     // VolumeImportError when ITK cannot read it, with ITK's reason, or when it
     // is no volume to show (naming what was found); VolumeMemoryError when
     // reading it would take more memory than the limit, decided from the
-    // header before anything is allocated.
+    // header before anything is allocated. One reading at a time: it
+    // listens to std::cerr and to libtiff's error handler, which are the
+    // process's (ErrorStreamCapture, TiffErrors).
     static ImportedVolume read(const QString& path, const ImportOptions& options = {});
 
     // Installs this reader in VolumeSource for the paths it claims, so that
