@@ -1,6 +1,8 @@
 #include "HeaderCheck.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -163,4 +165,57 @@ std::optional<QString> HeaderCheck::metaImage(const QString& path)
         }
     }
     return refuse(QStringLiteral("no ElementDataFile line"));
+}
+
+namespace {
+
+// The data file a NRRD or MetaImage header names, as written; empty when the
+// data is in the header's file or the header names none in its first bytes.
+QString namedDataFile(const QByteArray& head)
+{
+    static const QRegularExpression nrrd(QStringLiteral("^data ?file:\\s*(.*)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression meta(QStringLiteral("^ElementDataFile\\s*=\\s*(.*)$"));
+    for (const QByteArray& line : head.split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        QRegularExpressionMatch m = nrrd.match(text);
+        if (!m.hasMatch())
+            m = meta.match(text);
+        if (!m.hasMatch())
+            continue;
+        const QString name = m.captured(1).trimmed();
+        if (name.compare(QLatin1String("LOCAL"), Qt::CaseInsensitive) == 0 ||
+            name.startsWith(QLatin1String("LIST"), Qt::CaseInsensitive) ||
+            name.contains(QLatin1Char('%')) || name.contains(QLatin1Char(' ')))
+            return QString();
+        return name;
+    }
+    return QString();
+}
+
+} // namespace
+
+std::optional<QString> HeaderCheck::detachedData(const QString& path)
+{
+    const QFileInfo header(path);
+    QStringList named;
+    const QString suffix = header.suffix().toLower();
+    if (suffix == QLatin1String("hdr")) {
+        named << header.dir().filePath(header.completeBaseName() + QStringLiteral(".img"))
+              << header.dir().filePath(header.completeBaseName() + QStringLiteral(".img.gz"));
+    } else if (suffix == QLatin1String("nhdr") || suffix == QLatin1String("nrrd") ||
+               suffix == QLatin1String("mhd") || suffix == QLatin1String("mha")) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt; // the reader says why
+        const QString name = namedDataFile(file.read(kMetaImageHeaderLimit));
+        if (!name.isEmpty())
+            named << (QFileInfo(name).isAbsolute() ? name : header.dir().filePath(name));
+    }
+    for (const QString& data : named) {
+        const QFileInfo info(data);
+        if (info.exists() && !info.isFile())
+            return QStringLiteral("its data file “%1” is not a regular file").arg(info.fileName());
+    }
+    return std::nullopt;
 }

@@ -25,4 +25,13 @@ public:
     // finite, a data file given as a LIST or a pattern; nothing when it can
     // be read.
     static std::optional<QString> metaImage(const QString& path);
+
+    // Why the data a header names beside itself cannot be read whole: a NRRD
+    // "data file:" / "datafile:", a MetaImage "ElementDataFile =", or the
+    // ".img" of an Analyze / NIfTI pair that exists but is not a regular
+    // file (a FIFO or a device would block the reader or never end).
+    // Nothing for data kept in the header's own file, for lists and
+    // patterns (refused or read elsewhere), or for a missing file, which the
+    // reader names.
+    static std::optional<QString> detachedData(const QString& path);
 };

@@ -207,6 +207,8 @@ ImageIOPointer readerFor(const QString& path)
         crashing = HeaderCheck::nifti(path);
     else if (dynamic_cast<itk::MetaImageIO*>(io.GetPointer()))
         crashing = HeaderCheck::metaImage(path);
+    if (!crashing)
+        crashing = HeaderCheck::detachedData(path);
     if (crashing)
         throw VolumeImportError::unreadable(*crashing);
     io = ShortDataCheck::positioned(io);

@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using importtest::Pattern;
 Q_DECLARE_METATYPE(importtest::Pattern)
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void headersThatCrashedTheirReaders_data();
     void headersThatCrashedTheirReaders();
     void metaImageHeaderAsItkWritesIt();
+    void dataThatIsNoRegularFileIsRefused_data();
+    void dataThatIsNoRegularFileIsRefused();
     void claimsPaths_data();
     void claimsPaths();
     void volumeSourceReadsThroughTheImporter();
@@ -485,6 +488,45 @@ void TestVolumeImporter::headersThatCrashedTheirReaders()
     } catch (const VolumeImportError& e) {
         QCOMPARE(QByteArray(e.what()), QByteArray(VolumeImportError::kUnreadable));
         QCOMPARE(e.detail(), detail);
+    }
+}
+
+void TestVolumeImporter::dataThatIsNoRegularFileIsRefused_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("data");
+    QTest::newRow("NRRD, detached") << "fifo.nhdr"
+                                    << QByteArray("NRRD0004\ntype: uint16\ndimension: 3\n"
+                                                  "sizes: 2 2 2\nencoding: raw\n"
+                                                  "endian: little\ndata file: fifo.raw\n\n")
+                                    << "fifo.raw";
+    QTest::newRow("MetaImage, detached")
+        << "fifo.mhd"
+        << QByteArray("ObjectType = Image\nNDims = 3\nDimSize = 2 2 2\n"
+                      "ElementType = MET_USHORT\nElementDataFile = fifo.raw\n")
+        << "fifo.raw";
+    QTest::newRow("Analyze pair") << "pair.hdr" << QByteArray(348, '\0') << "pair.img";
+}
+
+void TestVolumeImporter::dataThatIsNoRegularFileIsRefused()
+{
+    QFETCH(QString, header);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, data);
+    // A FIFO with no writer: a reader that opened it would wait for ever.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(header));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(data)).constData(), 0600), 0);
+    try {
+        VolumeImporter::read(file.fileName());
+        QFAIL("read");
+    } catch (const VolumeImportError& e) {
+        QVERIFY2(e.detail().contains(QStringLiteral("“%1” is not a regular file").arg(data)),
+                 qPrintable(e.detail()));
     }
 }
 
