@@ -11,6 +11,8 @@
 #include <QOpenGLFunctions_2_0>
 #include <QRegularExpression>
 #include <QStringList>
+#include <initializer_list>
+#include <utility>
 
 // The shader texts live in a resource compiled into this static library;
 // referencing its initialiser keeps the linker from dropping it.
@@ -179,26 +181,28 @@ QString ShaderSet::withPrelude(const QString& text, const QString& inserted)
 
 void ShaderSet::build(QOpenGLFunctions_2_0& gl, ViewState& s)
 {
-    for (int method = 0; method < int(s.shader_2d.size()); ++method) {
-        const GLuint program = buildProgram("2d", method);
-        s.shader_2d[std::size_t(method)] = program;
-        gl.glUseProgram(program);
-        setSampler(gl, program, "voxelTexture", TextureUnit::kVoxels);
-        setSampler(gl, program, "transferFunctionTexture", TextureUnit::kTransferFunction);
-        setSampler(gl, program, "brickTexture", TextureUnit::kBricks);
-    }
-
-    for (int method = 0; method < int(s.shader_3d.size()); ++method) {
-        const GLuint program = buildProgram("3d", method);
-        s.shader_3d[std::size_t(method)] = program;
-        gl.glUseProgram(program);
-        setSampler(gl, program, "voxelTexture", TextureUnit::kVoxels);
-        setSampler(gl, program, "transferFunctionTexture", TextureUnit::kTransferFunction);
-        setSampler(gl, program, "rayStartTexture", TextureUnit::kRayStart);
-        setSampler(gl, program, "rayEndTexture", TextureUnit::kRayEnd);
-        setSampler(gl, program, "brickTexture", TextureUnit::kBricks);
-        setSampler(gl, program, "gradientTexture", TextureUnit::kGradients);
-    }
+    // Every variant of a program samples the same textures.
+    const auto buildVariants = [&gl](const char* name, auto& programs,
+                                     std::initializer_list<std::pair<const char*, int>> samplers) {
+        for (int method = 0; method < int(programs.size()); ++method) {
+            const GLuint program = buildProgram(name, method);
+            programs[std::size_t(method)] = program;
+            gl.glUseProgram(program);
+            for (const auto& [sampler, unit] : samplers)
+                setSampler(gl, program, sampler, unit);
+        }
+    };
+    buildVariants("2d", s.shader_2d,
+                  {{"voxelTexture", TextureUnit::kVoxels},
+                   {"transferFunctionTexture", TextureUnit::kTransferFunction},
+                   {"brickTexture", TextureUnit::kBricks}});
+    buildVariants("3d", s.shader_3d,
+                  {{"voxelTexture", TextureUnit::kVoxels},
+                   {"transferFunctionTexture", TextureUnit::kTransferFunction},
+                   {"rayStartTexture", TextureUnit::kRayStart},
+                   {"rayEndTexture", TextureUnit::kRayEnd},
+                   {"brickTexture", TextureUnit::kBricks},
+                   {"gradientTexture", TextureUnit::kGradients}});
     gl.glUseProgram(s.shader_3d.front());
 
     s.shader_raypos = buildProgram("raypos");

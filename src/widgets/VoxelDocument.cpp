@@ -152,15 +152,13 @@ void VoxelDocument::answerWithStoredVolume()
 {
     if (model_->settings().datasetPopUp < VolumeSource::kFirstFileIndex)
         return;
-    const QStringList candidates = model_->storedVolumeCandidates();
-    if (candidates.isEmpty())
+    if (model_->storedVolumeCandidates().isEmpty())
         return;
-    for (const QString& path : candidates)
-        if (QFileInfo(path).isFile()) {
-            answeredChooser_.setAnswer(path);
-            return;
-        }
-    chooser_.setMissingPath(model_->storedVolumeMissingPath());
+    const QString found = model_->storedVolumeFile();
+    if (!found.isEmpty())
+        answeredChooser_.setAnswer(found);
+    else
+        chooser_.setMissingPath(model_->storedVolumeMissingPath());
 }
 
 bool VoxelDocument::readFromData(const QByteArray& data, const QString& typeName,
@@ -272,9 +270,9 @@ void VoxelDocument::documentWasReverted()
     oglview()->loadTransferFunction(this);
     // The saved volume again: another dataset, or another file than the one
     // the document names.
+    const QStringList stored = model_->storedVolumeCandidates();
     const bool otherFile = model_->settings().datasetPopUp >= VolumeSource::kFirstFileIndex &&
-                           !model_->storedVolumeCandidates().isEmpty() &&
-                           !model_->storedVolumeCandidates().contains(oglview()->shownVolumePath());
+                           !stored.isEmpty() && !stored.contains(oglview()->shownVolumePath());
     if (model_->settings().datasetPopUp != dataset || otherFile) {
         answerWithStoredVolume();
         oglview()->loadData(this);
