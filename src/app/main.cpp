@@ -4,6 +4,7 @@
 #include "FatalError.h"
 #include "PreCheckOpenGL.h"
 #include "VolumeImporter.h"
+#include "VolumeSource.h"
 #include "VoxelDocument.h"
 
 #include <QApplication>
@@ -24,8 +25,9 @@ namespace {
     std::exit(1);
 }
 
-// The desktop hands documents to open as file paths ("Open With", a double
-// click in the file manager); nothing else on the command line is read.
+// The desktop hands documents and volumes to open as file paths ("Open
+// With", a double click in the file manager, a file dropped on the
+// launcher); nothing else on the command line is read.
 QStringList documentPaths(const QStringList& arguments)
 {
     QStringList paths;
@@ -38,11 +40,16 @@ QStringList documentPaths(const QStringList& arguments)
 int run(QApplication& app, const QStringList& arguments)
 {
     DocumentController controller([] { return std::make_unique<VoxelDocument>(); });
+    // Volume files (and DICOM folders) open in a document; everything else
+    // is a document.
+    controller.setVolumePredicate([](const QString& path) {
+        return VolumeSource::isDatPath(path) || VolumeImporter::claims(path);
+    });
     // The application lives as long as a document window does.
     QObject::connect(&controller, &DocumentController::lastDocumentClosed, &app,
                      &QCoreApplication::quit, Qt::QueuedConnection);
     for (const QString& path : documentPaths(arguments))
-        controller.openDocumentAtPath(path);
+        controller.openPath(path);
     // Started without a document (or with none that opened): a new one.
     if (controller.documents().empty())
         controller.newDocument();

@@ -530,6 +530,7 @@ void CocoaOpenGLView::loadVolume()
             shown_ = std::move(volume);
             prefetchGradients();
             shownPath_ = readPath_;
+            shownIntensities_ = readIntensities_;
             Q_EMIT volumeLoaded();
             return;
         }
@@ -554,6 +555,7 @@ std::optional<Volume> CocoaOpenGLView::readVolume(LoadFailure* failure)
         VolumeSource::Block block = VolumeSource::read(*doc_, doc_->volumeFileChooser(), resources_,
                                                        inflationProgress_, &failure->path);
         readPath_ = block.origin == VolumeSource::Origin::ChosenFile ? block.path : QString();
+        readIntensities_ = block.intensities;
         const std::optional<VolumeHeader> header = VolumeHeader::parse(block.bytes);
         try {
             Volume volume = Volume::fromBlock(std::move(block.bytes));

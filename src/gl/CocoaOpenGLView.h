@@ -5,6 +5,7 @@
 #include "GradientVolume.h"
 #include "ResourceLocator.h"
 #include "SettingsSet.h"
+#include "SourceIntensities.h"
 #include "ViewState.h"
 #include "Volume.h"
 
@@ -88,6 +89,9 @@ public:
     // The file the volume on screen came from when the user chose it; empty
     // for a built-in dataset.
     QString shownVolumePath() const { return shownPath_; }
+    // How the file on screen was mapped to 12-bit intensities, for a file of
+    // another format; none for .dat files and the built-in datasets.
+    const std::optional<SourceIntensities>& shownIntensities() const { return shownIntensities_; }
     bool isSetUp() const { return setUp_; }
     QTimer* redrawTimer() const { return timer; }
 
@@ -202,6 +206,8 @@ private:
     std::optional<Volume> shown_;
     QString shownPath_;
     QString readPath_; // of the volume readVolume returned last
+    std::optional<SourceIntensities> shownIntensities_;
+    std::optional<SourceIntensities> readIntensities_; // of that volume
     FailureHandler chosenFileFailure_;
     InflationProgress inflationProgress_;
     QMetaObject::Connection contextConnection_;

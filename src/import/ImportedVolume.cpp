@@ -19,3 +19,13 @@ Volume ImportedVolume::volume() const
 {
     return Volume::fromBlock(block_);
 }
+
+SourceIntensities ImportedVolume::intensities() const
+{
+    SourceIntensities intensities;
+    intensities.range = {mapping_.low(), mapping_.high()};
+    intensities.text = mapping_.text();
+    if (source_.timePoints > 1)
+        intensities.text += QStringLiteral("; time point 0 of %1").arg(source_.timePoints);
+    return intensities;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IntensityMapping.h"
+#include "SourceIntensities.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,6 +43,11 @@ public:
     const IntensityMapping& mapping() const { return mapping_; }
     QString sourceType() const { return mapping_.sourceType(); }
     const Source& source() const { return source_; }
+
+    // The mapping's range and, for the status bar, its text with the time
+    // point shown of a 4D image: "int16 0…4095 → 0…4095 (as stored); time
+    // point 0 of 5".
+    SourceIntensities intensities() const;
 
 private:
     QByteArray block_;

@@ -1,6 +1,7 @@
 #include "VolumeImporter.h"
 
 #include "AnnouncedImage.h"
+#include "DicomMark.h"
 #include "DicomSeries.h"
 #include "ErrorStreamCapture.h"
 #include "HeaderCheck.h"
@@ -82,14 +83,6 @@ const Extension* extensionOf(const QString& path)
         if (name.endsWith(QLatin1String(e.suffix)))
             return &e;
     return nullptr;
-}
-
-bool hasDicomMark(const QString& path)
-{
-    QFile file(path);
-    if (!RegularFile::problem(path).isEmpty() || !file.open(QIODevice::ReadOnly))
-        return false;
-    return file.size() >= 132 && file.seek(128) && file.read(4) == "DICM";
 }
 
 std::string nativeName(const QString& path)
@@ -349,9 +342,6 @@ template <class T>
 IntensityMapping mappingOf(const T* voxels, std::size_t count, const QString& sourceType,
                            bool integer, const ImportOptions& options)
 {
-    if (options.window)
-        return IntensityMapping(sourceType, IntensityMapping::Kind::Window, options.window->first,
-                                options.window->second);
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     for (std::size_t i = 0; i < count; ++i) {
@@ -363,10 +353,16 @@ IntensityMapping mappingOf(const T* voxels, std::size_t count, const QString& so
     }
     if (low > high) // no finite value at all
         low = high = 0.0;
+    IntensityMapping own(sourceType, IntensityMapping::Kind::DataRange, low, high);
     if (integer && low >= 0.0 && high <= IntensityMapping::kMaxIntensity)
-        return IntensityMapping(sourceType, IntensityMapping::Kind::AsStored, 0.0,
-                                IntensityMapping::kMaxIntensity);
-    return IntensityMapping(sourceType, IntensityMapping::Kind::DataRange, low, high);
+        own = IntensityMapping(sourceType, IntensityMapping::Kind::AsStored, 0.0,
+                               IntensityMapping::kMaxIntensity);
+    // A window equal to the data's own mapping is that mapping (a document
+    // keeps the range it was saved with, which is usually the file's own).
+    if (options.window && *options.window != IntensityWindow{own.low(), own.high()})
+        return IntensityMapping(sourceType, IntensityMapping::Kind::Window, options.window->first,
+                                options.window->second);
+    return own;
 }
 
 template <class T>
@@ -466,7 +462,7 @@ unsigned readComponentSize(const Reading& reading)
 bool VolumeImporter::claims(const QString& path)
 {
     const QFileInfo info(path);
-    return info.isDir() || extensionOf(path) || hasDicomMark(path);
+    return info.isDir() || extensionOf(path) || DicomMark::inFile(path);
 }
 
 ImportedVolume VolumeImporter::read(const QString& path, const ImportOptions& options)
@@ -530,10 +526,14 @@ ImportedVolume VolumeImporter::read(const QString& path, const ImportOptions& op
 void VolumeImporter::installInVolumeSource()
 {
     VolumeSource::setOtherFormatReader(
-        [](const QString& path) -> std::optional<VolumeSource::OtherFormatVolume> {
+        [](const QString& path, const std::optional<IntensityWindow>& window)
+            -> std::optional<VolumeSource::OtherFormatVolume> {
             if (!claims(path))
                 return std::nullopt;
-            const ImportedVolume imported = read(path);
-            return VolumeSource::OtherFormatVolume{imported.block(), imported.spacing()};
+            ImportOptions options;
+            options.window = window;
+            const ImportedVolume imported = read(path, options);
+            return VolumeSource::OtherFormatVolume{imported.block(), imported.spacing(),
+                                                   imported.intensities()};
         });
 }

@@ -1,7 +1,8 @@
 #include "DialogFileChooser.h"
 
+#include "VolumeFileDialog.h"
+
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -18,10 +19,8 @@ std::optional<QString> DialogFileChooser::chooseVolumeFile()
             folder = file.absolutePath();
         missingPath_.clear();
     }
-    const QString path = QFileDialog::getOpenFileName(
-        parent_, title, folder,
-        QObject::tr("Volumes (*.dat *.dat.bz2 *.nrrd *.nhdr *.nii *.nii.gz *.mha *.mhd *.tif "
-                    "*.tiff *.mrc *.map *.dcm *.vtk);;All files (*)"));
+    VolumeFileDialog dialog(parent_, title, folder);
+    const QString path = dialog.exec() == QDialog::Accepted ? dialog.chosenPath() : QString();
     QGuiApplication::restoreOverrideCursor();
     if (path.isEmpty())
         return std::nullopt;

@@ -39,6 +39,9 @@ public:
     virtual void documentFolderChosen(const QString& /*folder*/) {}
     // Adds the document's own commands to its File menu, beside the opening
     // commands and at the exports; the defaults add none.
+    // Shows the volume file at `path`, one dropped on the window or named
+    // when the application started; the default ignores it.
+    virtual void openVolumeFile(const QString& /*path*/) {}
     virtual void addOpenActions(QMenu* /*fileMenu*/) {}
     virtual void addExportActions(QMenu* /*fileMenu*/) {}
     // Whether the document is a new one that the user has not touched: no

@@ -7,10 +7,14 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QUrl>
 #include <QWidget>
 #include <algorithm>
 
@@ -39,6 +43,7 @@ Document* DocumentController::adopt(std::unique_ptr<Document> document)
     }
     if (QWidget* w = d->window()) {
         w->installEventFilter(this);
+        w->setAcceptDrops(true);
         w->show();
         // A new or opened document comes to the front, where the user looks.
         w->raise();
@@ -56,7 +61,24 @@ void DocumentController::openDocument()
 {
     QWidget* active = nullptr;
     for (const QString& path : DocumentPrompts::current().chooseOpenPaths(active))
-        openDocumentAtPath(path);
+        openPath(path);
+}
+
+Document* DocumentController::untouchedStartDocument() const
+{
+    return documents_.size() == 1 && documents_.front()->isUntouched() ? documents_.front().get()
+                                                                       : nullptr;
+}
+
+Document* DocumentController::openPath(const QString& path)
+{
+    if (!isVolume_ || !isVolume_(path))
+        return openDocumentAtPath(path);
+    Document* document = untouchedStartDocument();
+    if (!document)
+        document = newDocument();
+    document->openVolumeFile(QFileInfo(path).absoluteFilePath());
+    return document;
 }
 
 Document* DocumentController::openDocumentAtPath(const QString& path)
@@ -78,9 +100,7 @@ Document* DocumentController::openDocumentAtPath(const QString& path)
                                              Document::explainReadFailure(absolute, error));
         return nullptr;
     }
-    Document* replaced = documents_.size() == 1 && documents_.front()->isUntouched()
-                             ? documents_.front().get()
-                             : nullptr;
+    Document* replaced = untouchedStartDocument();
     Document* opened = adopt(std::move(document));
     // The window the application started with gives way; nothing in it was
     // the user's.
@@ -133,18 +153,80 @@ void DocumentController::quit()
     quitting_ = false;
 }
 
+Document* DocumentController::documentOf(const QObject* window) const
+{
+    for (const auto& document : documents_)
+        if (document->window() == window)
+            return document.get();
+    return nullptr;
+}
+
+namespace {
+
+QStringList localFiles(const QMimeData* data)
+{
+    QStringList paths;
+    if (data && data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+    return paths;
+}
+
+} // namespace
+
+void DocumentController::openDropped(Document* target, const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (target && isVolume_ && isVolume_(path)) {
+            target->openVolumeFile(QFileInfo(path).absoluteFilePath());
+            target = nullptr; // a document shows one volume: the next opens its own
+        } else {
+            openPath(path);
+        }
+    }
+}
+
 bool DocumentController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Close) {
-        for (auto& document : documents_) {
-            if (document->window() == watched) {
-                // The controller decides; the window itself never closes on
-                // its own so that Cancel keeps it.
-                event->ignore();
-                closeDocument(document.get());
-                return true;
-            }
+    switch (event->type()) {
+    case QEvent::Close:
+        if (Document* document = documentOf(watched)) {
+            // The controller decides; the window itself never closes on its
+            // own so that Cancel keeps it.
+            event->ignore();
+            closeDocument(document);
+            return true;
         }
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (auto* drag = static_cast<QDropEvent*>(event);
+            documentOf(watched) && !localFiles(drag->mimeData()).isEmpty()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+        break;
+    case QEvent::Drop:
+        if (Document* document = documentOf(watched)) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList paths = localFiles(drop->mimeData());
+            if (paths.isEmpty())
+                break;
+            drop->acceptProposedAction();
+            // After the drop has finished: opening may show an alert, and
+            // the dragging application waits for the drop's answer.
+            QMetaObject::invokeMethod(
+                this,
+                [this, target = QPointer<Document>(document), paths] {
+                    openDropped(target.data(), paths);
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -19,8 +19,15 @@ class DocumentController : public QObject {
 public:
     using Factory = std::function<std::unique_ptr<Document>()>;
 
+    // Tells a volume file from a document by its path.
+    using VolumePredicate = std::function<bool(const QString& path)>;
+
     explicit DocumentController(Factory factory);
     ~DocumentController() override;
+
+    // The paths that open as a volume shown in a document rather than as a
+    // document; without a predicate every path is a document.
+    void setVolumePredicate(VolumePredicate isVolume) { isVolume_ = std::move(isVolume); }
 
     Document* newDocument();
     // Shows the open dialog and opens every chosen file.
@@ -30,6 +37,11 @@ public:
     // new document, the opened one takes its place. Shows an alert and
     // returns nullptr when the file is not a document.
     Document* openDocumentAtPath(const QString& path);
+    // What the desktop hands over (the command line, a drop, Open…): a
+    // document opens as openDocumentAtPath does; a volume is shown in a new
+    // untitled document, or in the untouched one the application started
+    // with.
+    Document* openPath(const QString& path);
     // Closes a document after asking about unsaved changes; false if the
     // user cancelled.
     bool closeDocument(Document* document);
@@ -50,14 +62,20 @@ Q_SIGNALS:
     void lastDocumentClosed();
 
 public:
-    // Hooks a window's close button to closeDocument.
+    // Hooks a window's close button to closeDocument, and takes the files
+    // dropped on a window: the first volume into that window's document,
+    // everything else as openPath does.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Document* adopt(std::unique_ptr<Document> document);
     void forget(Document* document);
+    Document* documentOf(const QObject* window) const;
+    Document* untouchedStartDocument() const;
+    void openDropped(Document* target, const QStringList& paths);
 
     Factory factory_;
+    VolumePredicate isVolume_;
     std::vector<std::unique_ptr<Document>> documents_;
     bool quitting_ = false;
 };

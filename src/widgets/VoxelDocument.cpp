@@ -137,7 +137,9 @@ VoxelDocument::~VoxelDocument()
 std::optional<QByteArray> VoxelDocument::dataOfType(const QString& typeName, DocumentError* error)
 {
     // The file on screen is the one the document names.
-    model_->setVolumeFile(oglview()->shownVolumePath());
+    const std::optional<SourceIntensities>& intensities = oglview()->shownIntensities();
+    model_->setVolumeFile(oglview()->shownVolumePath(),
+                          intensities ? std::optional(intensities->range) : std::nullopt);
     return model_->dataOfType(typeName, error);
 }
 
@@ -156,7 +158,7 @@ void VoxelDocument::answerWithStoredVolume()
         return;
     const QString found = model_->storedVolumeFile();
     if (!found.isEmpty())
-        answeredChooser_.setAnswer(found);
+        answeredChooser_.setAnswer(found, model_->storedVolumeMapping());
     else
         chooser_.setMissingPath(model_->storedVolumeMissingPath());
 }
@@ -271,8 +273,14 @@ void VoxelDocument::documentWasReverted()
     // The saved volume again: another dataset, or another file than the one
     // the document names.
     const QStringList stored = model_->storedVolumeCandidates();
+    const std::optional<SourceIntensities>& shown = oglview()->shownIntensities();
+    const std::optional<IntensityWindow> shownMapping =
+        shown ? std::optional(shown->range) : std::nullopt;
+    const std::optional<IntensityWindow> storedMapping = model_->storedVolumeMapping();
     const bool otherFile = model_->settings().datasetPopUp >= VolumeSource::kFirstFileIndex &&
-                           !stored.isEmpty() && !stored.contains(oglview()->shownVolumePath());
+                           !stored.isEmpty() &&
+                           (!stored.contains(oglview()->shownVolumePath()) ||
+                            (storedMapping && storedMapping != shownMapping));
     if (model_->settings().datasetPopUp != dataset || otherFile) {
         answerWithStoredVolume();
         oglview()->loadData(this);
@@ -293,11 +301,14 @@ void VoxelDocument::addOpenActions(QMenu* fileMenu)
 
 void VoxelDocument::openVolume()
 {
-    const std::optional<QString> path = volumeFileChooser().chooseVolumeFile();
-    if (!path)
-        return;
-    // The loader asks the chooser in its turn; it gets the answer just given.
-    answeredChooser_.setAnswer(*path);
+    if (const std::optional<QString> path = volumeFileChooser().chooseVolumeFile())
+        openVolumeFile(*path);
+}
+
+void VoxelDocument::openVolumeFile(const QString& path)
+{
+    // The loader asks the chooser in its turn; it gets this answer.
+    answeredChooser_.setAnswer(path);
     model_->selectDatasetSilently(VolumeSource::kFirstFileIndex);
     {
         const QSignalBlocker blocker(ui_->datasetPopUp);
@@ -339,8 +350,12 @@ void VoxelDocument::showVolumeName()
         return;
     const QString name =
         path.isEmpty() ? popUp->itemText(datasetIndex()) : QFileInfo(path).fileName();
-    volumeLabel_->setText(
-        tr("%1 — %2 × %3 × %4").arg(name).arg(volume->x()).arg(volume->y()).arg(volume->z()));
+    QString text =
+        tr("%1 — %2 × %3 × %4").arg(name).arg(volume->x()).arg(volume->y()).arg(volume->z());
+    // A file of another format says how its numbers became 12-bit ones.
+    if (const std::optional<SourceIntensities>& intensities = oglview()->shownIntensities())
+        text += QStringLiteral(" — ") + intensities->text;
+    volumeLabel_->setText(text);
 }
 
 void VoxelDocument::addExportActions(QMenu* fileMenu)

@@ -64,6 +64,10 @@ public:
     // File > Open Volume…: always asks for a volume file and loads it; a
     // cancel changes nothing.
     void openVolume();
+    // Shows the volume at `path` (a file, or a folder of a DICOM series):
+    // named on the command line or dropped on the window. A file that does
+    // not load leaves the volume on screen.
+    void openVolumeFile(const QString& path) override;
     void answerWithStoredVolume();
 
     // File > Export Image…: the view at its size or one the user types,

@@ -6,6 +6,7 @@
 #include "PropertyListReader.h"
 #include "PropertyListWriter.h"
 #include "SettingsSet.h"
+#include "VolumeReference.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+
+Q_DECLARE_METATYPE(PropertyListValue)
 
 using PointList = TransferFunction::PointList;
 
@@ -126,6 +129,8 @@ private Q_SLOTS:
     void fuzzRegressionInputs();
     void volumeFileFollowsTheDocumentsFolder_data();
     void volumeFileFollowsTheDocumentsFolder();
+    void volumeMappingIsKeptWithItsFile_data();
+    void volumeMappingIsKeptWithItsFile();
 };
 
 void TestDocumentFile::slidersRoundTripBitExact_data()
@@ -795,6 +800,53 @@ void TestDocumentFile::volumeFileFollowsTheDocumentsFolder()
     QCOMPARE(restored.storedVolumeCandidates(), expected);
     if (dataset == 2)
         QCOMPARE(restored.storedVolumeMissingPath(), QStringLiteral("/data/volumes/head.dat"));
+}
+
+void TestDocumentFile::volumeMappingIsKeptWithItsFile_data()
+{
+    // The keys as a document holds them: nothing (an older document, a
+    // .dat file), or what a hand-edited file may hold.
+    QTest::addColumn<PropertyListValue>("low");
+    QTest::addColumn<PropertyListValue>("high");
+    QTest::addColumn<bool>("kept");
+    const auto real = [](double v) { return PropertyListValue::real(v); };
+    QTest::newRow("reals") << real(-1024.5) << real(3071) << true;
+    QTest::newRow("integers") << PropertyListValue::integer(0) << PropertyListValue::integer(4095)
+                              << true;
+    QTest::newRow("low not below high") << real(10) << real(10) << false;
+    QTest::newRow("not a number") << real(std::nan("")) << real(1) << false;
+    QTest::newRow("a string") << PropertyListValue::string(QStringLiteral("0")) << real(1) << false;
+    // A dictionary where a number belongs.
+    QTest::newRow("a dictionary") << PropertyListValue::dictionary() << real(1) << false;
+}
+
+void TestDocumentFile::volumeMappingIsKeptWithItsFile()
+{
+    QFETCH(PropertyListValue, low);
+    QFETCH(PropertyListValue, high);
+    QFETCH(bool, kept);
+    PropertyListValue root = PropertyListValue::dictionary();
+    root.insert(VolumeReference::mappingHighKey(), high);
+    // One key alone is no mapping.
+    QVERIFY(!VolumeReference::mapping(root));
+    root.insert(VolumeReference::mappingLowKey(), low);
+    const std::optional<IntensityWindow> mapping = VolumeReference::mapping(root);
+    QCOMPARE(mapping.has_value(), kept);
+    if (kept)
+        QCOMPARE(*mapping, (IntensityWindow{low.toDouble(), high.toDouble()}));
+
+    // Through a whole document: saved with its file, read back.
+    if (!kept)
+        return;
+    DocumentModel doc;
+    doc.settings().datasetPopUp = 2;
+    doc.setVolumeFile(QStringLiteral("/data/scan.nii.gz"), mapping);
+    DocumentError error;
+    const std::optional<QByteArray> bytes = doc.dataOfType(QStringLiteral("document"), &error);
+    QVERIFY(bytes);
+    DocumentModel restored;
+    QVERIFY(restored.readFromData(*bytes, QStringLiteral("document"), &error));
+    QCOMPARE(restored.storedVolumeMapping(), mapping);
 }
 
 #include "tst_document_file.moc"

@@ -468,10 +468,12 @@ void TestRenderView::spacingGivesTheBoxItsPhysicalShape()
     // cube, drawn as 16³ voxels of spacing 1 are: the same ray targets. The
     // spacing comes from a reader of another format, as ITK's does.
     VolumeSource::setOtherFormatReader(
-        [](const QString& path) -> std::optional<VolumeSource::OtherFormatVolume> {
+        [](const QString& path, const std::optional<IntensityWindow>&)
+            -> std::optional<VolumeSource::OtherFormatVolume> {
             if (!path.endsWith(QLatin1String(".other")))
                 return std::nullopt;
-            return VolumeSource::OtherFormatVolume{uniformVolume(16, 8, 8, 1000), {0.5f, 1, 1}};
+            return VolumeSource::OtherFormatVolume{
+                uniformVolume(16, 8, 8, 1000), {0.5f, 1, 1}, SourceIntensities{}};
         });
     Harness coarse(kWidth, kHeight);
     coarse.useVolume(QByteArray("read by the other reader"), QStringLiteral("box.other"));

@@ -268,6 +268,16 @@ void TestVolumeImporter::windowMapsAChosenRange()
     QCOMPARE(volume.value(4, 3, 2), 4095);
     QCOMPARE(volume.value(4, 3, 0), importtest::mapped(-990, -1000, -900));
     QCOMPARE(volume.value(0, 0, 1), importtest::mapped(-924, -1000, -900));
+
+    // The range a document keeps is usually the file's own: given as the
+    // window, it is that mapping, and says so.
+    const ImportedVolume own = VolumeImporter::read(path);
+    QCOMPARE(own.mapping().kind(), IntensityMapping::Kind::DataRange);
+    options.window = std::pair{own.mapping().low(), own.mapping().high()};
+    const ImportedVolume kept = VolumeImporter::read(path, options);
+    QCOMPARE(kept.mapping().kind(), IntensityMapping::Kind::DataRange);
+    QCOMPARE(kept.intensities().text, own.mapping().text());
+    QCOMPARE(kept.block(), own.block());
 }
 
 void TestVolumeImporter::refusesWhatIsNoVolume_data()

@@ -1,14 +1,17 @@
+#include "DialogFileChooser.h"
 #include "DocumentController.h"
 #include "DocumentError.h"
 #include "DocumentModel.h"
 #include "DocumentPrompts.h"
 #include "DocumentWindowTestSupport.h"
 #include "SettingsSet.h"
+#include "VolumeFileDialog.h"
 #include "VoxelDocument.h"
 #include "X11Desktop.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QScreen>
@@ -96,6 +99,8 @@ private Q_SLOTS:
     void aNewDocumentFitsItsSliceInTheView();
     void aChosenFileDocumentAsksOverItsShownWindow_data();
     void aChosenFileDocumentAsksOverItsShownWindow();
+    void theVolumeDialogTakesADicomFolder_data();
+    void theVolumeDialogTakesADicomFolder();
 
 private:
     VoxelDocument* showDocument();
@@ -276,6 +281,45 @@ void TestDocumentWindow::aChosenFileDocumentAsksOverItsShownWindow()
         QCOMPARE(d->oglview()->viewState().size_max, 4.f);
     }
     QVERIFY(!d->isEdited());
+}
+
+void TestDocumentWindow::theVolumeDialogTakesADicomFolder_data()
+{
+    QTest::addColumn<QString>("pick"); // relative to the test's folder
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("a folder of a DICOM series") << "series" << true;
+    QTest::newRow("a folder of other files") << "other" << false;
+    QTest::newRow("a file") << "other/notes.nrrd" << true;
+}
+
+void TestDocumentWindow::theVolumeDialogTakesADicomFolder()
+{
+    QFETCH(QString, pick);
+    QFETCH(bool, accepted);
+    // DICOM files as a scanner names them: no extension, the mark at 128.
+    const QDir dir(dir_.path());
+    QVERIFY(dir.mkpath(QStringLiteral("series")) && dir.mkpath(QStringLiteral("other")));
+    writeFile(dir.filePath(QStringLiteral("series/IM0001")), QByteArray(128, '\0') + "DICM" + "x");
+    writeFile(dir.filePath(QStringLiteral("other/notes.nrrd")), QByteArray(200, 'n'));
+    const QString path = dir.filePath(pick);
+
+    VolumeFileDialog dialog(nullptr, QStringLiteral("Choose a Volume"), dir.path());
+    dialog.show();
+    dialog.selectFile(path);
+    dialog.accept();
+    QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
+    QCOMPARE(dialog.chosenPath(), accepted ? path : QString());
+    // Any other folder is entered, as in every open dialog.
+    if (!accepted)
+        QCOMPARE(dialog.directory().absolutePath(), path);
+
+    // Through the loader's chooser, as File > Open Volume… asks.
+    if (pick != QLatin1String("series"))
+        return;
+    DialogAnswerer answerer(path);
+    DialogFileChooser chooser;
+    QCOMPARE(chooser.chooseVolumeFile(), std::optional(path));
+    QVERIFY(answerer.seen);
 }
 
 int main(int argc, char** argv)

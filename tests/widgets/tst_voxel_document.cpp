@@ -14,6 +14,7 @@
 #include "RenderMethods.h"
 #include "SettingsSet.h"
 #include "TransferFunctionView.h"
+#include "VolumeSource.h"
 #include "VoxelDocument.h"
 
 #include <QAction>
@@ -24,12 +25,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <QtGlobal>
 #include <bit>
 
 namespace {
@@ -77,6 +81,8 @@ private Q_SLOTS:
     void resetViewReturnsTheModesZoomAndShifts();
     void stepsFieldShowsWholeStepsAndTakesTypedValues();
     void aSavedDocumentReopensItsVolumeAfterItsFolderMoved();
+    void volumesFromTheDesktopOpenInADocument();
+    void aFileOfAnotherFormatKeepsItsMapping();
 
 private:
     VoxelDocument* newDocument();
@@ -738,6 +744,144 @@ void TestVoxelDocument::aSavedDocumentReopensItsVolumeAfterItsFolderMoved()
                  titles[0].contains(QStringLiteral("is missing")),
              qPrintable(titles[0]));
     QCOMPARE(again->settings().datasetPopUp, 1);
+}
+
+namespace {
+
+// Drops local files on a window as the desktop does: the drag enters, then
+// the files are dropped. True when both were taken.
+bool dropFiles(QWidget* window, const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    const QPointF at(window->width() / 2.0, window->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    return enter.isAccepted() && drop.isAccepted();
+}
+
+VoxelDocument* shownDocument(Document* document)
+{
+    auto* d = static_cast<VoxelDocument*>(document);
+    if (!d || !QTest::qWaitForWindowExposed(d->window()))
+        qFatal("the document window was not exposed");
+    d->oglview()->grabFramebuffer();
+    return d;
+}
+
+} // namespace
+
+void TestVoxelDocument::volumesFromTheDesktopOpenInADocument()
+{
+    controller_->setVolumePredicate(
+        [](const QString& path) { return VolumeSource::isDatPath(path); });
+    const QString tiny = writeVolume(dir_, QStringLiteral("tiny.dat"), 4, 2, 1);
+    const QString cube = writeVolume(dir_, QStringLiteral("cube.dat"), 2, 2, 2);
+    windowtest::ScriptedChooser neverAsked;
+
+    // Named on the command line: the untouched document the application
+    // started with shows it, without a question.
+    VoxelDocument* start = newDocument();
+    start->setVolumeFileChooser(&neverAsked);
+    QCOMPARE(controller_->openPath(tiny), start);
+    QCOMPARE(start->oglview()->shownVolumePath(), tiny);
+    QCOMPARE(start->oglview()->viewState().size_max, 4.f);
+    QVERIFY(start->filePath().isEmpty());
+    QVERIFY(start->isEdited());
+
+    // The next one gets a new untitled document, loaded as its window
+    // first draws.
+    VoxelDocument* second = shownDocument(controller_->openPath(cube));
+    QCOMPARE(controller_->documents().size(), std::size_t(2));
+    QVERIFY(second != start);
+    QCOMPARE(second->oglview()->shownVolumePath(), cube);
+    QCOMPARE(second->oglview()->viewState().size_max, 2.f);
+    QVERIFY(second->filePath().isEmpty());
+    QVERIFY(second->displayName().startsWith(QLatin1String("Untitled ")));
+
+    // Dropped on a window: into that window's document, and only that one.
+    QVERIFY(dropFiles(second->window(), {tiny}));
+    QTRY_COMPARE(second->oglview()->shownVolumePath(), tiny);
+    QCOMPARE(start->oglview()->shownVolumePath(), tiny);
+    QCOMPARE(controller_->documents().size(), std::size_t(2));
+
+    // A document dropped opens as a document; a second volume in the same
+    // drop gets a document of its own.
+    QVERIFY(start->saveToPath(dir_.filePath(QStringLiteral("look.quenfar"))));
+    QVERIFY(QFile::copy(dir_.filePath(QStringLiteral("look.quenfar")),
+                        dir_.filePath(QStringLiteral("dropped.quenfar"))));
+    QVERIFY(dropFiles(second->window(),
+                      {dir_.filePath(QStringLiteral("dropped.quenfar")), cube, tiny}));
+    QTRY_COMPARE(controller_->documents().size(), std::size_t(4));
+    QCOMPARE(controller_->documents()[2]->filePath(),
+             dir_.filePath(QStringLiteral("dropped.quenfar")));
+    QTRY_COMPARE(second->oglview()->shownVolumePath(), cube);
+    VoxelDocument* fourth = shownDocument(controller_->documents()[3].get());
+    QCOMPARE(fourth->oglview()->shownVolumePath(), tiny);
+    QCOMPARE(neverAsked.asked, 0);
+
+    // What is no local file is not taken.
+    QMimeData text;
+    text.setText(QStringLiteral("tiny.dat"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(second->window(), &enter);
+    QVERIFY(!enter.isAccepted());
+}
+
+void TestVoxelDocument::aFileOfAnotherFormatKeepsItsMapping()
+{
+    // A reader of another format as ITK's is: it maps its data's own range,
+    // 0…1000, unless it is given a window, and says which.
+    QList<std::optional<IntensityWindow>> windows;
+    VolumeSource::setOtherFormatReader([&windows](const QString& path,
+                                                  const std::optional<IntensityWindow>& window)
+                                           -> std::optional<VolumeSource::OtherFormatVolume> {
+        if (!path.endsWith(QLatin1String(".other")))
+            return std::nullopt;
+        windows << window;
+        const IntensityWindow range = window.value_or(IntensityWindow{0, 1000});
+        QByteArray block = VolumeSource::readFile(path.chopped(6) + QStringLiteral(".dat"));
+        return VolumeSource::OtherFormatVolume{
+            std::move(block),
+            {1.0f, 1.0f, 2.0f},
+            {range, QStringLiteral("uint16 %1…%2 → 0…4095").arg(range.first).arg(range.second)}};
+    });
+    const auto restore = qScopeGuard([] { VolumeSource::setOtherFormatReader({}); });
+    writeVolume(dir_, QStringLiteral("scan.dat"), 4, 2, 1);
+    const QString scan = dir_.filePath(QStringLiteral("scan.other"));
+    QFile marker(scan);
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    VoxelDocument* d = newDocument();
+    d->openVolumeFile(scan);
+    QCOMPARE(windows, (QList<std::optional<IntensityWindow>>{std::nullopt}));
+    const QString shown = QStringLiteral("scan.other — 4 × 2 × 1 — uint16 0…1000 → 0…4095");
+    QCOMPARE(d->window()->findChild<QLabel*>(QStringLiteral("volumeLabel"))->text(), shown);
+    QCOMPARE(d->oglview()->shownVolume()->spacing()[2], 2.0f);
+
+    // Saved and opened again: the file is read with the range the document
+    // kept, and no one is asked.
+    const QString saved = dir_.filePath(QStringLiteral("scan.quenfar"));
+    QVERIFY(d->saveToPath(saved));
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.contains("<key>volumeMappingLow</key>"));
+    QVERIFY(bytes.contains("<key>volumeMappingHigh</key>"));
+    QVERIFY(controller_->closeDocument(d));
+    VoxelDocument* reopened = open(saved);
+    QVERIFY(reopened);
+    reopened->oglview()->grabFramebuffer();
+    QCOMPARE(windows.size(), 2);
+    QCOMPARE(windows[1], std::optional(IntensityWindow{0, 1000}));
+    QCOMPARE(reopened->oglview()->shownVolumePath(), scan);
+    QCOMPARE(reopened->window()->findChild<QLabel*>(QStringLiteral("volumeLabel"))->text(), shown);
 }
 
 #include "tst_voxel_document.moc"

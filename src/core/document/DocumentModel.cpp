@@ -51,7 +51,7 @@ std::optional<QByteArray> DocumentModel::dataOfType(const QString& /*typeName*/,
     PropertyListValue root = DocumentFormat::encode(settings_, *tf2D_.points(), *tf3D_.points());
     // A built-in dataset needs no file.
     if (settings_.datasetPopUp >= VolumeSource::kFirstFileIndex)
-        VolumeReference::encode(root, volumeFile_, documentFolder_);
+        VolumeReference::encode(root, volumeFile_, documentFolder_, volumeMapping_);
     QString message;
     std::optional<QByteArray> bytes = PropertyListWriter::write(root, &message);
     if (!bytes)
@@ -102,7 +102,12 @@ QString DocumentModel::storedVolumeMissingPath() const
 QString DocumentModel::storedVolumeFile() const
 {
     for (const QString& path : storedVolumeCandidates())
-        if (QFileInfo(path).isFile())
+        if (QFileInfo(path).isFile() || QFileInfo(path).isDir())
             return path;
     return QString();
+}
+
+std::optional<IntensityWindow> DocumentModel::storedVolumeMapping() const
+{
+    return initDict_ ? VolumeReference::mapping(*initDict_) : std::nullopt;
 }

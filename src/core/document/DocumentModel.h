@@ -49,16 +49,25 @@ public:
     // The folder the document is read from or saved into, for the stored
     // volume's relative path (VolumeReference); empty for a new document.
     void setDocumentFolder(const QString& folder) { documentFolder_ = folder; }
-    // The chosen volume file to store at the next save; empty for none (a
+    // The chosen volume file to store at the next save, with the mapping of
+    // its intensities for a file of another format; empty for none (a
     // built-in dataset).
-    void setVolumeFile(const QString& absolutePath) { volumeFile_ = absolutePath; }
+    void setVolumeFile(const QString& absolutePath,
+                       const std::optional<IntensityWindow>& mapping = std::nullopt)
+    {
+        volumeFile_ = absolutePath;
+        volumeMapping_ = mapping;
+    }
     // The paths the last read document names for its volume, in the order
     // to try (VolumeReference::candidates), and the one to name when none
     // exists.
     QStringList storedVolumeCandidates() const;
     QString storedVolumeMissingPath() const;
-    // The first candidate that is a file, or empty.
+    // The first candidate that exists (a file, or a folder of a DICOM
+    // series), or empty.
     QString storedVolumeFile() const;
+    // The mapping the last read document keeps for its volume file.
+    std::optional<IntensityWindow> storedVolumeMapping() const;
 
     // The root dictionary of the last successful read; none for a new document.
     const std::optional<PropertyListValue>& initDict() const { return initDict_; }
@@ -89,6 +98,7 @@ private:
     std::optional<PropertyListValue> initDict_;
     QString documentFolder_;
     QString volumeFile_;
+    std::optional<IntensityWindow> volumeMapping_;
     CancellingFileChooser cancellingChooser_;
     FileChooser* chooser_ = &cancellingChooser_;
 };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 
 namespace {
 
@@ -16,7 +17,8 @@ QString storedString(const PropertyListValue& root, const QString& key)
 } // namespace
 
 void VolumeReference::encode(PropertyListValue& root, const QString& absolutePath,
-                             const QString& documentFolder)
+                             const QString& documentFolder,
+                             const std::optional<IntensityWindow>& mapping)
 {
     if (absolutePath.isEmpty())
         return;
@@ -24,6 +26,23 @@ void VolumeReference::encode(PropertyListValue& root, const QString& absolutePat
     root.insert(relativeKey(),
                 PropertyListValue::string(QDir(documentFolder).relativeFilePath(absolute)));
     root.insert(absoluteKey(), PropertyListValue::string(absolute));
+    if (mapping) {
+        root.insert(mappingLowKey(), PropertyListValue::real(mapping->first));
+        root.insert(mappingHighKey(), PropertyListValue::real(mapping->second));
+    }
+}
+
+std::optional<IntensityWindow> VolumeReference::mapping(const PropertyListValue& root)
+{
+    const PropertyListValue* low = root.find(mappingLowKey());
+    const PropertyListValue* high = root.find(mappingHighKey());
+    if (!low || !high || !low->isNumber() || !high->isNumber())
+        return std::nullopt;
+    const IntensityWindow range{low->toDouble(), high->toDouble()};
+    if (!std::isfinite(range.first) || !std::isfinite(range.second) ||
+        !(range.first < range.second))
+        return std::nullopt;
+    return range;
 }
 
 QStringList VolumeReference::candidates(const PropertyListValue& root,

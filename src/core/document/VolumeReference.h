@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PropertyListValue.h"
+#include "SourceIntensities.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,16 +12,27 @@
 // (with "/" separators), which survives moving the folder with its volumes;
 // and "volumeFileAbsolute", the absolute path, for a document moved
 // elsewhere on its own. Readers that do not know the keys ignore them, and
-// a document without them opens as before.
+// a document without them opens as before. A file of another format also
+// keeps the source range its intensities were mapped from, in
+// "volumeMappingLow" and "volumeMappingHigh", so that it looks the same
+// each time the document opens.
 class VolumeReference {
 public:
     static QString relativeKey() { return QStringLiteral("volumeFile"); }
     static QString absoluteKey() { return QStringLiteral("volumeFileAbsolute"); }
+    static QString mappingLowKey() { return QStringLiteral("volumeMappingLow"); }
+    static QString mappingHighKey() { return QStringLiteral("volumeMappingHigh"); }
 
     // Adds both keys for volume `absolutePath` to the dictionary `root` of a
-    // document saved in `documentFolder`. Nothing for an empty path.
+    // document saved in `documentFolder`, and the mapping's when given.
+    // Nothing for an empty path.
     static void encode(PropertyListValue& root, const QString& absolutePath,
-                       const QString& documentFolder);
+                       const QString& documentFolder,
+                       const std::optional<IntensityWindow>& mapping = std::nullopt);
+
+    // The stored mapping: both keys present as finite numbers with
+    // low < high, otherwise none (the file is then mapped by its own data).
+    static std::optional<IntensityWindow> mapping(const PropertyListValue& root);
 
     // The paths to try, in order, for a document read from `documentFolder`:
     // the relative one resolved against that folder, then the absolute one;

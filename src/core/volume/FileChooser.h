@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SourceIntensities.h"
+
 #include <QString>
 #include <optional>
 
@@ -11,4 +13,8 @@ public:
 
     // The chosen path, or nothing when the user cancelled.
     virtual std::optional<QString> chooseVolumeFile() = 0;
+
+    // The intensity window that goes with the last answer: the mapping a
+    // document kept for the file it names. None for a file the user picked.
+    virtual std::optional<IntensityWindow> windowOfAnswer() const { return std::nullopt; }
 };

@@ -18,6 +18,13 @@ QString VolumeSource::builtInName(int index)
     return index == 0 ? QStringLiteral("stagbeetle277x277x164") : QStringLiteral("XMasTree");
 }
 
+bool VolumeSource::isDatPath(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".dat.bz2"), Qt::CaseInsensitive);
+}
+
 std::optional<QByteArray> VolumeSource::readWholeFile(const QString& path)
 {
     return RegularFile::read(path);
@@ -35,14 +42,16 @@ void VolumeSource::setOtherFormatReader(OtherFormatReader reader)
 }
 
 QByteArray VolumeSource::readFile(const QString& path, const InflationProgress& progress,
-                                  std::array<float, 3>* spacing)
+                                  FileDetails* details)
 {
-    if (spacing)
-        *spacing = {1.0f, 1.0f, 1.0f};
+    FileDetails ignored;
+    FileDetails& found = details ? *details : ignored;
+    found.spacing = {1.0f, 1.0f, 1.0f};
+    found.intensities.reset();
     if (const OtherFormatReader& other = otherFormatReader())
-        if (std::optional<OtherFormatVolume> volume = other(path)) {
-            if (spacing)
-                *spacing = volume->spacing;
+        if (std::optional<OtherFormatVolume> volume = other(path, found.window)) {
+            found.spacing = volume->spacing;
+            found.intensities = std::move(volume->intensities);
             return std::move(volume->block);
         }
     // A file that cannot be read is not a volume: the format error, with
@@ -118,7 +127,11 @@ VolumeSource::Block VolumeSource::read(DatasetSelection& selection, FileChooser&
         if (const auto path = chooser.chooseVolumeFile()) {
             if (chosenPath)
                 *chosenPath = *path;
-            block.bytes = readFile(*path, progress, &block.spacing);
+            FileDetails details;
+            details.window = chooser.windowOfAnswer();
+            block.bytes = readFile(*path, progress, &details);
+            block.spacing = details.spacing;
+            block.intensities = std::move(details.intensities);
             block.origin = Origin::ChosenFile;
             block.path = *path;
         } else {

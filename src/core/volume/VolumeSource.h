@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bzip2.h"
+#include "SourceIntensities.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,23 +25,40 @@ public:
         Origin origin = Origin::BuiltIn;
         QString path;                                   // the file read, or empty
         std::array<float, 3> spacing{1.0f, 1.0f, 1.0f}; // as the file says (Volume::spacing)
+        // How a file of another format was mapped; none for .dat files.
+        std::optional<SourceIntensities> intensities;
     };
 
-    // What a reader of another format answers: the volume as a .dat block
-    // and its voxel spacing.
+    // What a reader of another format answers: the volume as a .dat block,
+    // its voxel spacing and the mapping of its intensities.
     struct OtherFormatVolume {
         QByteArray block;
         std::array<float, 3> spacing{1.0f, 1.0f, 1.0f};
+        SourceIntensities intensities;
     };
 
     // A reader of the formats beyond .dat, which live in a library above the
     // core (ITK's readers): it takes the paths it claims and answers with
-    // the volume, or answers nothing and leaves the path to the .dat reader.
-    // It throws what readFile documents.
-    using OtherFormatReader = std::function<std::optional<OtherFormatVolume>(const QString& path)>;
+    // the volume, read with the window when one is given, or answers nothing
+    // and leaves the path to the .dat reader. It throws what readFile
+    // documents.
+    using OtherFormatReader = std::function<std::optional<OtherFormatVolume>(
+        const QString& path, const std::optional<IntensityWindow>& window)>;
+
+    // What readFile is asked besides the path, and what it found beside the
+    // bytes.
+    struct FileDetails {
+        std::optional<IntensityWindow> window;          // asked: for other formats
+        std::array<float, 3> spacing{1.0f, 1.0f, 1.0f}; // found: 1 × 1 × 1 for .dat
+        std::optional<SourceIntensities> intensities;   // found: other formats only
+    };
 
     static constexpr int kFirstFileIndex = 2;
     static constexpr int kCancelFallbackIndex = 1;
+
+    // Whether `path` names a file of the viewer's own format: ".dat" or
+    // ".dat.bz2", case aside.
+    static bool isDatPath(const QString& path);
 
     // Resource name of a built-in dataset (index 0 or 1), of type "dat.bz2".
     static QString builtInName(int index);
@@ -53,11 +71,10 @@ public:
     // inflated); NamedException when a compressed file does not inflate;
     // VolumeMemoryError when the announced volume cannot be held.
     // With an other-format reader installed, the paths it claims go to it
-    // first.
-    // `spacing`, when given, receives the file's voxel spacing (1 × 1 × 1
-    // for .dat files).
+    // first, with the window `details` asks for; `details` receives the
+    // spacing and the mapping found.
     static QByteArray readFile(const QString& path, const InflationProgress& progress = {},
-                               std::array<float, 3>* spacing = nullptr);
+                               FileDetails* details = nullptr);
 
     // Installs the reader for every later readFile (and so for every chosen
     // file); an empty function removes it. Set once at start-up, before any
@@ -65,7 +82,8 @@ public:
     static void setOtherFormatReader(OtherFormatReader reader);
 
     // Runs the choice: a file chooser for an index of 2 or more (a cancel
-    // selects index 1 silently), then, for index 0 or 1, the built-in
+    // selects index 1 silently; the file is read with the window that came
+    // with the answer), then, for index 0 or 1, the built-in
     // resource, always inflated. Throws NamedException when inflation fails;
     // the selection is then unchanged.
     // `progress` follows the inflation of a chosen file; `chosenPath`, when
