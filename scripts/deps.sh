@@ -11,6 +11,9 @@ packages=(
   libbenchmark-dev clang-format
   xvfb xauth openbox libxcb1-dev libxcb-xtest0-dev
   python3
+  # update-mime-database: the desktop files' test registers the MIME
+  # package as an installation does.
+  shared-mime-info
   # ITK reads the other volume formats (src/import). GDCM's CMake package,
   # which ITK's loads, names GDCM's command-line tools; without
   # libgdcm-tools every configure warns about each missing one.

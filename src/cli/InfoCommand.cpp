@@ -112,7 +112,10 @@ int InfoCommand::run(const QStringList& args)
             ImportOptions options;
             options.window = o->window;
             const ImportedVolume volume = VolumeImporter::read(o->path, options);
-            JsonWriter writer = describe(volume.volume());
+            // The sizes are those the box is drawn with: physical ones.
+            Volume shown = volume.volume();
+            shown.setSpacing(volume.spacing());
+            JsonWriter writer = describe(shown);
             describeImport(volume, writer);
             json = writer.toString();
         } else {

@@ -35,11 +35,16 @@ constexpr int kMaxFrames = 100000;
 // The chooser of --volume: always answers with that file.
 class FixedFileChooser : public FileChooser {
 public:
-    explicit FixedFileChooser(QString path) : path_(std::move(path)) {}
+    explicit FixedFileChooser(QString path, std::optional<IntensityWindow> window = std::nullopt)
+        : path_(std::move(path)), window_(window)
+    {
+    }
     std::optional<QString> chooseVolumeFile() override { return path_; }
+    std::optional<IntensityWindow> windowOfAnswer() const override { return window_; }
 
 private:
     QString path_;
+    std::optional<IntensityWindow> window_; // the document's, for its own file
 };
 
 // Milliseconds since the kernel started this process (Linux; the start time
@@ -125,8 +130,10 @@ int render(const RenderCommand::Options& o, double beforeMainMs)
     if (!o.document.isEmpty() && !DocumentReader::read(o.document, doc, &error))
         return fail(error);
     applySettings(o.settings, doc.settings());
-    // Without --volume, the file the document names, if it names one.
+    // Without --volume, the file the document names, if it names one, read
+    // with the mapping the document kept.
     QString volume = o.volume;
+    std::optional<IntensityWindow> window;
     if (volume.isEmpty() && !o.dataset &&
         doc.settings().datasetPopUp >= VolumeSource::kFirstFileIndex &&
         !doc.storedVolumeCandidates().isEmpty()) {
@@ -134,8 +141,9 @@ int render(const RenderCommand::Options& o, double beforeMainMs)
         if (volume.isEmpty())
             return fail(QStringLiteral("the document's volume “%1” is missing; give --volume")
                             .arg(doc.storedVolumeMissingPath()));
+        window = doc.storedVolumeMapping();
     }
-    FixedFileChooser chooser(volume);
+    FixedFileChooser chooser(volume, window);
     if (o.dataset)
         doc.settings().datasetPopUp = *o.dataset;
     if (!volume.isEmpty()) {

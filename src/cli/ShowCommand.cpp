@@ -95,6 +95,11 @@ QString describe(const DocumentModel& doc)
         json.string(QStringLiteral("volumeFile"),
                     found.isEmpty() ? doc.storedVolumeMissingPath() : found);
         json.integer(QStringLiteral("volumeFileFound"), found.isEmpty() ? 0 : 1);
+        if (const std::optional<IntensityWindow> mapping = doc.storedVolumeMapping())
+            json.raw(QStringLiteral("volumeMapping"),
+                     QStringLiteral("[%1, %2]")
+                         .arg(RealText::fromDouble(mapping->first),
+                              RealText::fromDouble(mapping->second)));
     }
     return json.toString();
 }

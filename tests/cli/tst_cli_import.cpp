@@ -4,14 +4,18 @@
 #include "../FullDisk.h"
 #include "../import/ImportFixtures.h"
 #include "CliTestSupport.h"
+#include "DocumentModel.h"
 #include "Volume.h"
 #include "VolumeImportError.h"
 #include "VolumeImporter.h"
 #include "VolumeSource.h"
 
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +60,7 @@ private Q_SLOTS:
     void convertFullDiskKeepsTheOldFile();
     void convertUsage_data();
     void convertUsage();
+    void aDocumentReadsItsFileWithTheMappingItKept();
 
 private:
     // A fixture in a folder of its own; empty with `missing` set when its
@@ -105,12 +110,26 @@ void TestCliImport::infoAddsWhatTheFileSaid()
                 .toString()
                 .startsWith(QStringLiteral("read by ITK's NrrdImageIO")));
 
-    // The .dat keys, in their order, are those of the converted file.
+    // The sizes are physical, as the box is drawn: 5 × 4 × 3 voxels of
+    // 0.5 × 0.25 × 2 are 10 × 4 × 24 of the finest spacing.
+    QCOMPARE(o.value(QStringLiteral("size_max")).toDouble(), 24.0);
+    QCOMPARE(o.value(QStringLiteral("size_min")).toDouble(), 4.0);
+    // Printed as floats are, to 9 digits.
+    QCOMPARE(float(o.value(QStringLiteral("size_x")).toDouble()), 10.0f / 24.0f);
+    QCOMPARE(float(o.value(QStringLiteral("size_y")).toDouble()), 4.0f / 24.0f);
+    QCOMPARE(o.value(QStringLiteral("size_z")).toDouble(), 1.0);
+
+    // The .dat keys, in their order, are those of the converted file, which
+    // keeps no spacing: the same but for the sizes.
     const QString dat = path(QStringLiteral("a.dat"));
     QCOMPARE(cli({QStringLiteral("convert"), nrrd, dat}).exitCode, 0);
     const Run ofDat = cli({QStringLiteral("info"), dat});
     QCOMPARE(ofDat.exitCode, 0);
-    QVERIFY2(r.out.startsWith(ofDat.out.chopped(2)), r.out.constData());
+    const QRegularExpression sizes(QStringLiteral("\"size_[a-z]+\": [0-9.e+-]+"));
+    const QString withoutSizes = QString::fromUtf8(r.out).remove(sizes);
+    QVERIFY2(withoutSizes.startsWith(QString::fromUtf8(ofDat.out.chopped(2)).remove(sizes)),
+             r.out.constData());
+    QCOMPARE(json(ofDat.out).value(QStringLiteral("size_max")).toDouble(), 5.0);
 }
 
 void TestCliImport::infoTakesAWindow()
@@ -324,4 +343,48 @@ void TestCliImport::convertUsage()
 }
 
 QTEST_GUILESS_MAIN(TestCliImport)
+void TestCliImport::aDocumentReadsItsFileWithTheMappingItKept()
+{
+    // A document that kept a window for its NRRD file: `render` draws the
+    // file as the same file converted with that window, and `show` says it.
+    // Spacing 1, as the converted file has.
+    Pattern cube = pattern("int16", -1024, 3);
+    cube.spacing = {1, 1, 1};
+    const QString nrrd = write(QStringLiteral("nrrd"), QStringLiteral("k.nrrd"), cube);
+    const QString windowed = path(QStringLiteral("k.dat"));
+    QCOMPARE(cli({QStringLiteral("convert"), nrrd, windowed, QStringLiteral("--window"),
+                  QStringLiteral("-1000,-900")})
+                 .exitCode,
+             0);
+    DocumentModel doc;
+    doc.settings().datasetPopUp = 2;
+    doc.setDocumentFolder(dir_.path());
+    doc.setVolumeFile(nrrd, IntensityWindow{-1000, -900});
+    const QString document = path(QStringLiteral("k.quenfar"));
+    QFile file(document);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(doc.dataOfType(QStringLiteral("Quenfar document"), nullptr).value_or(QByteArray()));
+    file.close();
+
+    const auto render = [&](const QStringList& volume, const QString& name) {
+        const QString out = path(name);
+        const Run r = cli(QStringList{QStringLiteral("render"), document} + volume +
+                          QStringList{QStringLiteral("--size"), QStringLiteral("64x48"),
+                                      QStringLiteral("--out"), out});
+        if (r.exitCode != 0)
+            qWarning("%s", r.err.constData());
+        return QImage(out);
+    };
+    const QImage kept = render({}, QStringLiteral("kept.png"));
+    QVERIFY(!kept.isNull());
+    QCOMPARE(kept, render({QStringLiteral("--volume"), windowed}, QStringLiteral("converted.png")));
+    // Given on the command line, the file is mapped by its own data.
+    QVERIFY(kept != render({QStringLiteral("--volume"), nrrd}, QStringLiteral("own.png")));
+
+    const Run shown = cli({QStringLiteral("show"), document});
+    QCOMPARE(shown.exitCode, 0);
+    QCOMPARE(json(shown.out).value(QStringLiteral("volumeMapping")).toArray(),
+             (QJsonArray{-1000, -900}));
+}
+
 #include "tst_cli_import.moc"
