@@ -9,6 +9,8 @@ packages=(
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libbz2-dev
   libbenchmark-dev clang-format
+  # zlib: the format benchmark's baseline inflates the gzip formats itself.
+  zlib1g-dev
   xvfb xauth openbox libxcb1-dev libxcb-xtest0-dev
   python3
   # update-mime-database: the desktop files' test registers the MIME
