@@ -11,20 +11,6 @@ IntensityMapping::IntensityMapping(QString sourceType, Kind kind, double low, do
 {
 }
 
-std::uint16_t IntensityMapping::map(double value) const
-{
-    if (std::isnan(value))
-        return 0;
-    // The difference is formed first, in double: for the 0…4095 of data kept
-    // as stored it is the value itself, and the scale exactly 1.
-    const double scaled = (value - low_) * scale_;
-    if (!(scaled > 0.0))
-        return 0;
-    if (scaled >= kMaxIntensity)
-        return kMaxIntensity;
-    return static_cast<std::uint16_t>(std::floor(scaled + 0.5));
-}
-
 QString IntensityMapping::formatValue(double value)
 {
     // A value that a float holds (of float32 data, as a rule) in the

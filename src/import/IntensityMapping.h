@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cmath>
 #include <cstdint>
 
 // How source intensities become the viewer's 12-bit ones: the source range
@@ -29,7 +30,20 @@ public:
 
     // The 12-bit intensity of a source value: linear, rounded half away
     // from zero, clamped to 0…4095. NaN and −∞ give 0, +∞ gives 4095.
-    std::uint16_t map(double value) const;
+    // Inline: the importer calls it for every voxel.
+    std::uint16_t map(double value) const
+    {
+        if (std::isnan(value))
+            return 0;
+        // The difference is formed first, in double: for the 0…4095 of data
+        // kept as stored it is the value itself, and the scale exactly 1.
+        const double scaled = (value - low_) * scale_;
+        if (!(scaled > 0.0))
+            return 0;
+        if (scaled >= kMaxIntensity)
+            return kMaxIntensity;
+        return static_cast<std::uint16_t>(std::floor(scaled + 0.5));
+    }
 
     // "int16 −1024…3071 → 0…4095", with " (as stored)" or " (window)" for
     // those kinds.

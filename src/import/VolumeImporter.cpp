@@ -5,6 +5,7 @@
 #include "DicomSeries.h"
 #include "ErrorStreamCapture.h"
 #include "HeaderCheck.h"
+#include "ParallelChunks.h"
 #include "RegularFile.h"
 #include "ShortDataCheck.h"
 #include "TiffErrors.h"
@@ -20,6 +21,7 @@
 #include <QStringList>
 #include <QtEndian>
 #include <cmath>
+#include <future>
 #include <gdcmTrace.h>
 #include <itkGDCMImageIO.h>
 #include <itkImage.h>
@@ -33,7 +35,9 @@
 #include <itkTIFFImageIO.h>
 #include <itkVTKImageIO.h>
 #include <limits>
+#include <mutex>
 #include <nifti1_io.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
@@ -338,19 +342,44 @@ std::array<float, 3> spacingOf(const itk::ImageBase<3>& image, QStringList* note
     return spacing;
 }
 
+// Chunks of the conversion's sweeps: large enough that a thread's start
+// is paid many times over.
+constexpr std::size_t kVoxelsPerChunk = std::size_t(1) << 18;
+
+// The smallest and largest finite value, in the source type; NaN and
+// infinities are skipped. Low above high when there is none.
+template <class T> std::pair<double, double> finiteRange(const T* voxels, std::size_t count)
+{
+    std::mutex merge;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    ParallelChunks::run(count, kVoxelsPerChunk, [&](std::size_t begin, std::size_t end) {
+        T chunkLow = std::numeric_limits<T>::max();
+        T chunkHigh = std::numeric_limits<T>::lowest();
+        bool any = false;
+        for (std::size_t i = begin; i < end; ++i) {
+            const T v = voxels[i];
+            if constexpr (std::is_floating_point_v<T>)
+                if (!std::isfinite(v))
+                    continue;
+            chunkLow = std::min(chunkLow, v);
+            chunkHigh = std::max(chunkHigh, v);
+            any = true;
+        }
+        if (!any)
+            return;
+        const std::lock_guard lock(merge);
+        low = std::min(low, double(chunkLow));
+        high = std::max(high, double(chunkHigh));
+    });
+    return {low, high};
+}
+
 template <class T>
 IntensityMapping mappingOf(const T* voxels, std::size_t count, const QString& sourceType,
                            bool integer, const ImportOptions& options)
 {
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double v = double(voxels[i]);
-        if (std::isfinite(v)) {
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
-    }
+    auto [low, high] = finiteRange(voxels, count);
     if (low > high) // no finite value at all
         low = high = 0.0;
     IntensityMapping own(sourceType, IntensityMapping::Kind::DataRange, low, high);
@@ -363,6 +392,25 @@ IntensityMapping mappingOf(const T* voxels, std::size_t count, const QString& so
         return IntensityMapping(sourceType, IntensityMapping::Kind::Window, options.window->first,
                                 options.window->second);
     return own;
+}
+
+// The voxels after the header, as 12-bit intensities in little-endian
+// words. Data kept as stored is copied: the mapping is the identity there.
+template <class T>
+void storeMapped(const T* voxels, std::size_t count, const IntensityMapping& mapping,
+                 unsigned char* out)
+{
+    const bool asStored =
+        std::is_integral_v<T> && mapping.kind() == IntensityMapping::Kind::AsStored;
+    ParallelChunks::run(count, kVoxelsPerChunk, [&](std::size_t begin, std::size_t end) {
+        if (asStored) {
+            for (std::size_t i = begin; i < end; ++i)
+                qToLittleEndian<std::uint16_t>(std::uint16_t(voxels[i]), out + 2 * i);
+        } else {
+            for (std::size_t i = begin; i < end; ++i)
+                qToLittleEndian<std::uint16_t>(mapping.map(double(voxels[i])), out + 2 * i);
+        }
+    });
 }
 
 template <class T>
@@ -388,9 +436,7 @@ ImportedVolume importAs(const Reading& reading, const QString& sourceType, bool 
     qToLittleEndian<std::uint16_t>(header.x, out);
     qToLittleEndian<std::uint16_t>(header.y, out + 2);
     qToLittleEndian<std::uint16_t>(header.z, out + 4);
-    for (std::size_t i = 0; i < count; ++i)
-        qToLittleEndian<std::uint16_t>(mapping.map(double(voxels[i])),
-                                       out + VolumeHeader::kSize + 2 * i);
+    storeMapped(voxels, count, mapping, out + VolumeHeader::kSize);
 
     ImportedVolume::Source source;
     source.reader = QLatin1String(reading.io->GetNameOfClass());
@@ -457,6 +503,26 @@ unsigned readComponentSize(const Reading& reading)
     return reading.announced.componentSize;
 }
 
+// Whether the file holds every voxel its header announces
+// (ShortDataCheck), decided beside ITK's reading of it: a compressed NIfTI
+// file is inflated to count its bytes, which takes as long as ITK's own
+// inflating. Other formats are checked from the file's size, before the
+// reading, and on this thread: their check asks the reader, which ITK's
+// reading sets up again.
+std::future<std::optional<QString>> missingData(const Reading& reading)
+{
+    const QString file = QFile::decodeName(QByteArray::fromStdString(reading.files.front()));
+    if (dynamic_cast<itk::NiftiImageIO*>(reading.io.GetPointer())) {
+        return std::async(std::launch::async,
+                          [io = reading.io, file, announced = reading.announced] {
+                              return ShortDataCheck::missing(*io, file, announced);
+                          });
+    }
+    std::promise<std::optional<QString>> now;
+    now.set_value(ShortDataCheck::missing(*reading.io, file, reading.announced));
+    return now.get_future();
+}
+
 } // namespace
 
 bool VolumeImporter::claims(const QString& path)
@@ -488,13 +554,24 @@ ImportedVolume VolumeImporter::read(const QString& path, const ImportOptions& op
         const std::uint64_t limit = options.memoryLimit ? options.memoryLimit : physicalMemory();
         if (reading.announced.bytesToRead(readComponentSize(reading)) > limit)
             throw VolumeMemoryError(*header);
+        std::future<std::optional<QString>> missing;
         if (reading.files.size() == 1)
-            if (const std::optional<QString> missing = ShortDataCheck::missing(
-                    *reading.io,
-                    QFile::decodeName(QByteArray::fromStdString(reading.files.front())),
-                    reading.announced))
-                throw VolumeImportError::unreadable(*missing);
-        ImportedVolume imported = importReading(reading, options);
+            missing = missingData(reading);
+        // Data missing is the reason to give, also when ITK failed on it.
+        const auto refuseShortData = [&missing] {
+            if (missing.valid())
+                if (const std::optional<QString> what = missing.get())
+                    throw VolumeImportError::unreadable(*what);
+        };
+        std::optional<ImportedVolume> read;
+        try {
+            read = importReading(reading, options);
+        } catch (...) {
+            refuseShortData();
+            throw;
+        }
+        refuseShortData();
+        ImportedVolume imported = *std::move(read);
         if (const QString shortRead = capture.shortRead(); !shortRead.isEmpty()) {
             capture.discard();
             throw VolumeImportError::unreadable(shortRead);
