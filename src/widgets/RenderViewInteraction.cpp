@@ -42,6 +42,13 @@ bool RenderViewInteraction::eventFilter(QObject* watched, QEvent* event)
         return wheelTurned(*static_cast<QWheelEvent*>(event));
     case QEvent::KeyPress:
         return keyPressed(*static_cast<QKeyEvent*>(event));
+    case QEvent::KeyRelease:
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            endKeyGesture();
+        return false;
+    case QEvent::FocusOut:
+        endKeyGesture();
+        return false;
     case QEvent::Leave:
         clearReadout();
         return false;
@@ -132,10 +139,42 @@ bool RenderViewInteraction::wheelTurned(const QWheelEvent& event)
 
 bool RenderViewInteraction::keyPressed(const QKeyEvent& event)
 {
-    Q_EMIT gestureStarted();
-    const bool used = applyKey(event);
+    if (!isViewKey(event.key()))
+        return false;
+    // A held key's repeats join its press: one gesture, ended by the release.
+    if (!event.isAutoRepeat() || !keyGesture_) {
+        endKeyGesture();
+        keyGesture_ = true;
+        Q_EMIT gestureStarted();
+    }
+    return applyKey(event);
+}
+
+void RenderViewInteraction::endKeyGesture()
+{
+    if (!keyGesture_)
+        return;
+    keyGesture_ = false;
     Q_EMIT gestureFinished();
-    return used;
+}
+
+bool RenderViewInteraction::isViewKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_Minus:
+    case Qt::Key_Home:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool RenderViewInteraction::applyKey(const QKeyEvent& event)

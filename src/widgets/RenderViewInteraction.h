@@ -30,8 +30,9 @@ class QWheelEvent;
 //       they shift the image by a twentieth of the view, and Page Up/Down
 //       move the slice by one voxel along the viewing axis. + and − zoom by
 //       one wheel notch; Home resets the view.
-// Each press, drag and wheel step is one gesture, announced by
-// gestureStarted and gestureFinished, so that its changes make one undo step.
+// Each drag, wheel step and key press (with its repeats while held) is one
+// gesture, announced by gestureStarted and gestureFinished, so that its
+// changes make one undo step.
 // The settings are read through the view's document at the moment of use;
 // before the view has one, events pass through untouched.
 class RenderViewInteraction : public QObject {
@@ -72,6 +73,8 @@ private:
     bool wheelTurned(const QWheelEvent& event);
     bool keyPressed(const QKeyEvent& event);
     bool applyKey(const QKeyEvent& event);
+    void endKeyGesture();
+    static bool isViewKey(int key);
     void turnByKey(QPointF direction, bool fine);
     void shiftByKey(QPointF direction);
     void moveSliceByKey(int voxels);
@@ -96,6 +99,7 @@ private:
     QStatusBar* statusBar_;
     QString shownReadout_; // the message this object put up, if still shown
     std::function<void()> resetView_;
+    bool keyGesture_ = false; // a key of the view held down
 
     // The drag under way: its button, where it began and the values then.
     Drag drag_ = Drag::None;

@@ -118,6 +118,7 @@ VoxelDocument::VoxelDocument()
         const auto histogram = volume ? volume->sharedHistogram() : nullptr;
         transferFunction2DEditor()->setHistogram(histogram);
         transferFunction3DEditor()->setHistogram(histogram);
+        volumeReplaced_ = true;
         showVolumeName();
         fitNewDocumentIn2D();
     });
@@ -937,6 +938,7 @@ void VoxelDocument::dataSettingsChanged(QObject* sender)
     // and the pop-up goes back to the entry that shows it.
     const int shown = shownDataset_;
     volumeFailed_ = false;
+    volumeReplaced_ = false;
     {
         const WaitCursor busy;
         oglview()->loadData(sender);
@@ -950,9 +952,14 @@ void VoxelDocument::dataSettingsChanged(QObject* sender)
     markEdited();
     // Not undoable, and the steps before it go: undoing one would put the
     // settings and points of the volume before under this one, a state the
-    // document never was in.
-    clearUndoAfterUnrecordedChange();
-    resyncRecording();
+    // document never was in. A load that failed or was cancelled and left
+    // the volume and its entry as they were keeps them (a view not yet set
+    // up loads later: nothing to tell).
+    if (volumeReplaced_ || !oglview()->isSetUp() ||
+        datasetIndex() != recorded_.settings.datasetPopUp) {
+        clearUndoAfterUnrecordedChange();
+        resyncRecording();
+    }
 }
 
 void VoxelDocument::transferFunctionChanged(const Notification& notification)

@@ -196,12 +196,13 @@ private:
     bool fittedIn2D_ = false;
     VolumeAlert volumeAlert_;
     bool volumeFailed_ = false;
-    bool panelPending_ = false;  // to show once the window is on screen
-    bool panelClosed_ = false;   // by the user, with its close button
-    bool panelReturns_ = false;  // on this window's next activation
-    int shownDataset_ = 0;       // the dataset index of the volume on screen
-    DocumentState recorded_;     // the state the last undo step ended in
-    int gesture_ = 0;            // the number of the gesture under way, or of the next edit
-    int gestureDepth_ = 0;       // gestures open (a drag of a slider, in the view, in an editor)
-    bool applyingState_ = false; // an undo or redo is setting the document
+    bool volumeReplaced_ = false; // a volume was loaded since the last request
+    bool panelPending_ = false;   // to show once the window is on screen
+    bool panelClosed_ = false;    // by the user, with its close button
+    bool panelReturns_ = false;   // on this window's next activation
+    int shownDataset_ = 0;        // the dataset index of the volume on screen
+    DocumentState recorded_;      // the state the last undo step ended in
+    int gesture_ = 0;             // the number of the gesture under way, or of the next edit
+    int gestureDepth_ = 0;        // gestures open (a drag of a slider, in the view, in an editor)
+    bool applyingState_ = false;  // an undo or redo is setting the document
 };

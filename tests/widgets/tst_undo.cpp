@@ -311,6 +311,15 @@ void TestUndo::dragIsOneStep_data()
     QTest::newRow("editor point") << Edit([](VoxelDocument* d) {
         dragEditorPoint(d, 2, {-10, 12}, 5);
     });
+    QTest::newRow("held key") << Edit([](VoxelDocument* d) {
+        QWidget* view = d->oglview();
+        for (bool repeat : {false, true, true, true}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), repeat);
+            QApplication::sendEvent(view, &press);
+        }
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(view, &release);
+    });
 }
 
 void TestUndo::dragIsOneStep()
@@ -371,6 +380,22 @@ void TestUndo::volumeLoadClearsHistory()
     d->undoStack()->undo();
     QCOMPARE(d->settings().latitudeSlider, 10.f);
     QVERIFY(d->isEdited());
+
+    // A file that is not a volume leaves the volume, and the steps, as they were.
+    const QString bad = dir_.filePath(QStringLiteral("bad.dat"));
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a volume");
+    file.close();
+    int alerts = 0;
+    d->setVolumeAlert([&alerts](const QString&, const QString&) { ++alerts; });
+    const Volume* shown = d->oglview()->shownVolume();
+    d->openVolumeFile(bad);
+    QCOMPARE(alerts, 1);
+    QCOMPARE(d->oglview()->shownVolume(), shown);
+    QCOMPARE(d->undoStack()->count(), 1);
+    d->undoStack()->redo();
+    QCOMPARE(d->settings().latitudeSlider, 20.f);
 }
 
 void TestUndo::keysMoveTheirSlider_data()
