@@ -1,8 +1,11 @@
+#include "CocoaOpenGLView.h"
+#include "ColourTable.h"
 #include "DocumentController.h"
 #include "DocumentModel.h"
 #include "DocumentPrompts.h"
 #include "DocumentWindowTestSupport.h"
 #include "EditorTestSupport.h"
+#include "SettingsSet.h"
 #include "TransferFunctionPresetButton.h"
 #include "TransferFunctionPresetMenu.h"
 #include "TransferFunctionPresetStore.h"
@@ -12,6 +15,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +33,29 @@ QAction* findAction(QMenu* menu, const QString& text)
         if (action->text() == text)
             return action;
     return nullptr;
+}
+
+// The 1D colour table as the view's texture holds it.
+QByteArray colourTexture(CocoaOpenGLView* view)
+{
+    view->makeCurrent();
+    QOpenGLFunctions* gl = view->context()->functions();
+    QByteArray bytes(ColourTable::kEntries * 4, '\0');
+    gl->glActiveTexture(GL_TEXTURE1);
+    auto getTexImage = reinterpret_cast<void (*)(GLenum, GLint, GLenum, GLenum, void*)>(
+        view->context()->getProcAddress("glGetTexImage"));
+    getTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    view->doneCurrent();
+    return bytes;
+}
+
+// The table the document's mode should show, as the texture holds it.
+QByteArray expectedTable(VoxelDocument* d)
+{
+    const ColourTable::Bytes table = ColourTable::build(
+        ColourTable::forMode(d->settings().modusPopUp, d->model().transferFunction2DView(),
+                             d->model().transferFunction3DView()));
+    return QByteArray(reinterpret_cast<const char*>(table.data()), int(table.size()));
 }
 
 QStringList texts(QMenu* menu)
@@ -147,6 +175,7 @@ void TestTransferFunctionPresetsMenu::choosingAPresetReplacesTheSharedPoints()
              (QStringList{TransferFunctionPresetMenu::saveTitle(),
                           TransferFunctionPresetMenu::deleteTitle()}));
 
+    const QByteArray tableBefore = colourTexture(d->oglview());
     editortest::PostRecorder posts;
     QAction* action = findAction(menu, name);
     QVERIFY(action);
@@ -165,6 +194,12 @@ void TestTransferFunctionPresetsMenu::choosingAPresetReplacesTheSharedPoints()
     QCOMPARE(posts.count(), 1);
     QCOMPARE(posts.countFrom(editor), 1);
     QVERIFY(d->isEdited());
+    // The view shows the new table when this editor is its mode's.
+    QCOMPARE(colourTexture(d->oglview()), expectedTable(d));
+    const bool modeOfThisEditor =
+        &ColourTable::forMode(d->settings().modusPopUp, d->model().transferFunction2DView(),
+                              d->model().transferFunction3DView()) == &model;
+    QCOMPARE(colourTexture(d->oglview()) != tableBefore, modeOfThisEditor);
 }
 
 void TestTransferFunctionPresetsMenu::aSavedLookReachesOtherDocumentsAndCanBeDeleted()
