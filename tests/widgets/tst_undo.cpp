@@ -4,9 +4,10 @@
 #include "EditorTestSupport.h"
 #include "FloatSlider.h"
 #include "HUDHack.h"
-#include "NotificationCenter.h"
 #include "RenderViewInteraction.h"
 #include "SettingsSet.h"
+#include "TransferFunctionPresetMenu.h"
+#include "TransferFunctionPresets.h"
 #include "TransferFunctionView.h"
 #include "ViewNavigation.h"
 #include "ViewingDirection.h"
@@ -253,11 +254,11 @@ void TestUndo::undoAndRedoRestoreExactly_data()
         editortest::release(editor, QPointF(p.intX(), p.intY()));
         QTest::keyClick(&editor, Qt::Key_Delete);
     }) << QStringLiteral("Erase Point");
-    QTest::newRow("list replaced and posted") << Edit([](VoxelDocument* d) {
-        TransferFunctionView* editor = d->transferFunction2DEditor();
-        *editor->points() = {editortest::point(0, 0, {0, 0, 0, 1}),
-                             editortest::point(300, 80, {1, 0.5f, 0, 1})};
-        NotificationCenter::defaultCenter().post(editortest::transferFunctionChanged(), editor);
+    // A preset replaces the whole list in place and posts once.
+    QTest::newRow("editor preset") << Edit([](VoxelDocument* d) {
+        const auto& presets =
+            TransferFunctionPresets::builtIn(TransferFunctionPreset::Kind::Editor3D);
+        TransferFunctionPresetMenu::apply(d->transferFunction3DEditor(), presets.back().points);
     }) << QStringLiteral("Change Transfer Function");
     QTest::newRow("view drag") << Edit([](VoxelDocument* d) {
         dragView(d, viewCentre(d), viewCentre(d) + QPointF(40, 16));
