@@ -32,6 +32,9 @@ class VoxelDocument;
 // panel, its settings record and both transfer functions (kept by the plain
 // DocumentModel), and the panel's handlers. The record is kept equal to the
 // controls: a control's change is written into it before the handler runs.
+// Each change of the record or the points, from the panel, the view or the
+// editors, then becomes an undo step (DocumentStateCommand) holding both
+// states whole; a load of another volume ends the history.
 class VoxelDocument : public Document, public RenderDocument {
     Q_OBJECT
 
