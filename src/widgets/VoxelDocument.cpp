@@ -20,6 +20,7 @@
 #include "SliceQuad.h"
 #include "TransferFunctionChanged.h"
 #include "TransferFunctionMenus.h"
+#include "TransferFunctionPresetButton.h"
 #include "TransferFunctionView.h"
 #include "ViewNavigation.h"
 #include "Volume.h"
@@ -34,6 +35,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,6 +91,8 @@ VoxelDocument::VoxelDocument()
     shareEditorPoints();
     TransferFunctionMenus::install(ui_->transferFunction2DView, window_.get());
     TransferFunctionMenus::install(ui_->transferFunction3DView, window_.get());
+    addPresetButton(ui_->transferFunction2DCaption, transferFunction2DEditor());
+    addPresetButton(ui_->transferFunction3DCaption, transferFunction3DEditor());
     // Drags draw at the resolution the frame budget allows, in full once
     // they stop.
     ui_->oglview->setInteractiveQuality(true);
@@ -128,6 +132,25 @@ VoxelDocument::VoxelDocument()
             if (n.object == transferFunction2DEditor() || n.object == transferFunction3DEditor())
                 transferFunctionChanged(n);
         });
+}
+
+// The presets button sits at the right of the editor's caption, in the
+// caption's row, so that the panel keeps its layout.
+void VoxelDocument::addPresetButton(QLabel* caption, TransferFunctionView* editor)
+{
+    auto* grid = qobject_cast<QGridLayout*>(caption->parentWidget()->layout());
+    const int index = grid ? grid->indexOf(caption) : -1;
+    if (index < 0)
+        return;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    auto* button = new TransferFunctionPresetButton(editor, caption->parentWidget());
+    button->setAutoRaise(true);
+    grid->addWidget(button, row, 1, Qt::AlignRight | Qt::AlignVCenter);
+    // Tab reaches it where it stands: just before its editor.
+    QWidget* before = editor->previousInFocusChain();
+    QWidget::setTabOrder(before, button);
+    QWidget::setTabOrder(button, editor);
 }
 
 VoxelDocument::~VoxelDocument()

@@ -149,6 +149,7 @@ protected:
 
 private:
     void awakeFromNib();
+    void addPresetButton(QLabel* caption, TransferFunctionView* editor);
     void addViewMenu();
     void addEditMenu();
     // Pushes an undo step from the last recorded state to the current one,

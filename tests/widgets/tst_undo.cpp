@@ -535,15 +535,23 @@ void TestUndo::tabWalksThePanelInRows()
     } while (w != d->control(QStringLiteral("modusPopUp")) && chain.size() < 40);
     const QString steps = d->settings().stepsize3DButton == 1 ? QStringLiteral("steps3DSlider")
                                                               : QStringLiteral("stepsize3DSlider");
-    const QStringList rows{
-        QStringLiteral("modusPopUp"),          QStringLiteral("datasetPopUp"),
-        QStringLiteral("method3DPopUp"),       QStringLiteral("stepsize3DButton"),
-        QStringLiteral("stepsize3DTextField"), steps,
-        QStringLiteral("latitudeSlider"),      QStringLiteral("longitudeSlider"),
-        QStringLiteral("orientationSlider"),   QStringLiteral("presetTButton"),
-        QStringLiteral("presetSButton"),       QStringLiteral("presetFButton"),
-        QStringLiteral("offsetX3DSlider"),     QStringLiteral("offsetY3DSlider"),
-        QStringLiteral("zoom3DSlider"),        QStringLiteral("transferFunction3DView")};
+    const QStringList rows{QStringLiteral("modusPopUp"),
+                           QStringLiteral("datasetPopUp"),
+                           QStringLiteral("method3DPopUp"),
+                           QStringLiteral("stepsize3DButton"),
+                           QStringLiteral("stepsize3DTextField"),
+                           steps,
+                           QStringLiteral("latitudeSlider"),
+                           QStringLiteral("longitudeSlider"),
+                           QStringLiteral("orientationSlider"),
+                           QStringLiteral("presetTButton"),
+                           QStringLiteral("presetSButton"),
+                           QStringLiteral("presetFButton"),
+                           QStringLiteral("offsetX3DSlider"),
+                           QStringLiteral("offsetY3DSlider"),
+                           QStringLiteral("zoom3DSlider"),
+                           QStringLiteral("presetButton"),
+                           QStringLiteral("transferFunction3DView")};
     QCOMPARE(chain, rows);
 }
 
