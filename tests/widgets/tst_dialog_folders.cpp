@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -14,7 +15,9 @@
 namespace {
 
 // Answers the next file dialog once it is up with `answer`, noting the
-// folder it started in.
+// folder it started in. The dialog fills in its own suggestion once it has
+// read its folder, which may come after the answer was typed: the answer is
+// typed again until the dialog holds it, and accepted at once.
 class DialogAnswerer : public QObject {
 public:
     explicit DialogAnswerer(QString answer) : answer_(std::move(answer))
@@ -31,10 +34,17 @@ private:
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
+        const QFileInfo answer(answer_);
+        if (startFolder.isEmpty()) {
+            startFolder = dialog->directory().absolutePath();
+            dialog->setDirectory(answer.absolutePath());
+        }
+        if (dialog->selectedFiles().value(0) != answer_) {
+            dialog->selectFile(answer.fileName());
+            return;
+        }
         poll_.stop();
-        startFolder = dialog->directory().absolutePath();
-        dialog->selectFile(answer_);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(dialog, "accept");
     }
 
     QString answer_;
