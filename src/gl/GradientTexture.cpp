@@ -10,6 +10,9 @@ void GradientTexture::upload(QOpenGLFunctions_2_0& gl, GLuint texture,
     gl.glActiveTexture(GL_TEXTURE0 + TextureUnit::kGradients);
     gl.glBindTexture(GL_TEXTURE_3D, texture);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Clamped to the edge points, as the voxels are: a border would blend
+    // the texel (0, 0, 0, 0), the direction (−1, −1, −1) with no length,
+    // into the outer half texel and turn the faces' lighting askew.
     gl.glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl.glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl.glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);

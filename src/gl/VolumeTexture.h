@@ -11,8 +11,9 @@ class VolumeTexture {
 public:
     // Replaces level 0 of `texture` with the volume's voxels as 16-bit
     // luminance: unit 0 active, the texture bound, unpack alignment 1,
-    // GL_CLAMP on s, t and r, GL_LINEAR filters. The alignment stays 1 and the
-    // texture stays bound to unit 0. The voxel words are little-endian, as the
+    // GL_CLAMP_TO_EDGE on s, t and r (a sample on a face reads the face's
+    // voxels), GL_LINEAR filters. The alignment stays 1 and the texture stays
+    // bound to unit 0. The voxel words are little-endian, as the
     // GL reads them on the little-endian machines we build for.
     static void upload(QOpenGLFunctions_2_0& gl, GLuint texture, const Volume& volume);
 

@@ -1,5 +1,6 @@
 #include "TransferFunctionMenus.h"
 
+#include "TransferFunctionPresetMenu.h"
 #include "TransferFunctionView.h"
 
 #include <QAction>
@@ -27,6 +28,18 @@ void TransferFunctionMenus::install(TransferFunctionView* editor, QWidget* owner
 {
     QWidget* parent = owner ? owner : editor;
     editor->setContextMenus(makeInnerPointMenu(editor, parent), makeEndPointMenu(editor, parent));
+}
+
+void TransferFunctionMenus::addPresetMenus(TransferFunctionView* editor)
+{
+    for (QMenu* menu : {editor->cm(), editor->cms()}) {
+        // The submenu is the point menu's child, so it goes with it.
+        if (!menu ||
+            menu->findChild<TransferFunctionPresetMenu*>(QString(), Qt::FindDirectChildrenOnly))
+            continue;
+        menu->addSeparator();
+        menu->addMenu(new TransferFunctionPresetMenu(editor, menu));
+    }
 }
 
 QMenu* TransferFunctionMenus::makeInnerPointMenu(TransferFunctionView* editor, QWidget* owner)

@@ -16,6 +16,11 @@ public:
     // null), and hands them to the editor, which does not own them.
     static void install(TransferFunctionView* editor, QWidget* owner = nullptr);
 
+    // Appends a "Presets" submenu to each of the editor's point menus that
+    // has none yet; a menu that is not there is skipped. Kept apart from
+    // install, whose menus hold the point items only.
+    static void addPresetMenus(TransferFunctionView* editor);
+
     static QMenu* makeInnerPointMenu(TransferFunctionView* editor, QWidget* owner);
     static QMenu* makeEndPointMenu(TransferFunctionView* editor, QWidget* owner);
 

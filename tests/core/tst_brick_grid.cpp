@@ -40,7 +40,8 @@ private Q_SLOTS:
     void spanCoversWhatSamplingMixes_data();
     void spanCoversWhatSamplingMixes();
     void apronReachesIntoTheNeighbours();
-    void boundaryBricksCountTheBlackBorder();
+    void boundaryBricksHoldTheEdgeVoxelsAlone();
+    void aFaceLayerOccupiesTheBricksThatReadIt();
     void occupancyFollowsTheTable_data();
     void occupancyFollowsTheTable();
     void exactZeroReachesEntryZeroAlone();
@@ -75,14 +76,15 @@ void TestBrickGrid::spanCoversWhatSamplingMixes_data()
     QTest::addColumn<int>("extent");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
-    QTest::addColumn<bool>("border");
     // Brick b holds texel coordinates [b·n/32, (b+1)·n/32); sampling mixes
-    // the voxels around them, and one more on each side for rounding.
-    QTest::newRow("64: first brick") << 0 << 64 << 0 << 3 << true;
-    QTest::newRow("64: brick 10") << 10 << 64 << 18 << 23 << false;
-    QTest::newRow("64: last brick") << 31 << 64 << 60 << 63 << true;
-    QTest::newRow("277: brick 10") << 10 << 277 << 85 << 96 << false;
-    QTest::newRow("8: a quarter voxel") << 16 << 8 << 2 << 5 << false;
+    // the voxels around them, and one more on each side for rounding; at
+    // the faces the edge voxels, which the texture repeats beyond them.
+    QTest::newRow("64: first brick") << 0 << 64 << 0 << 3;
+    QTest::newRow("64: brick 10") << 10 << 64 << 18 << 23;
+    QTest::newRow("64: last brick") << 31 << 64 << 60 << 63;
+    QTest::newRow("277: brick 10") << 10 << 277 << 85 << 96;
+    QTest::newRow("8: a quarter voxel") << 16 << 8 << 2 << 5;
+    QTest::newRow("1: every brick reads the one voxel") << 31 << 1 << 0 << 0;
 }
 
 void TestBrickGrid::spanCoversWhatSamplingMixes()
@@ -91,11 +93,9 @@ void TestBrickGrid::spanCoversWhatSamplingMixes()
     QFETCH(int, extent);
     QFETCH(int, first);
     QFETCH(int, last);
-    QFETCH(bool, border);
     const BrickGrid::Span s = BrickGrid::span(brick, extent);
     QCOMPARE(s.first, first);
     QCOMPARE(s.last, last);
-    QCOMPARE(s.touchesBorder, border);
 }
 
 void TestBrickGrid::apronReachesIntoTheNeighbours()
@@ -116,14 +116,47 @@ void TestBrickGrid::apronReachesIntoTheNeighbours()
     QCOMPARE(g.minimum(10, 16, 16), std::uint16_t(0));
 }
 
-void TestBrickGrid::boundaryBricksCountTheBlackBorder()
+void TestBrickGrid::boundaryBricksHoldTheEdgeVoxelsAlone()
 {
+    // Sampling clamps to the edge voxels: nothing darker mixes in at a face.
     const QByteArray block = uniformVolume(64, 64, 64, 2000);
     const BrickGrid g = BrickGrid::compute(64, 64, 64, voxelsOf(block));
-    QCOMPARE(g.minimum(16, 16, 16), std::uint16_t(2000));
-    QCOMPARE(g.minimum(0, 16, 16), std::uint16_t(0));
-    QCOMPARE(g.minimum(16, 16, 31), std::uint16_t(0));
-    QCOMPARE(g.maximum(0, 0, 0), std::uint16_t(2000));
+    for (const auto& [i, j, k] :
+         {std::tuple{16, 16, 16}, std::tuple{0, 16, 16}, std::tuple{16, 16, 31},
+          std::tuple{0, 0, 0}, std::tuple{31, 31, 31}}) {
+        QCOMPARE(g.minimum(i, j, k), std::uint16_t(2000));
+        QCOMPARE(g.maximum(i, j, k), std::uint16_t(2000));
+    }
+}
+
+void TestBrickGrid::aFaceLayerOccupiesTheBricksThatReadIt()
+{
+    // 64³ zeros but the layer x = 63 at 3000: bricks 30 and 31 along x can
+    // mix it (brick 30's span is [58, 63]), brick 29 cannot ([56, 61]).
+    // Under a table opaque from entry 8 the layer's bricks are read by
+    // every method, and the occupied box reaches the face.
+    std::vector<std::uint16_t> voxels(64 * 64 * 64, 0);
+    for (std::size_t row = 0; row < 64 * 64; ++row)
+        voxels[63 + 64 * row] = 3000;
+    const QByteArray block = volumeBlock(64, 64, 64, voxels);
+    const BrickGrid g = BrickGrid::compute(64, 64, 64, voxelsOf(block));
+    QCOMPARE(g.maximum(31, 0, 31), std::uint16_t(3000));
+    QCOMPARE(g.maximum(30, 16, 0), std::uint16_t(3000));
+    QCOMPARE(g.maximum(29, 16, 16), std::uint16_t(0));
+    const std::vector<std::uint8_t> occ = g.occupancy(opacityWindow(8, 255, 255));
+    for (int b : {30, 31}) {
+        const std::size_t at = 4 * brickIndex(b, 0, 31);
+        QCOMPARE(occ[at + 0], std::uint8_t(255));
+        QCOMPARE(occ[at + 1], std::uint8_t(255));
+        QCOMPARE(occ[at + 3], std::uint8_t(0));
+    }
+    QCOMPARE(int(occ[4 * brickIndex(27, 16, 16) + 3]), 3);
+    const float m = OccupiedBox::kMargin;
+    for (int method = 0; method < int(RenderMethods::kTitles3D.size()); ++method) {
+        const OccupiedBox box = OccupiedBox::forMethod(occ, method);
+        QCOMPARE(box.low, (std::array<float, 3>{30.0f / 32 - m, -m, -m}));
+        QCOMPARE(box.high, (std::array<float, 3>{1 + m, 1 + m, 1 + m}));
+    }
 }
 
 void TestBrickGrid::occupancyFollowsTheTable_data()
@@ -153,17 +186,20 @@ void TestBrickGrid::occupancyFollowsTheTable()
     QFETCH(int, opacity);
     QFETCH(bool, visible);
     QFETCH(bool, surface);
-    // A uniform 64³ volume; the middle brick is away from the border, so
-    // its range is the value alone.
+    // A uniform 64³ volume: every brick's range is the value alone, those
+    // at the faces and corners too, since sampling clamps to the edge voxels.
     const QByteArray block = uniformVolume(64, 64, 64, valueAtEntry(100.5));
     const BrickGrid g = BrickGrid::compute(64, 64, 64, voxelsOf(block));
     const std::vector<std::uint8_t> occ =
         g.occupancy(opacityWindow(first, last, std::uint8_t(opacity)));
-    const std::size_t middle = 4 * brickIndex(16, 16, 16);
-    QCOMPARE(occ[middle + 0], std::uint8_t(visible ? 255 : 0));
-    QCOMPARE(occ[middle + 1], std::uint8_t(surface ? 255 : 0));
-    // Maximum intensity reads every brick with a value above 0.
-    QCOMPARE(occ[middle + 3], std::uint8_t(0));
+    for (const auto& [i, j, k] :
+         {std::tuple{16, 16, 16}, std::tuple{0, 16, 16}, std::tuple{31, 31, 31}}) {
+        const std::size_t at = 4 * brickIndex(i, j, k);
+        QCOMPARE(occ[at + 0], std::uint8_t(visible ? 255 : 0));
+        QCOMPARE(occ[at + 1], std::uint8_t(surface ? 255 : 0));
+        // Maximum intensity reads every brick with a value above 0.
+        QCOMPARE(occ[at + 3], std::uint8_t(0));
+    }
 }
 
 void TestBrickGrid::exactZeroReachesEntryZeroAlone()

@@ -9,6 +9,7 @@
 #include "StrictGlTest.h"
 
 #include <cmath>
+#include <tuple>
 
 using namespace gltest;
 
@@ -21,7 +22,7 @@ constexpr int kCentreY = kHeight / 2;
 
 // Zeros with a ball of 4095 of radius `radius` voxels at the centre, its
 // edge ramped over about one voxel so that it has a clean gradient.
-QByteArray ball(int n, double radius)
+std::vector<std::uint16_t> ballVoxels(int n, double radius)
 {
     std::vector<std::uint16_t> v(std::size_t(n) * n * n);
     const double c = n / 2.0;
@@ -34,7 +35,24 @@ QByteArray ball(int n, double radius)
                 const double inside = std::clamp(radius - r + 0.5, 0.0, 1.0);
                 v[std::size_t(i + n * (j + n * k))] = std::uint16_t(std::lround(4095 * inside));
             }
-    return volumeBlock(std::uint16_t(n), std::uint16_t(n), std::uint16_t(n), v);
+    return v;
+}
+
+QByteArray ball(int n, double radius)
+{
+    return volumeBlock(std::uint16_t(n), std::uint16_t(n), std::uint16_t(n), ballVoxels(n, radius));
+}
+
+// Sets the faces x = n − 1 and z = 0 of an n³ volume to a ramp from 1000
+// to about 3500 along y, so that bricks on those faces hold something.
+void addFaceLayers(std::vector<std::uint16_t>& v, int n)
+{
+    for (int a = 0; a < n; ++a)
+        for (int j = 0; j < n; ++j) {
+            const auto value = std::uint16_t(1000 + 2500 * j / n);
+            v[std::size_t(n - 1 + n * (j + n * a))] = value;
+            v[std::size_t(a + n * j)] = value;
+        }
 }
 
 void render(Harness& h, int method)
@@ -56,6 +74,8 @@ private Q_SLOTS:
     void earlyTerminationStopsAtAlmostOpaque();
     void maximumIntensityFindsTheBrightVoxel();
     void averageIntensityIsScaledByMaxsum();
+    void uniformVolumeKeepsItsValueUpToTheFaces_data();
+    void uniformVolumeKeepsItsValueUpToTheFaces();
     void isosurfaceIsLitAndOpaque();
     void shadingLightsCompositing();
     void skippingChangesNoPixel_data();
@@ -152,8 +172,8 @@ void TestRayCasting::averageIntensityIsScaledByMaxsum()
 {
     // 16³: columns with x < 8 are full of 4095, those with x ≥ 8 only in
     // their lower half. maxsum is the full column's mean, so a full column
-    // averages to 1 (less the half voxels blended with the black border at
-    // both ends: 15.75 / 16) and a half column to half of that.
+    // averages to 1 (sampling clamps to the edge voxels, so the faces keep
+    // their value) and a half column to half of that.
     std::vector<std::uint16_t> v(16 * 16 * 16, 0);
     for (int k = 0; k < 16; ++k)
         for (int j = 0; j < 16; ++j)
@@ -167,8 +187,8 @@ void TestRayCasting::averageIntensityIsScaledByMaxsum()
     const std::vector<std::uint8_t> window = h.readWindow();
 
     const ColourTable::Bytes table = ColourTable::build(h.doc.transferFunction3DView());
-    const double full = tableAt(table, 15.75 / 16.0)[0];
-    const double half = tableAt(table, 7.875 / 16.0)[0];
+    const double full = tableAt(table, 1.0)[0];
+    const double half = tableAt(table, 0.5)[0];
     // Columns 47 and 112 enter at x ≈ 4.4 and 11.6 voxels and stay in their half.
     const Rgba8 left = h.pixel(window, 47, kCentreY);
     const Rgba8 right = h.pixel(window, 112, kCentreY);
@@ -177,6 +197,69 @@ void TestRayCasting::averageIntensityIsScaledByMaxsum()
     QVERIFY2(std::abs(right[0] - half) <= 3,
              qPrintable(QStringLiteral("%1 vs %2").arg(right[0]).arg(half)));
     QCOMPARE(left[3], 255); // shown at full strength
+}
+
+void TestRayCasting::uniformVolumeKeepsItsValueUpToTheFaces_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<float>("latitude");
+    using namespace RenderMethods;
+    QTest::newRow("maximum intensity, face on") << int(MaximumIntensity3D) << 0.0f;
+    QTest::newRow("maximum intensity, turned") << int(MaximumIntensity3D) << 37.0f;
+    QTest::newRow("average intensity, face on") << int(AverageIntensity3D) << 0.0f;
+    QTest::newRow("average intensity, turned") << int(AverageIntensity3D) << 37.0f;
+}
+
+void TestRayCasting::uniformVolumeKeepsItsValueUpToTheFaces()
+{
+    QFETCH(int, method);
+    QFETCH(float, latitude);
+    // 12 × 10 × 8 of one value: every ray that enters the box shows that
+    // value (the mean over maxsum: 1), on the box's outermost pixels too,
+    // where the samples lie within half a voxel of a face.
+    constexpr std::uint16_t kValue = 3000;
+    Harness h(kWidth, kHeight);
+    h.useVolume(uniformVolume(12, 10, 8, kValue));
+    setRamp(h.doc.transferFunction3DView());
+    h.doc.settings().steps3DSlider = 200;
+    h.doc.settings().latitudeSlider = latitude;
+    h.doc.settings().longitudeSlider = latitude / 2;
+    render(h, method);
+    const std::vector<std::uint8_t> window = h.readWindow();
+    const std::vector<std::uint8_t> entries = h.readFrontTarget();
+    const std::vector<std::uint8_t> exits = h.readBackTarget();
+
+    const ColourTable::Bytes table = ColourTable::build(h.doc.transferFunction3DView());
+    const bool maximum = method == RenderMethods::MaximumIntensity3D;
+    const std::array<double, 4> c = tableAt(table, maximum ? unitValue(kValue) : 1.0);
+    const Rgba8 expected =
+        maximum ? Rgba8{int(std::lround(c[0] * c[3] / 255.0)), 0, 0, int(std::lround(c[3]))}
+                : Rgba8{int(std::lround(c[0])), 0, 0, 255};
+    // Every pixel whose ray crosses the box; a grazing one whose entry and
+    // exit round to the same position has no ray and stays background.
+    const auto crosses = [&](int x, int y) {
+        const RayPosition in = decode(h.pixel(entries, x, y));
+        const RayPosition out = decode(h.pixel(exits, x, y));
+        return in.covered && out.covered &&
+               std::tie(in.x, in.y, in.z) != std::tie(out.x, out.y, out.z);
+    };
+    int covered = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (!crosses(x, y))
+                continue;
+            ++covered;
+            const Rgba8 p = h.pixel(window, x, y);
+            QVERIFY2(std::abs(p[0] - expected[0]) <= 2 && std::abs(p[3] - expected[3]) <= 2,
+                     qPrintable(QStringLiteral("(%1, %2): %3, %4; expected %5, %6")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(p[0])
+                                    .arg(p[3])
+                                    .arg(expected[0])
+                                    .arg(expected[3])));
+        }
+    QVERIFY2(covered > 1000, qPrintable(QString::number(covered)));
 }
 
 namespace {
@@ -243,11 +326,14 @@ void TestRayCasting::skippingChangesNoPixel_data()
     QTest::addColumn<int>("method");
     QTest::addColumn<int>("stepmethod");
     QTest::addColumn<float>("latitude");
+    QTest::addColumn<bool>("faces"); // two faces of the volume hold something too
     for (int m = 0; m < int(RenderMethods::kTitles3D.size()); ++m) {
         const char* title = RenderMethods::kTitles3D[std::size_t(m)];
-        QTest::addRow("%s, 200 steps", title) << m << 0 << 0.0f;
+        QTest::addRow("%s, 200 steps", title) << m << 0 << 0.0f << false;
         // Oblique rays that end inside a brick of the ball's box.
-        QTest::addRow("%s, 0.7-voxel steps, turned", title) << m << 1 << 37.0f;
+        QTest::addRow("%s, 0.7-voxel steps, turned", title) << m << 1 << 37.0f << false;
+        // The bricks on the faces read the edge voxels beyond them.
+        QTest::addRow("%s, 0.7-voxel steps, turned, faces", title) << m << 1 << 37.0f << true;
     }
 }
 
@@ -256,13 +342,17 @@ void TestRayCasting::skippingChangesNoPixel()
     QFETCH(int, method);
     QFETCH(int, stepmethod);
     QFETCH(float, latitude);
+    QFETCH(bool, faces);
     // A small ball in a large empty volume: most bricks are exact zeros,
     // which the ramp leaves transparent, and skipping them (rays start and
     // end at the box of the bricks that hold something, and pass over
     // empty bricks inside it) must not move a single sample that is taken
     // nor change how many the mean counts.
     Harness h(4 * kWidth, 4 * kHeight);
-    h.useVolume(ball(48, 6.0));
+    std::vector<std::uint16_t> v = ballVoxels(48, 6.0);
+    if (faces)
+        addFaceLayers(v, 48);
+    h.useVolume(volumeBlock(48, 48, 48, v));
     setRamp(h.doc.transferFunction3DView());
     SettingsSet& s = h.doc.settings();
     s.stepsize3DButton = stepmethod;

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void beyondTheVolumeIsBackground();
     void maximumIntensityAlongTheAxis();
     void averageIntensityIsScaledByMaxsum();
+    void uniformVolumeKeepsItsValueUpToTheFaces_data();
+    void uniformVolumeKeepsItsValueUpToTheFaces();
     void compositingRunsFromTheViewer_data();
     void compositingRunsFromTheViewer();
     void skippingChangesNoPixel_data();
@@ -217,8 +219,7 @@ void TestSlicePass::sliceShowsTheVoxelTheReadoutNames()
     in.volume = volume.statistics();
     const SliceQuad q = SliceQuad::compute(in);
     // The pixel beside voxel `n` of `count`'s centre, on the side of the
-    // volume's middle: outwards, a voxel on a face mixes with the black
-    // border.
+    // volume's middle.
     const auto pixelAt = [](int n, int count, std::int32_t p0, std::int32_t p1, float c0,
                             float c1) {
         const double centre = p0 + ((n + 0.5) / count - c0) / (c1 - c0) * (p1 - p0);
@@ -287,8 +288,8 @@ void TestSlicePass::maximumIntensityAlongTheAxis()
 
 void TestSlicePass::averageIntensityIsScaledByMaxsum()
 {
-    // As in 3D: full columns for x < 8 average to 15.75 / 16 of maxsum (the
-    // border blends half a voxel at both ends), half columns to half that.
+    // As in 3D: full columns for x < 8 average to maxsum (the faces keep
+    // their value), half columns to half that.
     std::vector<std::uint16_t> v(16 * 16 * 16, 0);
     for (int k = 0; k < 16; ++k)
         for (int j = 0; j < 16; ++j)
@@ -304,10 +305,67 @@ void TestSlicePass::averageIntensityIsScaledByMaxsum()
     // Columns 60 and 100 show x ≈ 4 and 12 voxels.
     const Rgba8 left = h.pixel(window, 60, kHeight / 2);
     const Rgba8 right = h.pixel(window, 100, kHeight / 2);
-    QVERIFY2(std::abs(left[0] - tableAt(table, 15.75 / 16.0)[0]) <= 3,
-             qPrintable(QString::number(left[0])));
-    QVERIFY2(std::abs(right[0] - tableAt(table, 7.875 / 16.0)[0]) <= 3,
+    QVERIFY2(std::abs(left[0] - tableAt(table, 1.0)[0]) <= 3, qPrintable(QString::number(left[0])));
+    QVERIFY2(std::abs(right[0] - tableAt(table, 0.5)[0]) <= 3,
              qPrintable(QString::number(right[0])));
+}
+
+void TestSlicePass::uniformVolumeKeepsItsValueUpToTheFaces_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("direction");
+    using namespace RenderMethods;
+    for (int direction : {1, 2}) {
+        QTest::addRow("slice at the face, axis %d", direction) << int(Slice2D) << direction;
+        QTest::addRow("maximum intensity, axis %d", direction)
+            << int(MaximumIntensity2D) << direction;
+        QTest::addRow("average intensity, axis %d", direction)
+            << int(AverageIntensity2D) << direction;
+    }
+}
+
+void TestSlicePass::uniformVolumeKeepsItsValueUpToTheFaces()
+{
+    QFETCH(int, method);
+    QFETCH(int, direction);
+    // 6 × 5 × 4 of one value: every pixel of the image shows that value
+    // (the mean over maxsum: 1), its outermost rows and columns too, where
+    // the samples lie within half a voxel of a face; the slice sits on the
+    // far face of the depth axis.
+    constexpr std::uint16_t kValue = 3000;
+    Harness h(kWidth, kHeight);
+    h.useVolume(uniformVolume(6, 5, 4, kValue));
+    setRamp(h.doc.transferFunction2DView());
+    h.doc.settings().sliceSlider = 1.0f;
+    h.doc.settings().steps2DSlider = 100;
+    showSlice(h, method, direction);
+    const std::vector<std::uint8_t> window = h.readWindow();
+
+    const ColourTable::Bytes table = ColourTable::build(h.doc.transferFunction2DView());
+    const bool averaged = method == RenderMethods::AverageIntensity2D;
+    const double expected = tableAt(table, averaged ? 1.0 : unitValue(kValue))[0];
+    const SliceQuad q = quadOf(h);
+    int shown = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgba8 p = h.pixel(window, x, y);
+            if (p[3] == 0)
+                continue;
+            ++shown;
+            QVERIFY2(std::abs(p[0] - expected) <= 2,
+                     qPrintable(QStringLiteral("(%1, %2): %3, expected %4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(p[0])
+                                    .arg(expected)));
+        }
+    // The pixels shown are the whole image, up to its edges.
+    const int across =
+        int(std::lround((q.vertices[2].x - q.vertices[0].x) / (q.vertices[2].s - q.vertices[0].s)));
+    const int up =
+        int(std::lround((q.vertices[2].y - q.vertices[0].y) / (q.vertices[2].t - q.vertices[0].t)));
+    QVERIFY2(std::abs(shown - across * up) <= across + up,
+             qPrintable(QStringLiteral("%1 of %2 × %3").arg(shown).arg(across).arg(up)));
 }
 
 void TestSlicePass::compositingRunsFromTheViewer_data()
@@ -366,23 +424,33 @@ void TestSlicePass::skippingChangesNoPixel_data()
 {
     QTest::addColumn<int>("method");
     QTest::addColumn<int>("direction");
-    for (int m = 1; m < int(RenderMethods::kTitles2D.size()); ++m)
+    QTest::addColumn<bool>("faces"); // two faces of the volume hold something too
+    for (int m = 1; m < int(RenderMethods::kTitles2D.size()); ++m) {
+        const char* title = RenderMethods::kTitles2D[std::size_t(m)];
         for (int d = 0; d < 3; ++d)
-            QTest::addRow("%s, axis %d", RenderMethods::kTitles2D[std::size_t(m)], d) << m << d;
+            QTest::addRow("%s, axis %d", title, d) << m << d << false;
+        // The bricks on the faces read the edge voxels beyond them.
+        QTest::addRow("%s, axis 2, faces", title) << m << 2 << true;
+    }
 }
 
 void TestSlicePass::skippingChangesNoPixel()
 {
     QFETCH(int, method);
     QFETCH(int, direction);
+    QFETCH(bool, faces);
     // A ball off the middle in a mostly empty 48³: the projections skip the
     // empty bricks along the axis without moving a sample that is taken.
+    // With faces, the layers x = 47 (across the axis 2 view, on the
+    // viewer's side) and z = 0 (along it) hold a ramp along y too.
     std::vector<std::uint16_t> v(48 * 48 * 48, 0);
     for (int k = 0; k < 48; ++k)
         for (int j = 0; j < 48; ++j)
             for (int i = 0; i < 48; ++i) {
                 const int r2 = (i - 20) * (i - 20) + (j - 26) * (j - 26) + (k - 30) * (k - 30);
                 v[std::size_t(i + 48 * (j + 48 * k))] = r2 < 81 ? std::uint16_t(4095 - 40 * r2) : 0;
+                if (faces && (i == 47 || k == 0))
+                    v[std::size_t(i + 48 * (j + 48 * k))] = std::uint16_t(1000 + 2500 * j / 48);
             }
     Harness h(kWidth, kHeight);
     h.useVolume(volumeBlock(48, 48, 48, v));

@@ -43,10 +43,12 @@ BrickGrid::Span BrickGrid::span(int b, int extent)
     // Samples of brick b have texel coordinates u in [b·n/32, (b+1)·n/32)
     // and mix voxels floor(u − 0.5) and the next; one voxel more on each
     // side absorbs the rounding of the GPU's own brick and texel arithmetic.
+    // Beyond the faces the texture repeats the edge voxels (clamp to edge),
+    // so the span stops at them.
     const double n = double(extent);
     const int first = int(std::floor(b * n / kCount - 0.5)) - 1;
     const int last = int(std::floor((b + 1) * n / kCount - 0.5)) + 2;
-    return {std::max(first, 0), std::min(last, extent - 1), first < 0 || last > extent - 1};
+    return {std::max(first, 0), std::min(last, extent - 1)};
 }
 
 BrickGrid BrickGrid::compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
@@ -94,10 +96,7 @@ BrickGrid BrickGrid::compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
                 for (int vz = sz[std::size_t(k)].first; vz <= sz[std::size_t(k)].last; ++vz)
                     r.add(columns[std::size_t(i) +
                                   kCount * (std::size_t(j) + kCount * std::size_t(vz))]);
-                const bool border = sx[std::size_t(i)].touchesBorder ||
-                                    sy[std::size_t(j)].touchesBorder ||
-                                    sz[std::size_t(k)].touchesBorder;
-                grid.minimum_[index(i, j, k)] = border ? 0 : r.lo;
+                grid.minimum_[index(i, j, k)] = r.lo;
                 grid.maximum_[index(i, j, k)] = r.hi;
             }
     return grid;

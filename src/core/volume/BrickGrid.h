@@ -9,9 +9,9 @@
 // smallest and largest voxel value that trilinear sampling anywhere inside
 // the brick can mix. That is the brick's voxels with an apron on every side
 // (a sample near a face blends the neighbour's voxels, and the GPU's
-// rounding may put a sample near a face in either brick); a brick at the
-// volume's boundary also counts 0, since the texture's GL_CLAMP wrap blends
-// with the black border there.
+// rounding may put a sample near a face in either brick), cut off at the
+// volume's faces: the voxel texture clamps to its edge voxels, so a sample
+// at a face mixes those and nothing darker.
 //
 // The grid has kBricksPerAxis bricks along every axis, whatever the volume's
 // extents: brick (i, j, k) covers the texture coordinates [i/32, (i+1)/32) ×
@@ -61,11 +61,10 @@ public:
     static void entryRange(std::uint16_t lo, std::uint16_t hi, int* first, int* last);
 
     // The voxels [first, last] along an axis of `extent` voxels that samples
-    // in brick `b` can mix, and whether the black border takes part.
+    // in brick `b` can mix.
     struct Span {
         int first;
         int last;
-        bool touchesBorder;
     };
     static Span span(int b, int extent);
 

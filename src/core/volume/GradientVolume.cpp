@@ -18,7 +18,8 @@ constexpr std::size_t kScratchBytes = std::size_t(256) << 20;
 
 // One slice of the grid with a border of zeros one point wide, so that the
 // smoothing and the differences need no bounds checks: point (i, j) lives at
-// (i + 1) + width·(j + 1). Values beyond the volume are the black border's 0.
+// (i + 1) + width·(j + 1). Values beyond the volume are 0, so that a face
+// with matter at it lights as a surface.
 class PaddedSlice {
 public:
     PaddedSlice(int nx, int ny)

@@ -14,8 +14,8 @@
 // carries the voxel layers it crosses into the gradient's direction, most
 // where it is shallow, and there no kernel takes them out again: they light
 // as rings. (The generated volumes' edges are smooth enough; see the
-// generator's Material.) Values beyond the volume count as 0, as the
-// texture's GL_CLAMP border makes them.
+// generator's Material.) Values beyond the volume count as 0, so that where
+// matter meets a face the face lights as a surface.
 //
 // Four bytes per grid point, x fastest: R, G, B the unit gradient direction
 // as (d + 1)·127.5 rounded; A the gradient's length in units of

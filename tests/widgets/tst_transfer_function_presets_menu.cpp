@@ -1,0 +1,263 @@
+#include "CocoaOpenGLView.h"
+#include "ColourTable.h"
+#include "DocumentController.h"
+#include "DocumentModel.h"
+#include "DocumentPrompts.h"
+#include "DocumentWindowTestSupport.h"
+#include "EditorTestSupport.h"
+#include "SettingsSet.h"
+#include "TransferFunctionPresetButton.h"
+#include "TransferFunctionPresetMenu.h"
+#include "TransferFunctionPresetStore.h"
+#include "TransferFunctionPresets.h"
+#include "TransferFunctionView.h"
+#include "VoxelDocument.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Kind = TransferFunctionPreset::Kind;
+
+namespace {
+
+enum class Route { Button, InnerPointMenu, EndPointMenu };
+
+QAction* findAction(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// The 1D colour table as the view's texture holds it.
+QByteArray colourTexture(CocoaOpenGLView* view)
+{
+    view->makeCurrent();
+    QOpenGLFunctions* gl = view->context()->functions();
+    QByteArray bytes(ColourTable::kEntries * 4, '\0');
+    gl->glActiveTexture(GL_TEXTURE1);
+    auto getTexImage = reinterpret_cast<void (*)(GLenum, GLint, GLenum, GLenum, void*)>(
+        view->context()->getProcAddress("glGetTexImage"));
+    getTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    view->doneCurrent();
+    return bytes;
+}
+
+// The table the document's mode should show, as the texture holds it.
+QByteArray expectedTable(VoxelDocument* d)
+{
+    const ColourTable::Bytes table = ColourTable::build(
+        ColourTable::forMode(d->settings().modusPopUp, d->model().transferFunction2DView(),
+                             d->model().transferFunction3DView()));
+    return QByteArray(reinterpret_cast<const char*>(table.data()), int(table.size()));
+}
+
+QStringList texts(QMenu* menu)
+{
+    QStringList list;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            list << action->text();
+    return list;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Route)
+
+class TestTransferFunctionPresetsMenu : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void choosingAPresetReplacesTheSharedPoints_data();
+    void choosingAPresetReplacesTheSharedPoints();
+    void aSavedLookReachesOtherDocumentsAndCanBeDeleted();
+    void builtInNamesAreRefused();
+
+private:
+    VoxelDocument* newDocument() { return windowtest::showNewDocument(*controller_); }
+    // The presets menu a route leads to, with the button placed beside the
+    // editor as the document window places it.
+    TransferFunctionPresetMenu* presetsMenu(TransferFunctionView* editor, Route route);
+
+    QTemporaryDir settingsDir_;
+    windowtest::SilentPrompts prompts_;
+    std::unique_ptr<DocumentController> controller_;
+    QStringList refused_;
+    std::optional<QString> nameToGive_;
+};
+
+void TestTransferFunctionPresetsMenu::initTestCase()
+{
+    // The store's per-user settings go to a folder of the test's own.
+    QVERIFY(settingsDir_.isValid());
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, settingsDir_.path());
+}
+
+void TestTransferFunctionPresetsMenu::init()
+{
+    DocumentPrompts::install(&prompts_);
+    controller_ =
+        std::make_unique<DocumentController>([] { return std::make_unique<VoxelDocument>(); });
+    refused_.clear();
+    nameToGive_.reset();
+    TransferFunctionPresetMenu::installPrompts(
+        {[this](QWidget*) { return nameToGive_; },
+         [this](QWidget*, const QString& name) { refused_ << name; }});
+}
+
+void TestTransferFunctionPresetsMenu::cleanup()
+{
+    controller_.reset();
+    DocumentPrompts::install(nullptr);
+    TransferFunctionPresetMenu::installPrompts({});
+    QSettings(QSettings::UserScope, QStringLiteral("Quenfar"), QStringLiteral("Quenfar")).clear();
+}
+
+TransferFunctionPresetMenu*
+TestTransferFunctionPresetsMenu::presetsMenu(TransferFunctionView* editor, Route route)
+{
+    auto* button = new TransferFunctionPresetButton(editor, editor->window());
+    QMenu* host = route == Route::Button           ? button->menu()
+                  : route == Route::InnerPointMenu ? editor->cm()
+                                                   : editor->cms();
+    if (route == Route::Button)
+        return qobject_cast<TransferFunctionPresetMenu*>(host);
+    QAction* entry = findAction(host, TransferFunctionPresetMenu::presetsTitle());
+    return entry ? qobject_cast<TransferFunctionPresetMenu*>(entry->menu()) : nullptr;
+}
+
+void TestTransferFunctionPresetsMenu::choosingAPresetReplacesTheSharedPoints_data()
+{
+    QTest::addColumn<bool>("restricted");
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("2D button") << true << Route::Button << QStringLiteral("Viridis");
+    QTest::newRow("2D inner point") << true << Route::InnerPointMenu << QStringLiteral("Hot");
+    QTest::newRow("3D end point") << false << Route::EndPointMenu << QStringLiteral("Bone");
+    QTest::newRow("3D button") << false << Route::Button << QStringLiteral("Soft Tissue");
+}
+
+void TestTransferFunctionPresetsMenu::choosingAPresetReplacesTheSharedPoints()
+{
+    QFETCH(bool, restricted);
+    QFETCH(Route, route);
+    QFETCH(QString, name);
+    VoxelDocument* d = newDocument();
+    TransferFunctionView* editor =
+        restricted ? d->transferFunction2DEditor() : d->transferFunction3DEditor();
+    QCOMPARE(editor->cantChangeOpacity(), restricted);
+    const TransferFunction& model =
+        restricted ? d->model().transferFunction2DView() : d->model().transferFunction3DView();
+    const auto shared = editor->points();
+    QCOMPARE(model.points(), shared);
+    QVERIFY(!d->isEdited());
+
+    TransferFunctionPresetMenu* menu = presetsMenu(editor, route);
+    QVERIFY(menu);
+    // Only the editor's own kind is offered.
+    QStringList builtIns;
+    for (const TransferFunctionPreset& preset :
+         TransferFunctionPresets::builtIn(TransferFunctionPresets::kindFor(restricted)))
+        builtIns << preset.name;
+    QCOMPARE(texts(menu).mid(0, builtIns.size()), builtIns);
+    QCOMPARE(texts(menu).mid(builtIns.size()),
+             (QStringList{TransferFunctionPresetMenu::saveTitle(),
+                          TransferFunctionPresetMenu::deleteTitle()}));
+
+    const QByteArray tableBefore = colourTexture(d->oglview());
+    editortest::PostRecorder posts;
+    QAction* action = findAction(menu, name);
+    QVERIFY(action);
+    action->trigger();
+
+    const auto expected = TransferFunctionPresets::toPointList(
+        TransferFunctionPresets::findBuiltIn(TransferFunctionPresets::kindFor(restricted), name)
+            ->points,
+        float(TransferFunctionView::defaultSize().width()),
+        float(TransferFunctionView::defaultSize().height()), restricted);
+    QVERIFY(*shared != TransferFunction::defaultPoints(360, 120, restricted));
+    QCOMPARE(*shared, expected);
+    // The very list the document holds, changed in place.
+    QCOMPARE(editor->points(), shared);
+    QCOMPARE(model.points(), shared);
+    QCOMPARE(posts.count(), 1);
+    QCOMPARE(posts.countFrom(editor), 1);
+    QVERIFY(d->isEdited());
+    // The view shows the new table when this editor is its mode's.
+    QCOMPARE(colourTexture(d->oglview()), expectedTable(d));
+    const bool modeOfThisEditor =
+        &ColourTable::forMode(d->settings().modusPopUp, d->model().transferFunction2DView(),
+                              d->model().transferFunction3DView()) == &model;
+    QCOMPARE(colourTexture(d->oglview()) != tableBefore, modeOfThisEditor);
+}
+
+void TestTransferFunctionPresetsMenu::aSavedLookReachesOtherDocumentsAndCanBeDeleted()
+{
+    VoxelDocument* a = newDocument();
+    VoxelDocument* b = newDocument();
+    TransferFunctionPresetMenu* fromA = presetsMenu(a->transferFunction3DEditor(), Route::Button);
+    TransferFunctionPresetMenu* toB = presetsMenu(b->transferFunction3DEditor(), Route::Button);
+    TransferFunctionPresetMenu* b2D = presetsMenu(b->transferFunction2DEditor(), Route::Button);
+
+    // An edited look in A: the Bone ramp with its second point moved.
+    findAction(fromA, QStringLiteral("Bone"))->trigger();
+    (*a->transferFunction3DEditor()->points())[1].x = 100;
+    const TransferFunction::PointList look = *a->transferFunction3DEditor()->points();
+    nameToGive_ = QStringLiteral("My Bone");
+    findAction(fromA, TransferFunctionPresetMenu::saveTitle())->trigger();
+    QCOMPARE(refused_, QStringList{});
+
+    toB->refresh(); // as opening it does
+    b2D->refresh();
+    QVERIFY(!findAction(b2D, QStringLiteral("My Bone")));
+    QVERIFY(!b->isEdited());
+    findAction(toB, QStringLiteral("My Bone"))->trigger();
+    QCOMPARE(*b->transferFunction3DEditor()->points(), look);
+    QCOMPARE(*b->model().transferFunction3DView().points(), look);
+    QVERIFY(b->isEdited());
+
+    // The delete submenu lists the user's presets only.
+    QAction* deleteEntry = findAction(toB, TransferFunctionPresetMenu::deleteTitle());
+    QVERIFY(deleteEntry && deleteEntry->isEnabled());
+    QCOMPARE(texts(deleteEntry->menu()), QStringList{QStringLiteral("My Bone")});
+    findAction(deleteEntry->menu(), QStringLiteral("My Bone"))->trigger();
+    fromA->refresh();
+    QVERIFY(!findAction(fromA, QStringLiteral("My Bone")));
+    QVERIFY(!findAction(fromA, TransferFunctionPresetMenu::deleteTitle())->isEnabled());
+    QCOMPARE(TransferFunctionPresetStore().userPresetNames(Kind::Editor3D), QStringList{});
+}
+
+void TestTransferFunctionPresetsMenu::builtInNamesAreRefused()
+{
+    VoxelDocument* d = newDocument();
+    TransferFunctionPresetMenu* menu = presetsMenu(d->transferFunction2DEditor(), Route::Button);
+    const auto before = *d->transferFunction2DEditor()->points();
+    nameToGive_ = QStringLiteral("greys");
+    findAction(menu, TransferFunctionPresetMenu::saveTitle())->trigger();
+    QCOMPARE(refused_, QStringList{QStringLiteral("greys")});
+    QCOMPARE(TransferFunctionPresetStore().userPresetNames(Kind::Editor2D), QStringList{});
+    // A cancelled name stores nothing and asks nothing more.
+    nameToGive_.reset();
+    findAction(menu, TransferFunctionPresetMenu::saveTitle())->trigger();
+    QCOMPARE(refused_.size(), 1);
+    QCOMPARE(*d->transferFunction2DEditor()->points(), before);
+    QVERIFY(!d->isEdited());
+}
+
+int main(int argc, char** argv)
+{
+    return windowtest::runTests<TestTransferFunctionPresetsMenu>(argc, argv);
+}
+
+#include "tst_transfer_function_presets_menu.moc"
