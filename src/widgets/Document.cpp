@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUndoStack>
 #include <QWidget>
 
 namespace {
@@ -22,7 +23,14 @@ const QString kTypeName = DocumentPrompts::fileTypeName();
 
 } // namespace
 
-Document::Document() : untitledNumber_(nextUntitledNumber()) {}
+Document::Document() : undoStack_(new QUndoStack(this)), untitledNumber_(nextUntitledNumber())
+{
+    // Only the history's own steps move it to or from the clean state.
+    connect(undoStack_, &QUndoStack::cleanChanged, this, [this](bool clean) {
+        if (!clearingUndo_)
+            setEdited(!clean);
+    });
+}
 
 Document::~Document() = default;
 
@@ -35,6 +43,20 @@ QString Document::displayName() const
 
 void Document::markEdited()
 {
+    setEdited(true);
+}
+
+void Document::startUndoHistory()
+{
+    clearingUndo_ = true;
+    undoStack_->clear();
+    clearingUndo_ = false;
+}
+
+void Document::clearUndoAfterUnrecordedChange()
+{
+    startUndoHistory();
+    undoStack_->resetClean();
     setEdited(true);
 }
 
@@ -80,6 +102,7 @@ bool Document::readFromFile(const QString& path, DocumentError* error)
     if (!readFromData(*bytes, kTypeName, error))
         return false;
     setFilePath(QFileInfo(path).absoluteFilePath());
+    startUndoHistory();
     setEdited(false);
     return true;
 }
@@ -134,6 +157,7 @@ bool Document::saveToPath(const QString& path)
         return false;
     }
     setFilePath(QFileInfo(path).absoluteFilePath());
+    undoStack_->setClean();
     setEdited(false);
     return true;
 }

@@ -6,13 +6,15 @@
 #include <optional>
 
 struct DocumentError;
+class QUndoStack;
 class QMenu;
 class QWidget;
 
 // The base of a document in its own window: its file, its name, whether it
 // has unsaved changes, and saving, reverting and closing with the questions
-// a user expects. Subclasses supply the bytes and the window. There is no
-// undo history.
+// a user expects. Subclasses supply the bytes and the window. Each document
+// has its own undo history; its clean state (the saved one) decides whether
+// the document counts as edited.
 class Document : public QObject {
     Q_OBJECT
 
@@ -56,6 +58,14 @@ public:
     // Marks the document edited (the window shows unsaved changes).
     void markEdited();
 
+    // The document's undo history: a save marks its clean state, opening and
+    // reverting start it afresh, and stepping back to the clean state clears
+    // the edited mark.
+    QUndoStack* undoStack() const { return undoStack_; }
+    // Empties the history after a change it cannot undo. The document stays
+    // edited, and no undo leads back to the saved state any more.
+    void clearUndoAfterUnrecordedChange();
+
     // Reads a file; on failure shows nothing and returns the error.
     bool readFromFile(const QString& path, DocumentError* error);
     // What a user reads when `path` did not open: a sentence naming the file
@@ -82,6 +92,10 @@ private:
     void setEdited(bool edited);
     void setFilePath(const QString& path);
 
+    void startUndoHistory();
+
+    QUndoStack* undoStack_; // a child of this object
+    bool clearingUndo_ = false;
     QString filePath_;
     bool edited_ = false;
     int untitledNumber_ = 0;

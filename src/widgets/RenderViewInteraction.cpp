@@ -5,11 +5,15 @@
 #include "RenderDocument.h"
 #include "RenderMethods.h"
 #include "SettingsSet.h"
+#include "ViewingDirection.h"
+#include "Volume.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QWheelEvent>
+#include <array>
 
 RenderViewInteraction::RenderViewInteraction(CocoaOpenGLView* view, ControlLookup controls,
                                              QStatusBar* statusBar, QObject* parent)
@@ -17,6 +21,8 @@ RenderViewInteraction::RenderViewInteraction(CocoaOpenGLView* view, ControlLooku
 {
     // The readout follows the pointer without a button held.
     view_->setMouseTracking(true);
+    // A click gives the view the keyboard; Tab stays with the panel.
+    view_->setFocusPolicy(Qt::ClickFocus);
     view_->installEventFilter(this);
 }
 
@@ -34,6 +40,15 @@ bool RenderViewInteraction::eventFilter(QObject* watched, QEvent* event)
         return mouseReleased(*static_cast<QMouseEvent*>(event));
     case QEvent::Wheel:
         return wheelTurned(*static_cast<QWheelEvent*>(event));
+    case QEvent::KeyPress:
+        return keyPressed(*static_cast<QKeyEvent*>(event));
+    case QEvent::KeyRelease:
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            endKeyGesture();
+        return false;
+    case QEvent::FocusOut:
+        endKeyGesture();
+        return false;
     case QEvent::Leave:
         clearReadout();
         return false;
@@ -58,6 +73,7 @@ bool RenderViewInteraction::mousePressed(const QMouseEvent& event)
     else
         drag_ = left && !(event.modifiers() & Qt::ShiftModifier) ? Drag::Rotate : Drag::Shift3D;
     dragButton_ = button;
+    Q_EMIT gestureStarted();
     // The hand shows that the view itself is being moved.
     view_->setCursor(drag_ == Drag::Rotate ? Qt::ClosedHandCursor : Qt::SizeAllCursor);
     pressPosition_ = event.position();
@@ -87,6 +103,7 @@ bool RenderViewInteraction::mouseReleased(const QMouseEvent& event)
         drag_ = Drag::None;
         view_->unsetCursor();
         dragButton_ = Qt::NoButton;
+        Q_EMIT gestureFinished();
     }
     return true;
 }
@@ -97,6 +114,11 @@ bool RenderViewInteraction::wheelTurned(const QWheelEvent& event)
     const double delta = event.angleDelta().y();
     if (delta == 0)
         return false;
+    Q_EMIT gestureStarted();
+    const struct Finish {
+        RenderViewInteraction* self;
+        ~Finish() { Q_EMIT self->gestureFinished(); }
+    } finish{this};
     if (!in2D()) {
         setSlider(&SettingsSet::zoom3DSlider,
                   ViewNavigation::zoom3D(view_->doc()->settings().zoom3DSlider, delta,
@@ -111,6 +133,153 @@ bool RenderViewInteraction::wheelTurned(const QWheelEvent& event)
     setSlider(&SettingsSet::offsetY2DSlider, zoomed.offsetY);
     showReadout(event.position());
     return true;
+}
+
+// --- keys ----------------------------------------------------------------------
+
+bool RenderViewInteraction::keyPressed(const QKeyEvent& event)
+{
+    if (!isViewKey(event.key()))
+        return false;
+    // A held key's repeats join its press: one gesture, ended by the release.
+    if (!event.isAutoRepeat() || !keyGesture_) {
+        endKeyGesture();
+        keyGesture_ = true;
+        Q_EMIT gestureStarted();
+    }
+    return applyKey(event);
+}
+
+void RenderViewInteraction::endKeyGesture()
+{
+    if (!keyGesture_)
+        return;
+    keyGesture_ = false;
+    Q_EMIT gestureFinished();
+}
+
+bool RenderViewInteraction::isViewKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_Minus:
+    case Qt::Key_Home:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool RenderViewInteraction::applyKey(const QKeyEvent& event)
+{
+    const bool fine = event.modifiers() & Qt::ShiftModifier;
+    const bool flat = in2D();
+    // The directions a drag would take, in Qt's y-down logical pixels.
+    QPointF direction;
+    switch (event.key()) {
+    case Qt::Key_Left:
+        direction = {-1, 0};
+        break;
+    case Qt::Key_Right:
+        direction = {1, 0};
+        break;
+    case Qt::Key_Up:
+        direction = {0, -1};
+        break;
+    case Qt::Key_Down:
+        direction = {0, 1};
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (!flat)
+            return false;
+        moveSliceByKey(event.key() == Qt::Key_PageUp ? 1 : -1);
+        return true;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomByKey(ViewNavigation::kAngleUnitsPerNotch);
+        return true;
+    case Qt::Key_Minus:
+        zoomByKey(-ViewNavigation::kAngleUnitsPerNotch);
+        return true;
+    case Qt::Key_Home:
+        if (resetView_)
+            resetView_();
+        return true;
+    default:
+        return false;
+    }
+    if (flat)
+        shiftByKey(direction);
+    else
+        turnByKey(direction, fine);
+    return true;
+}
+
+void RenderViewInteraction::turnByKey(QPointF direction, bool fine)
+{
+    // As a drag of that many degrees' worth of pixels.
+    const double degrees = fine ? kFineKeyTurnDegrees : kKeyTurnDegrees;
+    const SettingsSet& s = view_->doc()->settings();
+    const ViewNavigation::Rotation r = ViewNavigation::rotateByDrag(
+        {s.longitudeSlider, s.latitudeSlider},
+        direction * (degrees / ViewNavigation::kDegreesPerPixel),
+        rangeOf(&SettingsSet::longitudeSlider), rangeOf(&SettingsSet::latitudeSlider));
+    setSlider(&SettingsSet::longitudeSlider, r.longitude);
+    setSlider(&SettingsSet::latitudeSlider, r.latitude);
+}
+
+void RenderViewInteraction::shiftByKey(QPointF direction)
+{
+    // As a drag from the view's centre: the image follows the arrow.
+    const QPointF centre(view_->width() / 2.0, view_->height() / 2.0);
+    const QPointF step(direction.x() * view_->width() * kKeyShiftFraction,
+                       direction.y() * view_->height() * kKeyShiftFraction);
+    const SliceQuad::Input panned =
+        ViewNavigation::pan2D(view2D(), devicePoint(centre), devicePoint(centre + step),
+                              rangeOf(&SettingsSet::offsetX2DSlider));
+    setSlider(&SettingsSet::offsetX2DSlider, panned.offsetX);
+    setSlider(&SettingsSet::offsetY2DSlider, panned.offsetY);
+}
+
+void RenderViewInteraction::moveSliceByKey(int voxels)
+{
+    // The slider holds the depth as a fraction of the viewing axis.
+    const Volume* volume = view_->shownVolume();
+    if (!volume)
+        return;
+    const SettingsSet& s = view_->doc()->settings();
+    const int axis = ViewingDirection::of(s.directionPopUp).depth;
+    const std::array<int, 3> extents{volume->x(), volume->y(), volume->z()};
+    const int extent = extents[std::size_t(axis)];
+    if (extent < 1)
+        return;
+    setSlider(&SettingsSet::sliceSlider, s.sliceSlider + float(voxels) / float(extent));
+}
+
+void RenderViewInteraction::zoomByKey(double angleDelta)
+{
+    // One wheel notch, about the view's centre in 2D.
+    if (!in2D()) {
+        setSlider(&SettingsSet::zoom3DSlider,
+                  ViewNavigation::zoom3D(view_->doc()->settings().zoom3DSlider, angleDelta,
+                                         rangeOf(&SettingsSet::zoom3DSlider)));
+        return;
+    }
+    const QPointF centre(view_->width() / 2.0, view_->height() / 2.0);
+    const SliceQuad::Input zoomed = ViewNavigation::zoom2D(
+        view2D(), devicePoint(centre), angleDelta, rangeOf(&SettingsSet::zoom2DSlider),
+        rangeOf(&SettingsSet::offsetX2DSlider));
+    setSlider(&SettingsSet::zoom2DSlider, zoomed.zoom);
+    setSlider(&SettingsSet::offsetX2DSlider, zoomed.offsetX);
+    setSlider(&SettingsSet::offsetY2DSlider, zoomed.offsetY);
 }
 
 // --- drags ----------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 class CocoaOpenGLView;
 class FloatSlider;
+class QKeyEvent;
 class QMouseEvent;
 class QStatusBar;
 class QWheelEvent;
@@ -24,6 +25,14 @@ class QWheelEvent;
 //   2D: a left or middle drag pans the image, the wheel zooms about the
 //       pointer, and the status bar names the voxel (or the column) under
 //       the pointer and its raw value.
+//   Keys, once a click gave the view the focus: in 3D the arrows turn the
+//       volume (5° a press, 1° with Shift) as a drag that way would; in 2D
+//       they shift the image by a twentieth of the view, and Page Up/Down
+//       move the slice by one voxel along the viewing axis. + and − zoom by
+//       one wheel notch; Home resets the view.
+// Each drag, wheel step and key press (with its repeats while held) is one
+// gesture, announced by gestureStarted and gestureFinished, so that its
+// changes make one undo step.
 // The settings are read through the view's document at the moment of use;
 // before the view has one, events pass through untouched.
 class RenderViewInteraction : public QObject {
@@ -39,6 +48,19 @@ public:
     RenderViewInteraction(CocoaOpenGLView* view, ControlLookup controls, QStatusBar* statusBar,
                           QObject* parent = nullptr);
 
+    // The arrows' turn in 3D, in degrees, and with Shift.
+    static constexpr double kKeyTurnDegrees = 5;
+    static constexpr double kFineKeyTurnDegrees = 1;
+    // The arrows' shift in 2D, as a fraction of the view's width or height.
+    static constexpr double kKeyShiftFraction = 1.0 / 20;
+
+    // What Home does (VoxelDocument::resetView); nothing without one.
+    void setResetView(std::function<void()> reset) { resetView_ = std::move(reset); }
+
+Q_SIGNALS:
+    void gestureStarted();
+    void gestureFinished();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -49,6 +71,14 @@ private:
     bool mouseMoved(const QMouseEvent& event);
     bool mouseReleased(const QMouseEvent& event);
     bool wheelTurned(const QWheelEvent& event);
+    bool keyPressed(const QKeyEvent& event);
+    bool applyKey(const QKeyEvent& event);
+    void endKeyGesture();
+    static bool isViewKey(int key);
+    void turnByKey(QPointF direction, bool fine);
+    void shiftByKey(QPointF direction);
+    void moveSliceByKey(int voxels);
+    void zoomByKey(double angleDelta);
 
     void dragTo(QPointF position);
     void setSlider(float SettingsSet::*field, float value) const;
@@ -68,6 +98,8 @@ private:
     ControlLookup controls_;
     QStatusBar* statusBar_;
     QString shownReadout_; // the message this object put up, if still shown
+    std::function<void()> resetView_;
+    bool keyGesture_ = false; // a key of the view held down
 
     // The drag under way: its button, where it began and the values then.
     Drag drag_ = Drag::None;

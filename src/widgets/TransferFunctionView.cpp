@@ -8,6 +8,7 @@
 #include "TransferFunctionChanged.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -183,9 +184,10 @@ bool TransferFunctionView::acceptsFirstResponder() const
 
 void TransferFunctionView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        Q_EMIT editStarted();
         mouseDown(event);
-    else if (event->button() == Qt::RightButton)
+    } else if (event->button() == Qt::RightButton)
         rightMouseDown(event);
     else
         QWidget::mousePressEvent(event);
@@ -202,10 +204,59 @@ void TransferFunctionView::mouseReleaseEvent(QMouseEvent* event)
 {
     // Only the left button's release ends a grab; the right button's belongs
     // to its context menu.
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
         mouseUp(event);
-    else
+        Q_EMIT editFinished();
+    } else {
         QWidget::mouseReleaseEvent(event);
+    }
+}
+
+void TransferFunctionView::keyPressEvent(QKeyEvent* event)
+{
+    const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+    bool used = false;
+    switch (event->key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        // The ends stay, as in the menus.
+        if (model_->hasPoint(keyPoint_) && !model_->isEndPoint(keyPoint_)) {
+            model_->erasePoint(keyPoint_);
+            keyPoint_ = -1;
+            postChange();
+        }
+        used = true;
+        break;
+    case Qt::Key_Left:
+        used = nudgeKeyPoint(-step, 0);
+        break;
+    case Qt::Key_Right:
+        used = nudgeKeyPoint(step, 0);
+        break;
+    case Qt::Key_Up:
+        used = nudgeKeyPoint(0, step);
+        break;
+    case Qt::Key_Down:
+        used = nudgeKeyPoint(0, -step);
+        break;
+    default:
+        break;
+    }
+    if (!used)
+        QWidget::keyPressEvent(event);
+}
+
+bool TransferFunctionView::nudgeKeyPoint(int dx, int dy)
+{
+    // A move as a drag makes it, by the transfer function's rules (model
+    // coordinates: y up).
+    if (!model_->hasPoint(keyPoint_))
+        return false;
+    const TransferFunctionPoint& p = (*points())[std::size_t(keyPoint_)];
+    if (model_->movePoint(keyPoint_, p.intX() + dx, p.intY() + dy) ==
+        TransferFunction::EditResult::Changed)
+        postChange();
+    return true;
 }
 
 void TransferFunctionView::resizeEvent(QResizeEvent* event)
@@ -243,11 +294,14 @@ void TransferFunctionView::mouseDown(QMouseEvent* event)
     const int hit = hitPoint(position);
     if (hit >= 0) {
         dragging_ = hit;
+        keyPoint_ = hit;
         QGuiApplication::setOverrideCursor(Qt::ClosedHandCursor);
         return;
     }
-    if (model_->insertPoint(position.x(), position.y()))
+    if (const std::optional<int> inserted = model_->insertPoint(position.x(), position.y())) {
+        keyPoint_ = *inserted;
         postChange();
+    }
 }
 
 void TransferFunctionView::mouseDragged(QMouseEvent* event)
@@ -281,6 +335,7 @@ void TransferFunctionView::rightMouseDown(QMouseEvent* event)
         if (!squareContains(boundsForItem(std::int16_t(i)), position))
             continue;
         selectedPoint_ = i;
+        keyPoint_ = i;
         QMenu* menu = model_->isEndPoint(i) ? cms_.data() : cm_.data();
         if (menu)
             menu->exec(globalPosition);

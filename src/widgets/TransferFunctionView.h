@@ -15,6 +15,7 @@
 class IntensityHistogram;
 class QColor;
 class QMenu;
+class QKeyEvent;
 class QMouseEvent;
 class QPainter;
 struct Notification;
@@ -26,7 +27,10 @@ struct Notification;
 // erase one through its context menus and the shared colour panel. The rules
 // of each edit are the transfer function's; the editor turns events into its
 // calls. Every edit posts "TransferFunctionChanged" with the editor as the
-// object, then redraws.
+// object, then redraws. With the focus, Delete (or Backspace) erases the
+// point last clicked, unless it is an end point, and the arrows nudge it by
+// a pixel (ten with Shift). A left press and its release bracket one edit
+// (editStarted, editFinished), however many changes a drag posts.
 //
 // The model's coordinates have their origin at the bottom-left corner and y
 // growing upward, in widget pixels; the conversion from and to Qt's
@@ -85,6 +89,8 @@ public:
     int dragging() const { return dragging_; }
     int selectedPoint() const { return selectedPoint_; }
     int selectedPointEdit() const { return selectedPointEdit_; }
+    // The point last clicked, which the keys act on; -1 when there is none.
+    int keyPoint() const { return keyPoint_; }
 
     // The context menus for inner points (`cm`) and for the first and last
     // point (`cms`). Not owned; a menu that is deleted is simply not shown.
@@ -98,6 +104,10 @@ public:
     bool acceptsFirstResponder() const;
 
     QSize sizeHint() const override { return constructionSize_; }
+
+Q_SIGNALS:
+    void editStarted();
+    void editFinished();
 
 public Q_SLOTS:
     // Opens the shared colour panel on the point last right-clicked.
@@ -113,6 +123,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -127,6 +138,7 @@ private:
     void updateHoverCursor(QPointF position);
     void autoscroll(QMouseEvent* event);
     void postChange();
+    bool nudgeKeyPoint(int dx, int dy);
 
     int hitPointCount() const;
     int hitPoint(QPointF position) const;
@@ -141,6 +153,7 @@ private:
     int dragging_ = -1;
     int selectedPoint_ = 0;
     int selectedPointEdit_ = 0;
+    int keyPoint_ = -1;
     QPointer<QMenu> cm_;
     QPointer<QMenu> cms_;
     std::unique_ptr<TransferFunction> model_;

@@ -5,6 +5,7 @@
 #include "ColourTableCsv.h"
 #include "DocumentModel.h"
 #include "DocumentPrompts.h"
+#include "DocumentStateCommand.h"
 #include "ExportPrompts.h"
 #include "FatalError.h"
 #include "FloatSlider.h"
@@ -46,9 +47,12 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUndoStack>
 #include <QWindow>
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -80,6 +84,7 @@ VoxelDocument::VoxelDocument()
     interaction_ = new RenderViewInteraction(
         ui_->oglview, [this](float SettingsSet::*field) { return slider(field); },
         window_->statusBar(), ui_->oglview);
+    interaction_->setResetView([this] { resetView(); });
     model_ =
         std::make_unique<DocumentModel>(*ui_->transferFunction2DView, *ui_->transferFunction3DView);
     shareEditorPoints();
@@ -90,6 +95,7 @@ VoxelDocument::VoxelDocument()
     ui_->oglview->setInteractiveQuality(true);
     configureControls();
     connectControls();
+    connectGestures();
     connectDatasetReselection();
     connect(ui_->stepsize3DTextField, &QLineEdit::editingFinished, this,
             [this] { stepsFieldEdited(); });
@@ -113,6 +119,7 @@ VoxelDocument::VoxelDocument()
         const auto histogram = volume ? volume->sharedHistogram() : nullptr;
         transferFunction2DEditor()->setHistogram(histogram);
         transferFunction3DEditor()->setHistogram(histogram);
+        volumeReplaced_ = true;
         showVolumeName();
         fitNewDocumentIn2D();
     });
@@ -180,6 +187,7 @@ QWidget* VoxelDocument::window() const
 void VoxelDocument::makeWindow()
 {
     awakeFromNib();
+    addEditMenu();
     addViewMenu();
     // The panel's title names its document, as the window's does.
     auto showName = [this] {
@@ -187,6 +195,22 @@ void VoxelDocument::makeWindow()
     };
     showName();
     connect(this, &Document::displayNameChanged, this, showName);
+}
+
+void VoxelDocument::addEditMenu()
+{
+    QMenu* menu = window_->menuBar()->addMenu(tr("&Edit"));
+    QAction* undo = undoStack()->createUndoAction(menu);
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setObjectName(QStringLiteral("undoAction"));
+    QAction* redo = undoStack()->createRedoAction(menu);
+    redo->setShortcut(QKeySequence::Redo);
+    redo->setObjectName(QStringLiteral("redoAction"));
+    menu->addAction(undo);
+    menu->addAction(redo);
+    // The panel is a window of its own: the shortcuts work there too.
+    settingsPanel()->addAction(undo);
+    settingsPanel()->addAction(redo);
 }
 
 void VoxelDocument::addViewMenu()
@@ -222,6 +246,7 @@ void VoxelDocument::fitNewDocumentIn2D()
     fittedIn2D_ = true;
     model_->settings().zoom2DSlider = fittingZoom2D();
     showInControl(setting(&SettingsSet::zoom2DSlider));
+    resyncRecording();
 }
 
 void VoxelDocument::resetView()
@@ -290,6 +315,7 @@ void VoxelDocument::documentWasReverted()
     }
     ui_->transferFunction2DView->update();
     ui_->transferFunction3DView->update();
+    resyncRecording();
 }
 
 // --- Export --------------------------------------------------------------
@@ -630,17 +656,20 @@ void VoxelDocument::connectControl(const SettingDescriptor& setting)
         connect(s, &FloatSlider::floatValueChanged, this, [this, &setting, &record, s](float v) {
             setting.write(record, v);
             runHandler(setting.handler, s);
+            recordChange(settingTitle(setting));
         });
     } else if (auto* popUp = qobject_cast<QComboBox*>(widget)) {
         connect(popUp, &QComboBox::currentIndexChanged, this,
                 [this, &setting, &record, popUp](int i) {
                     setting.write(record, i);
                     runHandler(setting.handler, popUp);
+                    recordChange(settingTitle(setting));
                 });
     } else if (auto* button = qobject_cast<QCheckBox*>(widget)) {
         connect(button, &QCheckBox::toggled, this, [this, &setting, &record, button](bool on) {
             setting.write(record, on ? 1 : 0);
             runHandler(setting.handler, button);
+            recordChange(settingTitle(setting));
         });
     }
 }
@@ -739,6 +768,7 @@ void VoxelDocument::awakeFromNib()
     // animation and without an edit.
     stepsizeSettingsChanged(nullptr);
     method2DSettingsChanged(nullptr);
+    resyncRecording();
 
     placeWindow();
 }
@@ -848,6 +878,8 @@ void VoxelDocument::presetAction(QObject* sender)
     else if (title == QLatin1String("F"))
         setRotation(0, -180, 0);
     markEdited();
+    recordChange(button ? ui_->presetCaption->text() + QLatin1Char(' ') + button->toolTip()
+                        : tr("View from"));
 }
 
 void VoxelDocument::modusSettingsChanged(QObject* sender)
@@ -925,6 +957,7 @@ void VoxelDocument::dataSettingsChanged(QObject* sender)
     // and the pop-up goes back to the entry that shows it.
     const int shown = shownDataset_;
     volumeFailed_ = false;
+    volumeReplaced_ = false;
     {
         const WaitCursor busy;
         oglview()->loadData(sender);
@@ -936,13 +969,166 @@ void VoxelDocument::dataSettingsChanged(QObject* sender)
         selectDatasetSilently(shown);
     shownDataset_ = datasetIndex();
     markEdited();
+    // Not undoable, and the steps before it go: undoing one would put the
+    // settings and points of the volume before under this one, a state the
+    // document never was in. A load that failed or was cancelled and left
+    // the volume and its entry as they were keeps them (a view not yet set
+    // up loads later: nothing to tell).
+    if (volumeReplaced_ || !oglview()->isSetUp() ||
+        datasetIndex() != recorded_.settings.datasetPopUp) {
+        clearUndoAfterUnrecordedChange();
+        resyncRecording();
+    }
 }
 
-void VoxelDocument::transferFunctionChanged(const Notification&)
+void VoxelDocument::transferFunctionChanged(const Notification& notification)
 {
     // Either of this document's editors: the table always comes from the
     // editor of the current mode.
     oglview()->loadTransferFunction(this);
     oglview()->update();
     markEdited();
+    const bool in2D = notification.object == transferFunction2DEditor();
+    const TransferFunction::PointList& before = in2D ? recorded_.points2D : recorded_.points3D;
+    const TransferFunction::PointList& after =
+        *(in2D ? transferFunction2DView() : transferFunction3DView()).points();
+    recordChange(transferFunctionEditName(before, after));
+}
+
+// --- Undo ----------------------------------------------------------------
+
+QString VoxelDocument::transferFunctionEditName(const TransferFunction::PointList& before,
+                                                const TransferFunction::PointList& after)
+{
+    // One point more or fewer, everything else in place.
+    const auto oneRemoved = [](const TransferFunction::PointList& longer,
+                               const TransferFunction::PointList& shorter) {
+        if (longer.size() != shorter.size() + 1)
+            return false;
+        std::size_t i = 0;
+        while (i < shorter.size() && longer[i] == shorter[i])
+            ++i;
+        return std::equal(shorter.begin() + std::ptrdiff_t(i), shorter.end(),
+                          longer.begin() + std::ptrdiff_t(i) + 1);
+    };
+    if (oneRemoved(after, before))
+        return tr("Insert Point");
+    if (oneRemoved(before, after))
+        return tr("Erase Point");
+    if (before.size() == after.size()) {
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            if (!(before[i] == after[i]))
+                changed.push_back(i);
+        if (changed.size() == 1) {
+            const TransferFunctionPoint& a = before[changed[0]];
+            const TransferFunctionPoint& b = after[changed[0]];
+            if (a.x == b.x && a.y == b.y)
+                return tr("Change Color");
+            if (a.color == b.color)
+                return tr("Move Point");
+        }
+    }
+    // A whole list replaced, or several points at once.
+    return tr("Change Transfer Function");
+}
+
+QString VoxelDocument::settingTitle(const SettingDescriptor& setting) const
+{
+    QWidget* widget = control(setting);
+    QString text;
+    if (auto* button = qobject_cast<QCheckBox*>(widget)) {
+        text = button->text();
+    } else if (qobject_cast<FloatSlider*>(widget)) {
+        text = widget->toolTip(); // the slider's label, repeated
+    } else {
+        // A pop-up's caption is named after it: modusPopUp, modusCaption.
+        QString base = setting.key();
+        base.chop(int(qstrlen("PopUp")));
+        if (auto* caption = window_->findChild<QLabel*>(base + QStringLiteral("Caption")))
+            text = caption->text();
+    }
+    text = text.section(QStringLiteral(" ("), 0, 0).remove(QLatin1Char('&')).trimmed();
+    return text.isEmpty() ? setting.key() : text;
+}
+
+DocumentState VoxelDocument::currentState() const
+{
+    return {model_->settings(), *model_->transferFunction2DView().points(),
+            *model_->transferFunction3DView().points()};
+}
+
+void VoxelDocument::resyncRecording()
+{
+    recorded_ = currentState();
+}
+
+void VoxelDocument::recordChange(const QString& name)
+{
+    if (applyingState_)
+        return;
+    DocumentState now = currentState();
+    if (now.sameAs(recorded_))
+        return;
+    DocumentState before = std::exchange(recorded_, now);
+    undoStack()->push(new DocumentStateCommand(name, std::move(before), std::move(now), gesture_,
+                                               [this](const DocumentState& s) { applyState(s); }));
+    if (gestureDepth_ == 0)
+        ++gesture_;
+}
+
+void VoxelDocument::beginGesture()
+{
+    ++gestureDepth_;
+}
+
+void VoxelDocument::endGesture()
+{
+    if (gestureDepth_ > 0 && --gestureDepth_ == 0)
+        ++gesture_;
+}
+
+void VoxelDocument::connectGestures()
+{
+    // A drag, a wheel step or a key press in the view, a drag of a slider
+    // and a press in an editor each make one undo step.
+    connect(interaction_, &RenderViewInteraction::gestureStarted, this, [this] { beginGesture(); });
+    connect(interaction_, &RenderViewInteraction::gestureFinished, this, [this] { endGesture(); });
+    for (TransferFunctionView* editor : {transferFunction2DEditor(), transferFunction3DEditor()}) {
+        connect(editor, &TransferFunctionView::editStarted, this, [this] { beginGesture(); });
+        connect(editor, &TransferFunctionView::editFinished, this, [this] { endGesture(); });
+    }
+    for (const SettingDescriptor& row : settingsTable()) {
+        if (auto* s = qobject_cast<FloatSlider*>(control(row))) {
+            connect(s, &QAbstractSlider::sliderPressed, this, [this] { beginGesture(); });
+            connect(s, &QAbstractSlider::sliderReleased, this, [this] { endGesture(); });
+        }
+    }
+}
+
+void VoxelDocument::applyState(const DocumentState& state)
+{
+    // The record, the controls and the points exactly as stored, then the
+    // handlers of the settings that changed, as after the user's change.
+    applyingState_ = true;
+    const SettingsSet old = model_->settings();
+    model_->settings() = state.settings;
+    *model_->transferFunction2DView().points() = state.points2D;
+    *model_->transferFunction3DView().points() = state.points3D;
+    showRecordInControls();
+    for (const SettingDescriptor& row : settingsTable()) {
+        const bool changed =
+            row.isInteger() ? old.*row.intField != state.settings.*row.intField
+                            : std::bit_cast<std::uint32_t>(old.*row.sliderField) !=
+                                  std::bit_cast<std::uint32_t>(state.settings.*row.sliderField);
+        // Every step shares the volume on screen (a load clears the history).
+        if (changed && row.handler != SettingHandler::Dataset)
+            runHandler(row.handler, control(row));
+    }
+    oglview()->loadTransferFunction(this);
+    oglview()->update();
+    ui_->transferFunction2DView->update();
+    ui_->transferFunction3DView->update();
+    recorded_ = state;
+    applyingState_ = false;
 }

@@ -3,6 +3,7 @@
 #include "AnsweredFileChooser.h"
 #include "DialogFileChooser.h"
 #include "Document.h"
+#include "DocumentState.h"
 #include "RenderDocument.h"
 #include "SettingsSet.h"
 
@@ -31,6 +32,9 @@ class VoxelDocument;
 // panel, its settings record and both transfer functions (kept by the plain
 // DocumentModel), and the panel's handlers. The record is kept equal to the
 // controls: a control's change is written into it before the handler runs.
+// Each change of the record or the points, from the panel, the view or the
+// editors, then becomes an undo step (DocumentStateCommand) holding both
+// states whole; a load of another volume ends the history.
 class VoxelDocument : public Document, public RenderDocument {
     Q_OBJECT
 
@@ -134,12 +138,29 @@ public:
     void dataSettingsChanged(QObject* sender);
     void transferFunctionChanged(const Notification& notification);
 
+    // The title an undo step of the setting takes: its control's label as
+    // the panel shows it, without the parenthesis ("Latitude").
+    QString settingTitle(const SettingDescriptor& setting) const;
+    // The record and both point lists as they are now.
+    DocumentState currentState() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void awakeFromNib();
     void addViewMenu();
+    void addEditMenu();
+    // Pushes an undo step from the last recorded state to the current one,
+    // when they differ; steps of one gesture merge.
+    void recordChange(const QString& name);
+    void resyncRecording();
+    void beginGesture();
+    void endGesture();
+    void applyState(const DocumentState& state);
+    void connectGestures();
+    static QString transferFunctionEditName(const TransferFunction::PointList& before,
+                                            const TransferFunction::PointList& after);
     void placeWindow();
     int openDocumentWindows() const;
     void windowEvent(QEvent* event);
@@ -178,8 +199,13 @@ private:
     bool fittedIn2D_ = false;
     VolumeAlert volumeAlert_;
     bool volumeFailed_ = false;
-    bool panelPending_ = false; // to show once the window is on screen
-    bool panelClosed_ = false;  // by the user, with its close button
-    bool panelReturns_ = false; // on this window's next activation
-    int shownDataset_ = 0;      // the dataset index of the volume on screen
+    bool volumeReplaced_ = false; // a volume was loaded since the last request
+    bool panelPending_ = false;   // to show once the window is on screen
+    bool panelClosed_ = false;    // by the user, with its close button
+    bool panelReturns_ = false;   // on this window's next activation
+    int shownDataset_ = 0;        // the dataset index of the volume on screen
+    DocumentState recorded_;      // the state the last undo step ended in
+    int gesture_ = 0;             // the number of the gesture under way, or of the next edit
+    int gestureDepth_ = 0;        // gestures open (a drag of a slider, in the view, in an editor)
+    bool applyingState_ = false;  // an undo or redo is setting the document
 };
