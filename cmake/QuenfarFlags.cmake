@@ -46,7 +46,8 @@ function(quenfar_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
+  # Every test keeps its settings in a temporary folder of its own.
+  add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/IsolatedConfigHome.cpp)
   target_link_libraries(${T_NAME} PRIVATE quenfar_flags Qt6::Test ${T_LIBS})
   target_compile_definitions(${T_NAME} PRIVATE
     QUENFAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

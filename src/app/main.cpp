@@ -3,6 +3,7 @@
 #include "DocumentController.h"
 #include "FatalError.h"
 #include "PreCheckOpenGL.h"
+#include "RememberedState.h"
 #include "VolumeImporter.h"
 #include "VolumeSource.h"
 #include "VoxelDocument.h"
@@ -53,7 +54,11 @@ int run(QApplication& app, const QStringList& arguments)
     // Started without a document (or with none that opened): a new one.
     if (controller.documents().empty())
         controller.newDocument();
-    return app.exec();
+    const int status = app.exec();
+    // The last windows' places were noted as they closed, after the event
+    // loop's last chance to write them.
+    RememberedState::shared().sync();
+    return status;
 }
 
 } // namespace
@@ -64,6 +69,8 @@ int main(int argc, char** argv)
     // format too.
     QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());
     QApplication app(argc, argv);
+    // Also where the remembered state lives: ~/.config/Quenfar/Quenfar.conf.
+    QApplication::setOrganizationName(QStringLiteral("Quenfar"));
     QApplication::setApplicationName(QStringLiteral("Quenfar"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quenfar")));
     if (!PreCheckOpenGL())

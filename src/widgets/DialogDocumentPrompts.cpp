@@ -1,7 +1,10 @@
 #include "DialogDocumentPrompts.h"
 
+#include "RememberedState.h"
+
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -11,6 +14,19 @@ QString fileFilter()
 {
     return DocumentPrompts::fileTypeName() + QStringLiteral(" (*.") +
            DocumentPrompts::fileExtension() + QLatin1Char(')');
+}
+
+// Where a dialog of that kind was last used, while the folder exists.
+QString startFolder(RememberedState::Folder kind)
+{
+    const QString folder = RememberedState::shared().lastFolder(kind);
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
+void rememberFolderOf(RememberedState::Folder kind, const QStringList& paths)
+{
+    if (!paths.isEmpty())
+        RememberedState::shared().setLastFolder(kind, QFileInfo(paths.first()).absolutePath());
 }
 
 } // namespace
@@ -38,19 +54,23 @@ DocumentPrompts::SaveAnswer DialogDocumentPrompts::askToSave(QWidget* window,
 std::optional<QString> DialogDocumentPrompts::chooseSavePath(QWidget* window,
                                                              const QString& suggestedName)
 {
-    QFileDialog dialog(window, QObject::tr("Save As"), QDir::homePath(), fileFilter());
+    QFileDialog dialog(window, QObject::tr("Save As"), startFolder(RememberedState::Folder::Save),
+                       fileFilter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(fileExtension());
     dialog.selectFile(suggestedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
+    rememberFolderOf(RememberedState::Folder::Save, dialog.selectedFiles());
     return dialog.selectedFiles().first();
 }
 
 QStringList DialogDocumentPrompts::chooseOpenPaths(QWidget* window)
 {
-    return QFileDialog::getOpenFileNames(window, QObject::tr("Open"), QDir::homePath(),
-                                         fileFilter());
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        window, QObject::tr("Open"), startFolder(RememberedState::Folder::Open), fileFilter());
+    rememberFolderOf(RememberedState::Folder::Open, paths);
+    return paths;
 }
 
 bool DialogDocumentPrompts::askToRevert(QWidget* window, const QString& displayName)

@@ -3,6 +3,8 @@
 #include "DocumentPrompts.h"
 
 // The document framework's questions as modal dialogs and message boxes.
+// The open and save dialogs start in the folder where each was last used
+// (RememberedState), or in the home folder.
 class DialogDocumentPrompts : public DocumentPrompts {
 public:
     SaveAnswer askToSave(QWidget* window, const QString& displayName) override;

@@ -1,5 +1,6 @@
 #include "DialogFileChooser.h"
 
+#include "RememberedState.h"
 #include "VolumeFileDialog.h"
 
 #include <QDir>
@@ -11,7 +12,10 @@ std::optional<QString> DialogFileChooser::chooseVolumeFile()
     // A load shows the busy cursor; the dialog needs the ordinary one.
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     QString title = QObject::tr("Choose a Volume");
-    QString folder = QDir::homePath();
+    RememberedState& state = RememberedState::shared();
+    QString folder = state.lastFolder(RememberedState::Folder::Volume);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
     if (!missingPath_.isEmpty()) {
         title = QObject::tr("“%1” is missing: Choose a Volume").arg(missingPath_);
         const QFileInfo file(missingPath_);
@@ -24,5 +28,7 @@ std::optional<QString> DialogFileChooser::chooseVolumeFile()
     QGuiApplication::restoreOverrideCursor();
     if (path.isEmpty())
         return std::nullopt;
+    // A DICOM series' folder too counts as picked in the folder around it.
+    state.setLastFolder(RememberedState::Folder::Volume, QFileInfo(path).absolutePath());
     return path;
 }

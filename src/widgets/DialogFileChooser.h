@@ -5,9 +5,10 @@
 class QWidget;
 
 // The volume loader's file chooser: a modal open-file dialog that starts in
-// the user's home folder with nothing preselected and offers the volume
-// formats Quenfar reads (".dat", ".dat.bz2" and those read through ITK), or
-// all files, and takes a folder of a DICOM series (VolumeFileDialog).
+// the folder it was last used in (RememberedState) or the user's home folder,
+// with nothing preselected, and offers the volume formats Quenfar reads
+// (".dat", ".dat.bz2" and those read through ITK), or all files, and takes a
+// folder of a DICOM series (VolumeFileDialog).
 class DialogFileChooser : public FileChooser {
 public:
     explicit DialogFileChooser(QWidget* parent = nullptr) : parent_(parent) {}

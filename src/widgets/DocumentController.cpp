@@ -1,12 +1,15 @@
 #include "DocumentController.h"
 
+#include "CommandLinePath.h"
 #include "Document.h"
 #include "DocumentError.h"
 #include "DocumentPrompts.h"
+#include "RememberedState.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -34,6 +37,11 @@ Document* DocumentController::adopt(std::unique_ptr<Document> document)
     for (auto& other : documents_)
         other->anotherDocumentOpened();
     documents_.push_back(std::move(document));
+    // Saved: also when asked on closing, which no menu action sees.
+    connect(d, &Document::editedChanged, this, [d](bool edited) {
+        if (!edited)
+            noteRecent(d->filePath());
+    });
     d->makeWindow();
     d->updateWindowTitle();
     if (auto* mainWindow = qobject_cast<QMainWindow*>(d->window())) {
@@ -90,6 +98,7 @@ Document* DocumentController::openDocumentAtPath(const QString& path)
                 w->raise();
                 w->activateWindow();
             }
+            noteRecent(absolute);
             return document.get();
         }
     }
@@ -100,6 +109,7 @@ Document* DocumentController::openDocumentAtPath(const QString& path)
                                              Document::explainReadFailure(absolute, error));
         return nullptr;
     }
+    noteRecent(absolute);
     Document* replaced = untouchedStartDocument();
     Document* opened = adopt(std::move(document));
     // The window the application started with gives way; nothing in it was
@@ -127,6 +137,7 @@ void DocumentController::forget(Document* document)
     documents_.erase(it);
     if (QWidget* w = owned->window()) {
         w->removeEventFilter(this);
+        rememberPlacement(w);
         w->hide();
     }
     // Deleted from the event loop: a document may be closed from one of its
@@ -236,13 +247,23 @@ QMenu* DocumentController::makeFileMenu(Document* document, QWidget* parent)
     auto* menu = new QMenu(tr("&File"), parent);
     menu->addAction(tr("&New"), QKeySequence::New, this, [this] { newDocument(); });
     menu->addAction(tr("&Open…"), QKeySequence::Open, this, [this] { openDocument(); });
+    QMenu* recent = menu->addMenu(tr("Open &Recent"));
+    recent->setObjectName(QStringLiteral("openRecentMenu"));
+    fillRecentMenu(recent);
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentMenu(recent); });
     document->addOpenActions(menu);
     menu->addSeparator();
-    menu->addAction(tr("&Save"), QKeySequence::Save, document, [document] { document->save(); });
+    menu->addAction(tr("&Save"), QKeySequence::Save, document, [document] {
+        if (document->save())
+            noteRecent(document->filePath());
+    });
     // Not every desktop's key bindings have one for Save As; this is the
     // one users know.
     menu->addAction(tr("Save &As…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), document,
-                    [document] { document->saveAs(); });
+                    [document] {
+                        if (document->saveAs())
+                            noteRecent(document->filePath());
+                    });
     QAction* revert = menu->addAction(tr("&Revert to Saved"), document,
                                       [document] { document->revertToSaved(); });
     revert->setEnabled(false);
@@ -258,4 +279,69 @@ QMenu* DocumentController::makeFileMenu(Document* document, QWidget* parent)
                     [this, document] { closeDocument(document); });
     menu->addAction(tr("&Quit"), QKeySequence::Quit, this, [this] { quit(); });
     return menu;
+}
+
+void DocumentController::noteRecent(const QString& path)
+{
+    if (!path.isEmpty() && !CommandLinePath::isDescriptorPath(path))
+        RememberedState::shared().addRecentPath(path);
+}
+
+namespace {
+
+// A recent item's text: its file name, and its folder when another item has
+// the same name; ampersands are not mnemonics.
+QString recentItemText(const QString& path, const QStringList& paths)
+{
+    const QString name = QFileInfo(path).fileName();
+    const auto sameName = std::count_if(paths.begin(), paths.end(), [&name](const QString& p) {
+        return QFileInfo(p).fileName() == name;
+    });
+    QString text = name;
+    if (sameName > 1)
+        text += QStringLiteral(" — ") + QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+void DocumentController::fillRecentMenu(QMenu* menu)
+{
+    menu->clear();
+    RememberedState& state = RememberedState::shared();
+    const QStringList paths = state.recentPaths();
+    for (const QString& path : paths) {
+        QAction* item = menu->addAction(recentItemText(path, paths), this, [this, path] {
+            // After the menu has closed: opening may show an alert, and may
+            // take the place of the window the menu belongs to.
+            QMetaObject::invokeMethod(
+                this, [this, path] { openPath(path); }, Qt::QueuedConnection);
+        });
+        item->setToolTip(QDir::toNativeSeparators(path));
+        // Kept but disabled: a file on a disk not mounted now may come back.
+        item->setEnabled(QFileInfo::exists(path));
+    }
+    if (!paths.isEmpty())
+        menu->addSeparator();
+    // Every window's menu refills itself when shown next.
+    QAction* clear = menu->addAction(tr("Clear Menu"), this,
+                                     [] { RememberedState::shared().clearRecentPaths(); });
+    clear->setObjectName(QStringLiteral("clearRecentAction"));
+    clear->setEnabled(!paths.isEmpty());
+}
+
+void DocumentController::rememberPlacement(const QWidget* window)
+{
+    // A maximized or minimized window's frame is not one to open the next
+    // window at.
+    if (!window->isVisible() || window->windowState() != Qt::WindowNoState)
+        return;
+    RememberedState& state = RememberedState::shared();
+    state.setWindowGeometry(window->pos(), window->size());
+    // The floating panel: the window's own tool window.
+    for (const QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->windowType() == Qt::Tool) {
+            state.setPanelOffset(child->pos() - window->pos());
+            break;
+        }
 }

@@ -12,7 +12,9 @@ class QWidget;
 
 // The application's list of open documents: creates them through a
 // factory, opens files, gives every document window its File menu, closes
-// documents and asks about unsaved changes on quit.
+// documents and asks about unsaved changes on quit. It keeps the recent
+// documents and volumes and the last closed window's placement in
+// RememberedState::shared().
 class DocumentController : public QObject {
     Q_OBJECT
 
@@ -55,6 +57,13 @@ public:
 
     // The File menu for a document window.
     QMenu* makeFileMenu(Document* document, QWidget* parent);
+    // File > Open Recent as it is now: the remembered documents and volumes,
+    // newest first, each opening as openPath does (those no longer there
+    // disabled), then Clear Menu. The menu refills itself when shown.
+    void fillRecentMenu(QMenu* menu);
+    // Notes a document or volume as recently used; names the desktop
+    // handed over as a descriptor are not kept.
+    static void noteRecent(const QString& path);
 
 Q_SIGNALS:
     // The last open document was closed: the application ends (the usual
@@ -73,6 +82,7 @@ private:
     Document* documentOf(const QObject* window) const;
     Document* untouchedStartDocument() const;
     void openDropped(Document* target, const QStringList& paths);
+    static void rememberPlacement(const QWidget* window);
 
     Factory factory_;
     VolumePredicate isVolume_;

@@ -13,6 +13,7 @@
 #include "NotificationCenter.h"
 #include "PanelAnimator.h"
 #include "PngWriter.h"
+#include "RememberedState.h"
 #include "RenderMethods.h"
 #include "RenderViewInteraction.h"
 #include "SafeFileWriter.h"
@@ -126,6 +127,8 @@ VoxelDocument::VoxelDocument()
         showVolumeName();
         fitNewDocumentIn2D();
     });
+    connect(ui_->oglview, &CocoaOpenGLView::volumeLoaded, this,
+            [this] { RememberedState::shared().addRecentPath(oglview()->shownVolumePath()); });
     NotificationCenter::defaultCenter().addObserver(
         this, kTransferFunctionChanged, [this](const Notification& n) {
             // Only this document's own editors edit this document.
@@ -797,8 +800,15 @@ void VoxelDocument::placeWindow()
 {
     // The view's zoom at interface load: the window takes most of the
     // screen, leaving room beside it for the panel, cascaded below and right
-    // of the document windows already open.
-    QScreen* screen = QGuiApplication::primaryScreen();
+    // of the document windows already open. The last closed window's size
+    // and place (RememberedState) come first, its place while it is still on
+    // a screen.
+    const RememberedState& remembered = RememberedState::shared();
+    const std::optional<QPoint> position = remembered.windowPosition();
+    QScreen* screen = position ? QGuiApplication::screenAt(*position) : nullptr;
+    const bool rememberedPlace = screen != nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
@@ -806,12 +816,18 @@ void VoxelDocument::placeWindow()
     const int cascade = kCascadeStep * openDocumentWindows();
     const int room = area.width() - 2 * margin - kPanelGap - settingsPanel()->width() -
                      kCascadeStep * kCascadeRoom;
-    const int width =
+    int width =
         room >= area.width() / 2 ? std::min(room, area.width() * 4 / 5) : area.width() * 4 / 5;
-    const int height =
+    int height =
         std::min(area.height() * 4 / 5, area.height() - 2 * margin - kCascadeStep * kCascadeRoom);
+    if (const std::optional<QSize> size = remembered.windowSize()) {
+        // No larger than this screen.
+        width = std::min(size->width(), area.width());
+        height = std::min(size->height(), area.height());
+    }
     window_->resize(width, height);
-    window_->move(area.topLeft() + QPoint(margin, margin) + QPoint(cascade, cascade));
+    const QPoint origin = rememberedPlace ? *position : area.topLeft() + QPoint(margin, margin);
+    window_->move(origin + QPoint(cascade, cascade));
     placePanel();
 }
 
@@ -842,7 +858,10 @@ void VoxelDocument::placePanel()
     };
     const QRect window = frameOf(window_.get());
     const QSize frame = frameOf(panel).size();
-    QPoint at(window.right() + 1 + kPanelGap, window.top());
+    // Where the user last had it (RememberedState), otherwise beside.
+    const std::optional<QPoint> offset = RememberedState::shared().panelOffset();
+    QPoint at =
+        offset ? window.topLeft() + *offset : QPoint(window.right() + 1 + kPanelGap, window.top());
     // No room beside: over the window's right edge, where it stays above it.
     if (at.x() + frame.width() - 1 > area.right())
         at.setX(window.right() - kPanelGap - frame.width() + 1);
