@@ -10,6 +10,8 @@
 #include "VoxelDocument.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QFile>
 #include <QTest>
 
 // What the tests of whole document windows share: a new document shown at a
@@ -83,6 +85,23 @@ template <typename Test> int runTests(int argc, char** argv)
     // reports the driver's own allocations whose roots went with it.
     GLDriverResidency::keepLoaded();
     return status;
+}
+
+// A fixture file with `bytes`; the test cannot go on without it.
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+}
+
+// A 4 × 2 × 1 volume, as a .dat file holds it.
+inline QByteArray tinyVolume()
+{
+    QByteArray block;
+    for (quint16 word : {4, 2, 1, 0, 10, 100, 1000, 4095, 20, 200, 2000})
+        block.append(char(word & 0xff)).append(char(word >> 8));
+    return block;
 }
 
 } // namespace windowtest

@@ -22,21 +22,8 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-}
-
-// A 4 × 2 × 1 volume.
-QByteArray tinyVolume()
-{
-    QByteArray block;
-    for (quint16 word : {4, 2, 1, 0, 10, 100, 1000, 4095, 20, 200, 2000})
-        block.append(char(word & 0xff)).append(char(word >> 8));
-    return block;
-}
+using windowtest::tinyVolume;
+using windowtest::writeFile;
 
 // A document whose dataset is a file the user chooses when it is opened.
 QByteArray chosenFileDocument()
