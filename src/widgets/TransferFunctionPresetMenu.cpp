@@ -79,6 +79,7 @@ void TransferFunctionPresetMenu::apply(TransferFunctionView* editor,
     // The document shares this very list: it is changed, never replaced.
     *editor->points() = TransferFunctionPresets::toPointList(
         points, editor->width(), editor->height(), editor->cantChangeOpacity());
+    editor->setPendingEditName(QObject::tr("Apply Preset"));
     NotificationCenter::defaultCenter().post(transferFunctionChangedNotification(),
                                              static_cast<const TransferFunctionView*>(editor));
     editor->update();

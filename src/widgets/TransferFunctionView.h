@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IntensityHistogram;
@@ -92,6 +93,13 @@ public:
     // The point last clicked, which the keys act on; -1 when there is none.
     int keyPoint() const { return keyPoint_; }
 
+    // What a change made from outside the editor (a preset) is called in
+    // the undo history: set before its notification, taken by the document
+    // that records it. Empty for the editor's own edits, which are named
+    // from what they changed.
+    void setPendingEditName(const QString& name) { pendingEditName_ = name; }
+    QString takePendingEditName() { return std::exchange(pendingEditName_, QString()); }
+
     // The context menus for inner points (`cm`) and for the first and last
     // point (`cms`). Not owned; a menu that is deleted is simply not shown.
     void setContextMenus(QMenu* cm, QMenu* cms);
@@ -165,4 +173,5 @@ private:
     std::vector<float> histogramColumns_;
     float histogramWidth_ = -1;
     double histogramPixelRatio_ = 0;
+    QString pendingEditName_;
 };

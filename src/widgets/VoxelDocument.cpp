@@ -1015,7 +1015,9 @@ void VoxelDocument::transferFunctionChanged(const Notification& notification)
     const TransferFunction::PointList& before = in2D ? recorded_.points2D : recorded_.points3D;
     const TransferFunction::PointList& after =
         *(in2D ? transferFunction2DView() : transferFunction3DView()).points();
-    recordChange(transferFunctionEditName(before, after));
+    const QString named =
+        (in2D ? transferFunction2DEditor() : transferFunction3DEditor())->takePendingEditName();
+    recordChange(named.isEmpty() ? transferFunctionEditName(before, after) : named);
 }
 
 // --- Undo ----------------------------------------------------------------

@@ -259,7 +259,7 @@ void TestUndo::undoAndRedoRestoreExactly_data()
         const auto& presets =
             TransferFunctionPresets::builtIn(TransferFunctionPreset::Kind::Editor3D);
         TransferFunctionPresetMenu::apply(d->transferFunction3DEditor(), presets.back().points);
-    }) << QStringLiteral("Change Transfer Function");
+    }) << QStringLiteral("Apply Preset");
     QTest::newRow("view drag") << Edit([](VoxelDocument* d) {
         dragView(d, viewCentre(d), viewCentre(d) + QPointF(40, 16));
     }) << QStringLiteral("Longitude");
