@@ -23,7 +23,7 @@ const QString kTypeName = DocumentPrompts::fileTypeName();
 
 } // namespace
 
-Document::Document() : undoStack_(new QUndoStack(this)), untitledNumber_(nextUntitledNumber())
+Document::Document() : undoStack_(new QUndoStack(this))
 {
     // Only the history's own steps move it to or from the clean state.
     connect(undoStack_, &QUndoStack::cleanChanged, this, [this](bool clean) {
@@ -38,6 +38,8 @@ QString Document::displayName() const
 {
     if (!filePath_.isEmpty())
         return QFileInfo(filePath_).fileName();
+    if (untitledNumber_ == 0)
+        untitledNumber_ = nextUntitledNumber();
     return untitledNumber_ == 1 ? tr("Untitled") : tr("Untitled %1").arg(untitledNumber_);
 }
 

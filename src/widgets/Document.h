@@ -98,5 +98,7 @@ private:
     bool clearingUndo_ = false;
     QString filePath_;
     bool edited_ = false;
-    int untitledNumber_ = 0;
+    // Taken when an untitled document is first named, so that documents
+    // opened from files (or failing to open) use up no number.
+    mutable int untitledNumber_ = 0;
 };

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void titleShowsNameAndEditedMark();
+    void untitledNumbersCountOnlyNewDocuments();
     void closingAModifiedDocumentAsks();
     void saveWritesAndClearsTheMark();
     void failedSaveLeavesTheOldFile();
@@ -156,6 +157,27 @@ void TestDocumentFramework::titleShowsNameAndEditedMark()
     QVERIFY(d->saveToPath(path));
     QCOMPARE(d->window()->windowTitle(), QStringLiteral("named.quenfar[*]"));
     QVERIFY(!d->window()->isWindowModified());
+}
+
+void TestDocumentFramework::untitledNumbersCountOnlyNewDocuments()
+{
+    const auto number = [](const Document* d) {
+        const QString name = d->displayName();
+        return name == QLatin1String("Untitled") ? 1 : name.mid(9).toInt();
+    };
+    const QString saved = dir_.filePath(QStringLiteral("numbered.quenfar"));
+    TextDocument* source = newDocument();
+    QVERIFY(source->saveToPath(saved));
+    QVERIFY(controller_->closeDocument(source));
+    const QString copy = dir_.filePath(QStringLiteral("numbered copy.quenfar"));
+    QVERIFY(QFile::copy(saved, copy));
+
+    TextDocument* first = newDocument();
+    const int n = number(first);
+    // An opened document and one that failed to open take no number.
+    QVERIFY(controller_->openDocumentAtPath(copy));
+    QVERIFY(!controller_->openDocumentAtPath(dir_.filePath(QStringLiteral("missing.quenfar"))));
+    QCOMPARE(number(newDocument()), n + 1);
 }
 
 void TestDocumentFramework::closingAModifiedDocumentAsks()
