@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CocoaOpenGLView.h"
+#include "ColourTable.h"
 #include "DocumentController.h"
 #include "DocumentPrompts.h"
 #include "FileChooser.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QTest>
 
 // What the tests of whole document windows share: a new document shown at a
@@ -102,6 +105,20 @@ inline QByteArray tinyVolume()
     for (quint16 word : {4, 2, 1, 0, 10, 100, 1000, 4095, 20, 200, 2000})
         block.append(char(word & 0xff)).append(char(word >> 8));
     return block;
+}
+
+// The 1D colour table as the view's texture holds it.
+inline QByteArray colourTexture(CocoaOpenGLView* view)
+{
+    view->makeCurrent();
+    QOpenGLFunctions* gl = view->context()->functions();
+    QByteArray bytes(ColourTable::kEntries * 4, '\0');
+    gl->glActiveTexture(GL_TEXTURE1);
+    auto getTexImage = reinterpret_cast<void (*)(GLenum, GLint, GLenum, GLenum, void*)>(
+        view->context()->getProcAddress("glGetTexImage"));
+    getTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    view->doneCurrent();
+    return bytes;
 }
 
 } // namespace windowtest

@@ -4,6 +4,7 @@
 #include "DocumentModel.h"
 #include "DocumentPrompts.h"
 #include "DocumentWindowTestSupport.h"
+#include "ManagedDocument.h"
 #include "SettingsSet.h"
 #include "VolumeFileDialog.h"
 #include "VoxelDocument.h"
@@ -117,20 +118,9 @@ void TestDocumentWindow::cleanup()
     DocumentPrompts::install(nullptr);
 }
 
-// A new document at its own size, once the window manager has taken both
-// its window and its panel.
 VoxelDocument* TestDocumentWindow::showDocument()
 {
-    auto* d = static_cast<VoxelDocument*>(controller_->newDocument());
-    if (!QTest::qWaitFor(
-            [d] {
-                return x11desktop::stackPosition(d->window()) >= 0 &&
-                       x11desktop::stackPosition(d->settingsPanel()) >= 0 &&
-                       d->oglview()->isSetUp();
-            },
-            30000))
-        qFatal("the window manager never took the document window and its panel");
-    return d;
+    return windowtest::showManagedDocument(*controller_);
 }
 
 // The middle of a window's title bar, which a window cascaded below and

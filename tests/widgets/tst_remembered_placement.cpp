@@ -1,6 +1,7 @@
 #include "DocumentController.h"
 #include "DocumentPrompts.h"
 #include "DocumentWindowTestSupport.h"
+#include "ManagedDocument.h"
 #include "RememberedState.h"
 #include "VoxelDocument.h"
 #include "X11Desktop.h"
@@ -59,16 +60,7 @@ void TestRememberedPlacement::cleanup()
 
 VoxelDocument* TestRememberedPlacement::showDocument()
 {
-    auto* d = static_cast<VoxelDocument*>(controller_->newDocument());
-    if (!QTest::qWaitFor(
-            [d] {
-                return x11desktop::stackPosition(d->window()) >= 0 &&
-                       x11desktop::stackPosition(d->settingsPanel()) >= 0 &&
-                       d->oglview()->isSetUp();
-            },
-            30000))
-        qFatal("the window manager never took the document window and its panel");
-    return d;
+    return windowtest::showManagedDocument(*controller_);
 }
 
 void TestRememberedPlacement::newWindowsTakeTheRememberedPlace_data()

@@ -15,8 +15,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,19 +33,7 @@ QAction* findAction(QMenu* menu, const QString& text)
     return nullptr;
 }
 
-// The 1D colour table as the view's texture holds it.
-QByteArray colourTexture(CocoaOpenGLView* view)
-{
-    view->makeCurrent();
-    QOpenGLFunctions* gl = view->context()->functions();
-    QByteArray bytes(ColourTable::kEntries * 4, '\0');
-    gl->glActiveTexture(GL_TEXTURE1);
-    auto getTexImage = reinterpret_cast<void (*)(GLenum, GLint, GLenum, GLenum, void*)>(
-        view->context()->getProcAddress("glGetTexImage"));
-    getTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-    view->doneCurrent();
-    return bytes;
-}
+using windowtest::colourTexture;
 
 // The table the document's mode should show, as the texture holds it.
 QByteArray expectedTable(VoxelDocument* d)

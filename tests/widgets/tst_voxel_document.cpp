@@ -26,8 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,19 +36,7 @@
 
 namespace {
 
-// The 1D colour table as the view's texture holds it.
-QByteArray colourTexture(CocoaOpenGLView* view)
-{
-    view->makeCurrent();
-    QOpenGLFunctions* gl = view->context()->functions();
-    QByteArray bytes(1024, '\0');
-    gl->glActiveTexture(GL_TEXTURE1);
-    auto getTexImage = reinterpret_cast<void (*)(GLenum, GLint, GLenum, GLenum, void*)>(
-        view->context()->getProcAddress("glGetTexImage"));
-    getTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-    view->doneCurrent();
-    return bytes;
-}
+using windowtest::colourTexture;
 
 quint32 bits(float f)
 {
