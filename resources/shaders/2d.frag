@@ -32,7 +32,6 @@ uniform float stepsize;
 uniform float depth;
 uniform float maxsum;
 uniform int side;
-uniform int method;  // the view picks the program by it; METHOD is the one
 // Benchmark only: 2 turns empty-space skipping off. Never set otherwise, so 0.
 uniform int disabledShortcuts;
 

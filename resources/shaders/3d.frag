@@ -33,7 +33,6 @@ uniform sampler3D gradientTexture;  // GradientVolume: unit direction, length
 
 uniform int width;
 uniform int height;
-uniform int method;  // the view picks the program by it; METHOD is the one
 uniform int steps;
 uniform int stepmethod;
 uniform float stepsize;

@@ -81,7 +81,6 @@ void setRayCastingUniforms(QOpenGLFunctions_2_0& gl, GLuint program, const RayCa
     const auto at = [&](const char* name) { return gl.glGetUniformLocation(program, name); };
     gl.glUniform1i(at("width"), p.width);
     gl.glUniform1i(at("height"), p.height);
-    gl.glUniform1i(at("method"), p.method);
     gl.glUniform1i(at("steps"), p.steps);
     gl.glUniform1i(at("stepmethod"), p.stepmethod);
     gl.glUniform1f(at("stepsize"), p.stepsize);

@@ -15,7 +15,6 @@ void setSliceUniforms(QOpenGLFunctions_2_0& gl, GLuint program, const SliceParam
     gl.glUniform1f(at("stepsize"), p.stepsize);
     gl.glUniform1f(at("depth"), p.depth);
     gl.glUniform1i(at("side"), p.side);
-    gl.glUniform1i(at("method"), p.method);
     gl.glUniform1f(at("maxsum"), p.maxsum);
 }
 

@@ -2,7 +2,6 @@
 
 #include "RememberedState.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -14,13 +13,6 @@ QString fileFilter()
 {
     return DocumentPrompts::fileTypeName() + QStringLiteral(" (*.") +
            DocumentPrompts::fileExtension() + QLatin1Char(')');
-}
-
-// Where a dialog of that kind was last used, while the folder exists.
-QString startFolder(RememberedState::Folder kind)
-{
-    const QString folder = RememberedState::shared().lastFolder(kind);
-    return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
 void rememberFolderOf(RememberedState::Folder kind, const QStringList& paths)
@@ -54,7 +46,8 @@ DocumentPrompts::SaveAnswer DialogDocumentPrompts::askToSave(QWidget* window,
 std::optional<QString> DialogDocumentPrompts::chooseSavePath(QWidget* window,
                                                              const QString& suggestedName)
 {
-    QFileDialog dialog(window, QObject::tr("Save As"), startFolder(RememberedState::Folder::Save),
+    QFileDialog dialog(window, QObject::tr("Save As"),
+                       RememberedState::shared().startFolder(RememberedState::Folder::Save),
                        fileFilter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(fileExtension());
@@ -68,7 +61,8 @@ std::optional<QString> DialogDocumentPrompts::chooseSavePath(QWidget* window,
 QStringList DialogDocumentPrompts::chooseOpenPaths(QWidget* window)
 {
     const QStringList paths = QFileDialog::getOpenFileNames(
-        window, QObject::tr("Open"), startFolder(RememberedState::Folder::Open), fileFilter());
+        window, QObject::tr("Open"),
+        RememberedState::shared().startFolder(RememberedState::Folder::Open), fileFilter());
     rememberFolderOf(RememberedState::Folder::Open, paths);
     return paths;
 }

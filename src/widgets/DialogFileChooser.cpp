@@ -3,7 +3,6 @@
 #include "RememberedState.h"
 #include "VolumeFileDialog.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -12,10 +11,7 @@ std::optional<QString> DialogFileChooser::chooseVolumeFile()
     // A load shows the busy cursor; the dialog needs the ordinary one.
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     QString title = QObject::tr("Choose a Volume");
-    RememberedState& state = RememberedState::shared();
-    QString folder = state.lastFolder(RememberedState::Folder::Volume);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
+    QString folder = RememberedState::shared().startFolder(RememberedState::Folder::Volume);
     if (!missingPath_.isEmpty()) {
         title = QObject::tr("“%1” is missing: Choose a Volume").arg(missingPath_);
         const QFileInfo file(missingPath_);
@@ -29,6 +25,7 @@ std::optional<QString> DialogFileChooser::chooseVolumeFile()
     if (path.isEmpty())
         return std::nullopt;
     // A DICOM series' folder too counts as picked in the folder around it.
-    state.setLastFolder(RememberedState::Folder::Volume, QFileInfo(path).absolutePath());
+    RememberedState::shared().setLastFolder(RememberedState::Folder::Volume,
+                                            QFileInfo(path).absolutePath());
     return path;
 }

@@ -161,6 +161,7 @@ bool Document::saveToPath(const QString& path)
     setFilePath(QFileInfo(path).absoluteFilePath());
     undoStack_->setClean();
     setEdited(false);
+    Q_EMIT saved();
     return true;
 }
 

@@ -86,6 +86,9 @@ public:
 
 Q_SIGNALS:
     void editedChanged(bool edited);
+    // The document was written to its file (any save: the menu's, or the
+    // one asked for at closing).
+    void saved();
     void displayNameChanged(const QString& name);
 
 private:

@@ -1,6 +1,5 @@
 #include "DocumentController.h"
 
-#include "CommandLinePath.h"
 #include "Document.h"
 #include "DocumentError.h"
 #include "DocumentPrompts.h"
@@ -37,11 +36,8 @@ Document* DocumentController::adopt(std::unique_ptr<Document> document)
     for (auto& other : documents_)
         other->anotherDocumentOpened();
     documents_.push_back(std::move(document));
-    // Saved: also when asked on closing, which no menu action sees.
-    connect(d, &Document::editedChanged, this, [d](bool edited) {
-        if (!edited)
-            noteRecent(d->filePath());
-    });
+    connect(d, &Document::saved, this,
+            [d] { RememberedState::shared().addRecentPath(d->filePath()); });
     d->makeWindow();
     d->updateWindowTitle();
     if (auto* mainWindow = qobject_cast<QMainWindow*>(d->window())) {
@@ -98,7 +94,7 @@ Document* DocumentController::openDocumentAtPath(const QString& path)
                 w->raise();
                 w->activateWindow();
             }
-            noteRecent(absolute);
+            RememberedState::shared().addRecentPath(absolute);
             return document.get();
         }
     }
@@ -109,7 +105,7 @@ Document* DocumentController::openDocumentAtPath(const QString& path)
                                              Document::explainReadFailure(absolute, error));
         return nullptr;
     }
-    noteRecent(absolute);
+    RememberedState::shared().addRecentPath(absolute);
     Document* replaced = untouchedStartDocument();
     Document* opened = adopt(std::move(document));
     // The window the application started with gives way; nothing in it was
@@ -253,17 +249,11 @@ QMenu* DocumentController::makeFileMenu(Document* document, QWidget* parent)
     connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentMenu(recent); });
     document->addOpenActions(menu);
     menu->addSeparator();
-    menu->addAction(tr("&Save"), QKeySequence::Save, document, [document] {
-        if (document->save())
-            noteRecent(document->filePath());
-    });
+    menu->addAction(tr("&Save"), QKeySequence::Save, document, [document] { document->save(); });
     // Not every desktop's key bindings have one for Save As; this is the
     // one users know.
     menu->addAction(tr("Save &As…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), document,
-                    [document] {
-                        if (document->saveAs())
-                            noteRecent(document->filePath());
-                    });
+                    [document] { document->saveAs(); });
     QAction* revert = menu->addAction(tr("&Revert to Saved"), document,
                                       [document] { document->revertToSaved(); });
     revert->setEnabled(false);
@@ -279,12 +269,6 @@ QMenu* DocumentController::makeFileMenu(Document* document, QWidget* parent)
                     [this, document] { closeDocument(document); });
     menu->addAction(tr("&Quit"), QKeySequence::Quit, this, [this] { quit(); });
     return menu;
-}
-
-void DocumentController::noteRecent(const QString& path)
-{
-    if (!path.isEmpty() && !CommandLinePath::isDescriptorPath(path))
-        RememberedState::shared().addRecentPath(path);
 }
 
 namespace {

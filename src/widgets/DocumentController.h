@@ -61,9 +61,6 @@ public:
     // newest first, each opening as openPath does (those no longer there
     // disabled), then Clear Menu. The menu refills itself when shown.
     void fillRecentMenu(QMenu* menu);
-    // Notes a document or volume as recently used; names the desktop
-    // handed over as a descriptor are not kept.
-    static void noteRecent(const QString& path);
 
 Q_SIGNALS:
     // The last open document was closed: the application ends (the usual

@@ -21,9 +21,6 @@ public:
     int id() const override { return 1; }
     bool mergeWith(const QUndoCommand* other) override;
 
-    const DocumentState& before() const { return before_; }
-    const DocumentState& after() const { return after_; }
-
 private:
     DocumentState before_;
     DocumentState after_;

@@ -119,19 +119,9 @@ bool RenderViewInteraction::wheelTurned(const QWheelEvent& event)
         RenderViewInteraction* self;
         ~Finish() { Q_EMIT self->gestureFinished(); }
     } finish{this};
-    if (!in2D()) {
-        setSlider(&SettingsSet::zoom3DSlider,
-                  ViewNavigation::zoom3D(view_->doc()->settings().zoom3DSlider, delta,
-                                         rangeOf(&SettingsSet::zoom3DSlider)));
-        return true;
-    }
-    const SliceQuad::Input zoomed = ViewNavigation::zoom2D(
-        view2D(), devicePoint(event.position()), delta, rangeOf(&SettingsSet::zoom2DSlider),
-        rangeOf(&SettingsSet::offsetX2DSlider));
-    setSlider(&SettingsSet::zoom2DSlider, zoomed.zoom);
-    setSlider(&SettingsSet::offsetX2DSlider, zoomed.offsetX);
-    setSlider(&SettingsSet::offsetY2DSlider, zoomed.offsetY);
-    showReadout(event.position());
+    zoomAbout(event.position(), delta);
+    if (in2D())
+        showReadout(event.position());
     return true;
 }
 
@@ -204,10 +194,10 @@ bool RenderViewInteraction::applyKey(const QKeyEvent& event)
         return true;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
-        zoomByKey(ViewNavigation::kAngleUnitsPerNotch);
+        zoomAbout(viewCentre(), ViewNavigation::kAngleUnitsPerNotch);
         return true;
     case Qt::Key_Minus:
-        zoomByKey(-ViewNavigation::kAngleUnitsPerNotch);
+        zoomAbout(viewCentre(), -ViewNavigation::kAngleUnitsPerNotch);
         return true;
     case Qt::Key_Home:
         if (resetView_)
@@ -236,10 +226,15 @@ void RenderViewInteraction::turnByKey(QPointF direction, bool fine)
     setSlider(&SettingsSet::latitudeSlider, r.latitude);
 }
 
+QPointF RenderViewInteraction::viewCentre() const
+{
+    return QPointF(view_->width() / 2.0, view_->height() / 2.0);
+}
+
 void RenderViewInteraction::shiftByKey(QPointF direction)
 {
     // As a drag from the view's centre: the image follows the arrow.
-    const QPointF centre(view_->width() / 2.0, view_->height() / 2.0);
+    const QPointF centre = viewCentre();
     const QPointF step(direction.x() * view_->width() * kKeyShiftFraction,
                        direction.y() * view_->height() * kKeyShiftFraction);
     const SliceQuad::Input panned =
@@ -264,18 +259,17 @@ void RenderViewInteraction::moveSliceByKey(int voxels)
     setSlider(&SettingsSet::sliceSlider, s.sliceSlider + float(voxels) / float(extent));
 }
 
-void RenderViewInteraction::zoomByKey(double angleDelta)
+void RenderViewInteraction::zoomAbout(QPointF position, double angleDelta)
 {
-    // One wheel notch, about the view's centre in 2D.
+    // In 2D the point under `position` stays where it is.
     if (!in2D()) {
         setSlider(&SettingsSet::zoom3DSlider,
                   ViewNavigation::zoom3D(view_->doc()->settings().zoom3DSlider, angleDelta,
                                          rangeOf(&SettingsSet::zoom3DSlider)));
         return;
     }
-    const QPointF centre(view_->width() / 2.0, view_->height() / 2.0);
     const SliceQuad::Input zoomed = ViewNavigation::zoom2D(
-        view2D(), devicePoint(centre), angleDelta, rangeOf(&SettingsSet::zoom2DSlider),
+        view2D(), devicePoint(position), angleDelta, rangeOf(&SettingsSet::zoom2DSlider),
         rangeOf(&SettingsSet::offsetX2DSlider));
     setSlider(&SettingsSet::zoom2DSlider, zoomed.zoom);
     setSlider(&SettingsSet::offsetX2DSlider, zoomed.offsetX);

@@ -78,7 +78,10 @@ private:
     void turnByKey(QPointF direction, bool fine);
     void shiftByKey(QPointF direction);
     void moveSliceByKey(int voxels);
-    void zoomByKey(double angleDelta);
+    // One wheel step of `angleDelta` units: the wheel's about the pointer,
+    // the keys' about the view's centre.
+    void zoomAbout(QPointF position, double angleDelta);
+    QPointF viewCentre() const;
 
     void dragTo(QPointF position);
     void setSlider(float SettingsSet::*field, float value) const;

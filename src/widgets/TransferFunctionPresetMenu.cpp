@@ -1,7 +1,5 @@
 #include "TransferFunctionPresetMenu.h"
 
-#include "NotificationCenter.h"
-#include "TransferFunctionChanged.h"
 #include "TransferFunctionPresetStore.h"
 #include "TransferFunctionPresets.h"
 #include "TransferFunctionView.h"
@@ -76,13 +74,10 @@ QString TransferFunctionPresetMenu::deleteTitle()
 void TransferFunctionPresetMenu::apply(TransferFunctionView* editor,
                                        const TransferFunctionPreset::Points& points)
 {
-    // The document shares this very list: it is changed, never replaced.
-    *editor->points() = TransferFunctionPresets::toPointList(
-        points, editor->width(), editor->height(), editor->cantChangeOpacity());
-    editor->setPendingEditName(QObject::tr("Apply Preset"));
-    NotificationCenter::defaultCenter().post(transferFunctionChangedNotification(),
-                                             static_cast<const TransferFunctionView*>(editor));
-    editor->update();
+    editor->replacePoints(TransferFunctionPresets::toPointList(points, editor->width(),
+                                                               editor->height(),
+                                                               editor->cantChangeOpacity()),
+                          QObject::tr("Apply Preset"));
 }
 
 void TransferFunctionPresetMenu::refresh()

@@ -397,6 +397,14 @@ void TransferFunctionView::colorDidChange(const Notification& notification)
         postChange();
 }
 
+void TransferFunctionView::replacePoints(TransferFunction::PointList points,
+                                         const QString& editName)
+{
+    *this->points() = std::move(points);
+    pendingEditName_ = editName;
+    postChange();
+}
+
 void TransferFunctionView::postChange()
 {
     // Delivered synchronously: the documents have rebuilt their colour

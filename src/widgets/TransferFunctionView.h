@@ -90,14 +90,13 @@ public:
     int dragging() const { return dragging_; }
     int selectedPoint() const { return selectedPoint_; }
     int selectedPointEdit() const { return selectedPointEdit_; }
-    // The point last clicked, which the keys act on; -1 when there is none.
-    int keyPoint() const { return keyPoint_; }
-
-    // What a change made from outside the editor (a preset) is called in
-    // the undo history: set before its notification, taken by the document
-    // that records it. Empty for the editor's own edits, which are named
-    // from what they changed.
-    void setPendingEditName(const QString& name) { pendingEditName_ = name; }
+    // Replaces every point in place (the list stays shared) as one edit
+    // called `editName` in the undo history, and posts it as the editor's
+    // own edits are posted.
+    void replacePoints(TransferFunction::PointList points, const QString& editName);
+    // The name of the edit being posted, taken by the document that records
+    // it; empty for the editor's own edits, which are named from what they
+    // changed.
     QString takePendingEditName() { return std::exchange(pendingEditName_, QString()); }
 
     // The context menus for inner points (`cm`) and for the first and last

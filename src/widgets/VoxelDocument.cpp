@@ -126,9 +126,8 @@ VoxelDocument::VoxelDocument()
         volumeReplaced_ = true;
         showVolumeName();
         fitNewDocumentIn2D();
+        RememberedState::shared().addRecentPath(oglview()->shownVolumePath());
     });
-    connect(ui_->oglview, &CocoaOpenGLView::volumeLoaded, this,
-            [this] { RememberedState::shared().addRecentPath(oglview()->shownVolumePath()); });
     NotificationCenter::defaultCenter().addObserver(
         this, kTransferFunctionChanged, [this](const Notification& n) {
             // Only this document's own editors edit this document.

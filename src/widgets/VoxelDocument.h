@@ -72,7 +72,6 @@ public:
     // named on the command line or dropped on the window. A file that does
     // not load leaves the volume on screen.
     void openVolumeFile(const QString& path) override;
-    void answerWithStoredVolume();
 
     // File > Export Image…: the view at its size or one the user types,
     // rendered again by the same passes, as a PNG.
@@ -149,6 +148,7 @@ protected:
 
 private:
     void awakeFromNib();
+    void answerWithStoredVolume();
     void addPresetButton(QLabel* caption, TransferFunctionView* editor);
     void addViewMenu();
     void addEditMenu();

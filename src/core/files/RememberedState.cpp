@@ -1,5 +1,7 @@
 #include "RememberedState.h"
 
+#include "CommandLinePath.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -78,6 +80,12 @@ QString RememberedState::lastFolder(Folder kind) const
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
 }
 
+QString RememberedState::startFolder(Folder kind) const
+{
+    const QString folder = lastFolder(kind);
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
 void RememberedState::setLastFolder(Folder kind, const QString& folder)
 {
     if (!folder.isEmpty())
@@ -91,7 +99,9 @@ QStringList RememberedState::recentPaths() const
 
 void RememberedState::addRecentPath(const QString& path)
 {
-    if (path.isEmpty())
+    // A descriptor's name (CommandLinePath) means another file in the next
+    // run.
+    if (path.isEmpty() || CommandLinePath::isDescriptorPath(path))
         return;
     const QString absolute = QFileInfo(path).absoluteFilePath();
     QStringList paths = recentPaths();

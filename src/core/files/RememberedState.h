@@ -43,11 +43,13 @@ public:
     // The folder last used for that kind of dialog; empty when none was or
     // it no longer exists.
     QString lastFolder(Folder kind) const;
+    // Where that kind of dialog starts: its last folder, or the home folder.
+    QString startFolder(Folder kind) const;
     void setLastFolder(Folder kind, const QString& folder);
 
     QStringList recentPaths() const;
     // Puts an absolute path first; one already listed moves there. Empty
-    // paths are ignored.
+    // paths and descriptor names (CommandLinePath) are ignored.
     void addRecentPath(const QString& path);
     void clearRecentPaths();
 
