@@ -20,11 +20,6 @@ struct Options {
     std::optional<std::pair<double, double>> window;
 };
 
-bool isDatName(const QString& path)
-{
-    return path.endsWith(QStringLiteral(".dat")) || path.endsWith(QStringLiteral(".dat.bz2"));
-}
-
 std::optional<Options> parse(const QStringList& args)
 {
     Options o;
@@ -40,7 +35,7 @@ std::optional<Options> parse(const QStringList& args)
             return std::nullopt;
         }
     }
-    if (paths.size() != 2 || !isDatName(paths[1]))
+    if (paths.size() != 2 || !VolumeSource::isDatPath(paths[1]))
         return std::nullopt;
     o.in = paths[0];
     o.out = paths[1];
@@ -76,7 +71,8 @@ int ConvertCommand::run(const QStringList& args)
         const Volume volume = Volume::fromBlock(block);
         summary = QStringLiteral("%1 × %2 × %3").arg(volume.x()).arg(volume.y()).arg(volume.z()) +
                   (summary.isEmpty() ? QString() : QStringLiteral(", ") + summary);
-        bytes = o->out.endsWith(QStringLiteral(".bz2")) ? bzip2(block) : std::move(block);
+        bytes = o->out.endsWith(QStringLiteral(".bz2"), Qt::CaseInsensitive) ? bzip2(block)
+                                                                             : std::move(block);
     });
     if (!loaded)
         return 1;

@@ -1,7 +1,8 @@
 #include "WindowOption.h"
 
+#include "SourceIntensities.h"
+
 #include <QStringList>
-#include <cmath>
 
 std::optional<std::pair<double, double>> WindowOption::parse(const QString& text)
 {
@@ -12,7 +13,7 @@ std::optional<std::pair<double, double>> WindowOption::parse(const QString& text
     bool highOk = false;
     const double low = parts[0].trimmed().toDouble(&lowOk);
     const double high = parts[1].trimmed().toDouble(&highOk);
-    if (!lowOk || !highOk || !std::isfinite(low) || !std::isfinite(high) || !(low < high))
+    if (!lowOk || !highOk || !isValidWindow({low, high}))
         return std::nullopt;
     return std::pair{low, high};
 }

@@ -527,15 +527,16 @@ std::future<std::optional<QString>> missingData(const Reading& reading)
 
 bool VolumeImporter::claims(const QString& path)
 {
+    // The viewer's own files are never ITK's, whatever their bytes hold.
+    if (VolumeSource::isDatPath(path))
+        return false;
     const QFileInfo info(path);
     return info.isDir() || extensionOf(path) || DicomMark::inFile(path);
 }
 
 ImportedVolume VolumeImporter::read(const QString& path, const ImportOptions& options)
 {
-    if (options.window &&
-        !(std::isfinite(options.window->first) && std::isfinite(options.window->second) &&
-          options.window->first < options.window->second))
+    if (options.window && !isValidWindow(*options.window))
         throw std::invalid_argument("VolumeImporter: a window needs finite low < high");
     setUpReaders();
     ErrorStreamCapture capture;

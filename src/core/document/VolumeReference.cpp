@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <cmath>
 
 namespace {
 
@@ -39,8 +38,7 @@ std::optional<IntensityWindow> VolumeReference::mapping(const PropertyListValue&
     if (!low || !high || !low->isNumber() || !high->isNumber())
         return std::nullopt;
     const IntensityWindow range{low->toDouble(), high->toDouble()};
-    if (!std::isfinite(range.first) || !std::isfinite(range.second) ||
-        !(range.first < range.second))
+    if (!isValidWindow(range))
         return std::nullopt;
     return range;
 }

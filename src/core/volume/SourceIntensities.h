@@ -1,11 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <cmath>
 #include <optional>
 #include <utility>
 
 // A source range [low, high] to map onto 0…4095 instead of the data's own.
 using IntensityWindow = std::pair<double, double>;
+
+// A window the mapping can use: both ends finite, low below high.
+inline bool isValidWindow(const IntensityWindow& window)
+{
+    return std::isfinite(window.first) && std::isfinite(window.second) &&
+           window.first < window.second;
+}
 
 // How a file of another format became 12-bit intensities: the source range
 // that was mapped onto 0…4095 (a document keeps it, so that its file looks
