@@ -2,9 +2,10 @@
 #include "CommandLinePath.h"
 #include "DocumentController.h"
 #include "FatalError.h"
+#include "ImportFormats.h"
 #include "PreCheckOpenGL.h"
+#include "ReaderProcess.h"
 #include "RememberedState.h"
-#include "VolumeImporter.h"
 #include "VolumeSource.h"
 #include "VoxelDocument.h"
 
@@ -44,7 +45,7 @@ int run(QApplication& app, const QStringList& arguments)
     // Volume files (and DICOM folders) open in a document; everything else
     // is a document.
     controller.setVolumePredicate([](const QString& path) {
-        return VolumeSource::isDatPath(path) || VolumeImporter::claims(path);
+        return VolumeSource::isDatPath(path) || ImportFormats::claims(path);
     });
     // The application lives as long as a document window does.
     QObject::connect(&controller, &DocumentController::lastDocumentClosed, &app,
@@ -75,8 +76,9 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quenfar")));
     if (!PreCheckOpenGL())
         refuseOldOpenGL();
-    // Chosen files of the field's other formats are read through ITK.
-    VolumeImporter::installInVolumeSource();
+    // Files of the field's other formats are read through ITK, in the reader
+    // process.
+    ReaderProcess::installInVolumeSource();
     try {
         // What Qt left of the arguments, with every file name that the file
         // system holds openable.

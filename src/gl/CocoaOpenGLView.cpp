@@ -558,7 +558,7 @@ std::optional<Volume> CocoaOpenGLView::readVolume(LoadFailure* failure)
         readIntensities_ = block.intensities;
         const std::optional<VolumeHeader> header = VolumeHeader::parse(block.bytes);
         try {
-            Volume volume = Volume::fromBlock(std::move(block.bytes));
+            Volume volume = Volume::fromBlock(std::move(block.bytes), std::move(block.blockOwner));
             // A file's spacing that is not a positive number leaves it 1 × 1 × 1.
             volume.setSpacing(block.spacing);
             return volume;

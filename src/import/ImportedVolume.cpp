@@ -4,9 +4,10 @@
 #include "VolumeHeader.h"
 
 ImportedVolume::ImportedVolume(QByteArray block, std::array<float, 3> spacing,
-                               IntensityMapping mapping, Source source)
-    : block_(std::move(block)), spacing_(spacing), mapping_(std::move(mapping)),
-      source_(std::move(source))
+                               IntensityMapping mapping, Source source,
+                               std::shared_ptr<const void> blockOwner)
+    : block_(std::move(block)), blockOwner_(std::move(blockOwner)), spacing_(spacing),
+      mapping_(std::move(mapping)), source_(std::move(source))
 {
     if (const std::optional<VolumeHeader> header = VolumeHeader::parse(block_)) {
         x_ = header->x;
@@ -17,7 +18,7 @@ ImportedVolume::ImportedVolume(QByteArray block, std::array<float, 3> spacing,
 
 Volume ImportedVolume::volume() const
 {
-    return Volume::fromBlock(block_);
+    return Volume::fromBlock(block_, blockOwner_);
 }
 
 SourceIntensities ImportedVolume::intensities() const

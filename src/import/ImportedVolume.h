@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class Volume;
 
@@ -23,8 +24,10 @@ public:
         int timePoints = 1;  // of a 4D image, of which only the first was read
     };
 
+    // `blockOwner` keeps the block's bytes when Qt does not own them (memory
+    // shared with the reader process); see Volume::fromBlock.
     ImportedVolume(QByteArray block, std::array<float, 3> spacing, IntensityMapping mapping,
-                   Source source);
+                   Source source, std::shared_ptr<const void> blockOwner = nullptr);
 
     std::uint16_t x() const { return x_; }
     std::uint16_t y() const { return y_; }
@@ -32,6 +35,7 @@ public:
 
     // The block the .dat loader reads; Volume::fromBlock takes it as it is.
     const QByteArray& block() const { return block_; }
+    const std::shared_ptr<const void>& blockOwner() const { return blockOwner_; }
 
     // The block validated as the .dat loader does, with its statistics and
     // histogram. It shares the bytes until either side drops them.
@@ -51,6 +55,7 @@ public:
 
 private:
     QByteArray block_;
+    std::shared_ptr<const void> blockOwner_;
     std::uint16_t x_ = 0;
     std::uint16_t y_ = 0;
     std::uint16_t z_ = 0;

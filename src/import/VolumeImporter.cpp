@@ -1,10 +1,10 @@
 #include "VolumeImporter.h"
 
 #include "AnnouncedImage.h"
-#include "DicomMark.h"
 #include "DicomSeries.h"
 #include "ErrorStreamCapture.h"
 #include "HeaderCheck.h"
+#include "ImportFormats.h"
 #include "ParallelChunks.h"
 #include "RegularFile.h"
 #include "ShortDataCheck.h"
@@ -64,7 +64,7 @@ template <class IO> ImageIOPointer make()
     return IO::New().GetPointer();
 }
 
-// The file-name endings of each format, lower case, with its reader.
+// The reader of each format, by the file-name ending ImportFormats names.
 struct Extension {
     const char* suffix;
     ImageIOPointer (*reader)();
@@ -82,9 +82,9 @@ const Extension kExtensions[] = {
 
 const Extension* extensionOf(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName().toLower();
+    const QString suffix = ImportFormats::suffixOf(path);
     for (const Extension& e : kExtensions)
-        if (name.endsWith(QLatin1String(e.suffix)))
+        if (suffix == QLatin1String(e.suffix))
             return &e;
     return nullptr;
 }
@@ -413,6 +413,16 @@ void storeMapped(const T* voxels, std::size_t count, const IntensityMapping& map
     });
 }
 
+BlockMemory blockMemory(std::size_t length, const ImportOptions& options)
+{
+    if (options.blockMemory)
+        return options.blockMemory(length);
+    BlockMemory memory;
+    memory.bytes = QByteArray(qsizetype(length), Qt::Uninitialized);
+    memory.data = reinterpret_cast<unsigned char*>(memory.bytes.data());
+    return memory;
+}
+
 template <class T>
 ImportedVolume importAs(const Reading& reading, const QString& sourceType, bool integer,
                         const ImportOptions& options)
@@ -431,8 +441,8 @@ ImportedVolume importAs(const Reading& reading, const QString& sourceType, bool 
     const T* voxels = image->GetBufferPointer();
     const IntensityMapping mapping = mappingOf(voxels, count, sourceType, integer, options);
 
-    QByteArray block(qsizetype(header.fileLength()), Qt::Uninitialized);
-    auto* out = reinterpret_cast<unsigned char*>(block.data());
+    BlockMemory memory = blockMemory(header.fileLength(), options);
+    unsigned char* out = memory.data;
     qToLittleEndian<std::uint16_t>(header.x, out);
     qToLittleEndian<std::uint16_t>(header.y, out + 2);
     qToLittleEndian<std::uint16_t>(header.z, out + 4);
@@ -455,7 +465,8 @@ ImportedVolume importAs(const Reading& reading, const QString& sourceType, bool 
     const std::array<float, 3> spacing = spacingOf(*image, &notes);
     notes << QStringLiteral("orientation not applied: voxels in the file's index order");
     source.description = notes.join(QStringLiteral("; "));
-    return ImportedVolume(std::move(block), spacing, mapping, std::move(source));
+    return ImportedVolume(std::move(memory.bytes), spacing, mapping, std::move(source),
+                          std::move(memory.owner));
 }
 
 ImportedVolume importReading(const Reading& reading, const ImportOptions& options)
@@ -527,11 +538,7 @@ std::future<std::optional<QString>> missingData(const Reading& reading)
 
 bool VolumeImporter::claims(const QString& path)
 {
-    // The viewer's own files are never ITK's, whatever their bytes hold.
-    if (VolumeSource::isDatPath(path))
-        return false;
-    const QFileInfo info(path);
-    return info.isDir() || extensionOf(path) || DicomMark::inFile(path);
+    return ImportFormats::claims(path);
 }
 
 ImportedVolume VolumeImporter::read(const QString& path, const ImportOptions& options)
@@ -599,19 +606,4 @@ ImportedVolume VolumeImporter::read(const QString& path, const ImportOptions& op
         // GDCM and the format libraries under ITK throw their own.
         throw VolumeImportError::unreadable(QString::fromLocal8Bit(e.what()).simplified());
     }
-}
-
-void VolumeImporter::installInVolumeSource()
-{
-    VolumeSource::setOtherFormatReader(
-        [](const QString& path, const std::optional<IntensityWindow>& window)
-            -> std::optional<VolumeSource::OtherFormatVolume> {
-            if (!claims(path))
-                return std::nullopt;
-            ImportOptions options;
-            options.window = window;
-            const ImportedVolume imported = read(path, options);
-            return VolumeSource::OtherFormatVolume{imported.block(), imported.spacing(),
-                                                   imported.intensities()};
-        });
 }

@@ -47,7 +47,6 @@ private Q_SLOTS:
     void dataThatIsNoRegularFileIsRefused();
     void claimsPaths_data();
     void claimsPaths();
-    void volumeSourceReadsThroughTheImporter();
 
 private:
     // A fixture in a folder of its own (a DICOM series is a folder); skips
@@ -589,30 +588,6 @@ void TestVolumeImporter::claimsPaths()
     else
         importtest::writeBytes(dir, name, content);
     QCOMPARE(VolumeImporter::claims(path), claimed);
-}
-
-void TestVolumeImporter::volumeSourceReadsThroughTheImporter()
-{
-    const QString nrrd =
-        write(QStringLiteral("nrrd"), QStringLiteral("s.nrrd"), pattern("int16", -1024, 3));
-    const QString bad =
-        importtest::writeBytes(QDir(dir_.path()), QStringLiteral("bad.nrrd"), "NRRD0004\n");
-    const QByteArray dat = VolumeSource::readFile(importtest::writeBytes(
-        QDir(dir_.path()), QStringLiteral("plain.dat"), VolumeImporter::read(nrrd).block()));
-    VolumeImporter::installInVolumeSource();
-    QCOMPARE(VolumeSource::readFile(nrrd), VolumeImporter::read(nrrd).block());
-    // A .dat file is still the .dat reader's.
-    QCOMPARE(VolumeSource::readFile(QDir(dir_.path()).filePath(QStringLiteral("plain.dat"))), dat);
-    // An error of the importer reaches the loader as a VolumeFormatError.
-    try {
-        VolumeSource::readFile(bad);
-        QFAIL("a bad NRRD file was read");
-    } catch (const VolumeFormatError& e) {
-        QCOMPARE(QByteArray(e.what()), QByteArray(VolumeImportError::kUnreadable));
-        QVERIFY(!e.detail().isEmpty());
-    }
-    VolumeSource::setOtherFormatReader({});
-    QVERIFY_THROWS_EXCEPTION(VolumeFormatError, VolumeSource::readFile(nrrd));
 }
 
 QTEST_GUILESS_MAIN(TestVolumeImporter)

@@ -30,15 +30,22 @@ std::optional<QByteArray> VolumeSource::readWholeFile(const QString& path)
     return RegularFile::read(path);
 }
 
-VolumeSource::OtherFormatReader& VolumeSource::otherFormatReader()
+VolumeSource::OtherFormat& VolumeSource::otherFormat()
 {
-    static OtherFormatReader reader;
-    return reader;
+    static OtherFormat format;
+    return format;
 }
 
-void VolumeSource::setOtherFormatReader(OtherFormatReader reader)
+void VolumeSource::setOtherFormatReader(OtherFormatReader reader,
+                                        std::function<bool(const QString&)> claims)
 {
-    otherFormatReader() = std::move(reader);
+    otherFormat() = {std::move(reader), std::move(claims)};
+}
+
+bool VolumeSource::isOtherFormatPath(const QString& path)
+{
+    const OtherFormat& other = otherFormat();
+    return other.read && other.claims && other.claims(path);
 }
 
 QByteArray VolumeSource::readFile(const QString& path, const InflationProgress& progress,
@@ -48,10 +55,17 @@ QByteArray VolumeSource::readFile(const QString& path, const InflationProgress& 
     FileDetails& found = details ? *details : ignored;
     found.spacing = {1.0f, 1.0f, 1.0f};
     found.intensities.reset();
-    if (const OtherFormatReader& other = otherFormatReader())
-        if (std::optional<OtherFormatVolume> volume = other(path, found.window)) {
+    found.blockOwner.reset();
+    if (isOtherFormatPath(path))
+        if (std::optional<OtherFormatVolume> volume =
+                otherFormat().read(path, found.window, found.stop)) {
             found.spacing = volume->spacing;
             found.intensities = std::move(volume->intensities);
+            // Bytes in memory that outlives no owner are copied for a
+            // caller that takes no owner.
+            if (volume->blockOwner && !details)
+                return QByteArray(volume->block.constData(), volume->block.size());
+            found.blockOwner = std::move(volume->blockOwner);
             return std::move(volume->block);
         }
     // A file that cannot be read is not a volume: the format error, with
@@ -132,6 +146,7 @@ VolumeSource::Block VolumeSource::read(DatasetSelection& selection, FileChooser&
             block.bytes = readFile(*path, progress, &details);
             block.spacing = details.spacing;
             block.intensities = std::move(details.intensities);
+            block.blockOwner = std::move(details.blockOwner);
             block.origin = Origin::ChosenFile;
             block.path = *path;
         } else {
