@@ -79,6 +79,9 @@ int main(int argc, char** argv)
     // Files of the field's other formats are read through ITK, in the reader
     // process.
     ReaderProcess::installInVolumeSource();
+    // A reader waits, started, so that a volume's reading does not wait for
+    // the reader to start.
+    ReaderProcess::keepSpare(true);
     try {
         // What Qt left of the arguments, with every file name that the file
         // system holds openable.

@@ -1,3 +1,4 @@
+#include "../ChildProcesses.h"
 #include "ImportFixtures.h"
 #include "ImportFormats.h"
 #include "ReaderProcess.h"
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void theSandboxHolds();
     void nothingElseIsInherited();
     void volumeSourceReadsThroughTheReader();
+    void aSpareReaderWaitsForTheNextRead();
 
 private:
     QString write(const QString& format, const QString& name, const Pattern& p);
@@ -307,6 +309,31 @@ void TestReaderProcess::volumeSourceReadsThroughTheReader()
     // A reader that stops is a refusal there too.
     const QString stopping = stubFile("abort");
     QVERIFY_THROWS_EXCEPTION(VolumeFormatError, VolumeSource::readFile(stopping));
+}
+
+void TestReaderProcess::aSpareReaderWaitsForTheNextRead()
+{
+    const QString nrrd =
+        write(QStringLiteral("nrrd"), QStringLiteral("spare.nrrd"), pattern("int16", -1024, 3));
+    const QByteArray own = VolumeImporter::read(nrrd).block();
+    QCOMPARE(childProcesses(), 0);
+    ReaderProcess::keepSpare(true);
+    const auto stopKeeping = qScopeGuard([] { ReaderProcess::keepSpare(false); });
+    QTRY_COMPARE(childProcesses(), 1);
+    // Each read takes the waiting reader, and another is started for the
+    // next; a reader reads one file only.
+    for (int read = 0; read < 3; ++read) {
+        const QList<QByteArray> waiting = childPids();
+        QCOMPARE(ReaderProcess::read(nrrd).block(), own);
+        QTRY_COMPARE(childProcesses(), 1);
+        QVERIFY(childPids() != waiting);
+    }
+    // A waiting reader of another program is not taken.
+    const QString stub = stubFile("volume");
+    QCOMPARE(ReaderProcess::read(stub).x(), 2);
+    ReaderProcess::setExecutable(QString());
+    ReaderProcess::keepSpare(false);
+    QTRY_COMPARE(childProcesses(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestReaderProcess)

@@ -1,3 +1,4 @@
+#include "../ChildProcesses.h"
 #include "DocumentWindowTestSupport.h"
 #include "FloatSlider.h"
 #include "ReaderProcess.h"
@@ -19,24 +20,6 @@ namespace {
 // The reader's stand-in, which does what the file it is given says
 // (tests/import/reader_stub.cpp).
 const QString kStub = QStringLiteral(QUENFAR_BIN_DIR "/tst_reader_stub");
-
-// This process's children that are still there, zombies included.
-int childProcesses()
-{
-    int count = 0;
-    const QString parent = QString::number(getpid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid …": the name may hold spaces, not ")".
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.value(1) == parent.toLatin1())
-            ++count;
-    }
-    return count;
-}
 
 // Closes the first alert that comes up, noting its title and texts; after
 // `deadline` ms it closes whatever modal window is up, so that nothing waits
@@ -208,7 +191,7 @@ void TestReaderFailure::closingEveryWindowDuringAReadEndsTheReader()
     windowtest::showNewDocument(*controller_);
     reading->openVolumeFile(stubFile(QStringLiteral("stuck.dcm"), "sleep"));
     QVERIFY(reading->oglview()->isReadingVolume());
-    QCOMPARE(childProcesses(), 1);
+    QTRY_COMPARE(childProcesses(), 1);
     QVERIFY(controller_->closeAll());
     QVERIFY(controller_->documents().empty());
     QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), 0, 5000);
