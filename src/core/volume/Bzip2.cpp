@@ -89,11 +89,8 @@ public:
     {
         cap_ = capacity;
         size_ = qMin(size_, capacity);
-        if (capacity == bytes_.size())
-            return;
-        bytes_.resize(capacity);
-        bytes_.squeeze();
-        adviseHugePages(bytes_.data(), capacity);
+        if (capacity != bytes_.size())
+            reserve(capacity);
     }
 
     // The output will end before `capacity`, at a length not known yet:
@@ -112,10 +109,18 @@ public:
     }
 
 private:
+    // A block of exactly `capacity` bytes. QByteArray::resize alone rounds a
+    // growing block up to a power of two: up to twice the length asked for,
+    // which the kernel may refuse where the length itself would be granted
+    // (18 GB on a machine of 23, announced by a volume that fits). The new
+    // bytes stay uninitialised until libbz2 writes them.
     void reserve(qsizetype capacity)
     {
-        // The new bytes stay uninitialised until libbz2 writes them.
+        if (capacity > bytes_.capacity())
+            bytes_.reserve(capacity);
         bytes_.resize(capacity);
+        if (bytes_.capacity() > capacity)
+            bytes_.squeeze();
         adviseHugePages(bytes_.data(), capacity);
     }
 
