@@ -110,6 +110,8 @@ VoxelDocument::VoxelDocument()
         [this](qsizetype consumed, qsizetype total) { (*inflationProgress_)(consumed, total); });
     ui_->oglview->setChosenFileFailureHandler([this](const QString& message,
                                                      const QString& detail) {
+        // The reading is over: its dialog goes before the alert comes.
+        inflationProgress_->finish();
         FatalError::writeToStandardError(message + QLatin1Char('\n') + detail + QLatin1Char('\n'));
         if (volumeAlert_)
             volumeAlert_(message, detail);

@@ -34,6 +34,8 @@ public:
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 seen = box->windowTitle() + QStringLiteral(" | ") + box->text() +
                        QStringLiteral(" | ") + box->informativeText();
+                for (QWidget* w : QApplication::allWidgets())
+                    progressBesideAlert |= w->objectName() == QStringLiteral("volumeReadProgress");
                 box->accept();
             } else if (modal && clock_.elapsed() > deadline) {
                 seen = QStringLiteral("not an alert: ") + modal->windowTitle();
@@ -43,6 +45,7 @@ public:
         timer_.start(50);
     }
     QString seen;
+    bool progressBesideAlert = false; // the reading's dialog still there
 
 private:
     QTimer timer_;
@@ -141,6 +144,7 @@ void TestReaderFailure::aReaderThatAbortsIsAnAlert()
     QVERIFY2(closer.seen.startsWith(QStringLiteral("Quenfar | Error: “y.vtk” could not be read | "
                                                    "“y.vtk”: the reader stopped (abort)")),
              qPrintable(closer.seen));
+    QVERIFY(!closer.progressBesideAlert);
     QTRY_VERIFY(!other->oglview()->isReadingVolume());
     QVERIFY(other->window()->isVisible());
 }
