@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <cerrno>
@@ -13,6 +14,15 @@
 namespace {
 
 constexpr int kNameAttempts = 8;
+
+// The process's number, and a random part for the rare process that reuses
+// the number of one whose files are still there.
+QString freshName()
+{
+    return QStringLiteral("%1-%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
 
 QString lockPath(const QString& folder, const QString& name)
 {
@@ -29,7 +39,7 @@ QString RecoverySession::defaultFolder()
     return QDir::cleanPath(base + QStringLiteral("/Quenfar/recovery"));
 }
 
-RecoverySession::RecoverySession(const QString& folder) : folder_(folder) {}
+RecoverySession::RecoverySession(const QString& folder) : folder_(folder), name_(freshName()) {}
 
 RecoverySession::~RecoverySession()
 {
@@ -59,27 +69,25 @@ bool RecoverySession::open(QString* reason)
         *reason = QStringLiteral("cannot make the folder %1").arg(folder_);
         return false;
     }
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const QString name =
-            QStringLiteral("%1-%2")
-                .arg(QCoreApplication::applicationPid())
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        auto lock = std::make_unique<QLockFile>(lockPath(folder_, name));
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt, name_ = freshName()) {
+        auto lock = std::make_unique<QLockFile>(lockPath(folder_, name_));
         // Held for as long as the process runs: only a dead owner makes it
         // stale, never its age.
         lock->setStaleLockTime(0);
         if (!lock->tryLock(0)) {
             if (lock->error() == QLockFile::LockFailedError)
                 continue; // a name in use
-            *reason = QStringLiteral("cannot lock %1").arg(lockPath(folder_, name));
+            *reason = QStringLiteral("cannot lock %1").arg(lockPath(folder_, name_));
             return false;
         }
+        // An earlier process of this number left its files: they are not
+        // this session's.
+        if (QFileInfo::exists(sessionFolder()))
+            continue;
         // The lock exists before the folder: no other process sees a session
         // folder without its lock while this one makes it.
-        name_ = name;
-        if (!QDir(folder_).mkdir(name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+        if (!QDir(folder_).mkdir(name_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
             *reason = QStringLiteral("cannot make the folder %1").arg(sessionFolder());
-            name_.clear();
             return false;
         }
         lock_ = std::move(lock);

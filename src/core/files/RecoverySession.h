@@ -33,7 +33,8 @@ public:
     RecoverySession& operator=(const RecoverySession&) = delete;
 
     QString folder() const { return folder_; }
-    // The session's name: its lock's and its folder's.
+    // The session's name: its lock's and its folder's (another one if that
+    // name was taken when the session first wrote).
     QString name() const { return name_; }
 
     // A key for a document's file, unique in the session.
@@ -44,7 +45,8 @@ public:
     // Moves a claimed file of another session in as the file of `key`.
     bool adopt(int key, const QString& path);
     void remove(int key);
-    // The file of `key`, whether or not it exists.
+    // The file of `key`, whether or not it exists; found there once the
+    // session has written.
     QString pathOf(int key) const;
 
     // Notes on standard error why a document is not kept for recovery; once
