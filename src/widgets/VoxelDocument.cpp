@@ -994,6 +994,7 @@ void VoxelDocument::stepsFieldEdited()
 
 void VoxelDocument::dataSettingsChanged(QObject* sender)
 {
+    writeRecoveryNow();
     // What to go back to if the load fails: the entry of the volume on
     // screen (a read still under way, which this load replaces, changed
     // nothing yet).
