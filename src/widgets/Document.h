@@ -93,7 +93,8 @@ public:
     void updateWindowTitle();
 
     // Where the recovery file goes (not owned); nullptr, the default, keeps
-    // none. Set before the document is edited.
+    // none. What changed before it was set is written with the next change
+    // (a restored document brings its file along: adoptRecoveryFile).
     void setRecoverySession(RecoverySession* session) { recovery_.attach(session); }
     // Writes the recovery file at once when the document is edited, before a
     // step that might not come back (reading a volume file); true when it

@@ -33,7 +33,8 @@ public:
     AbandonedRecovery(const AbandonedRecovery&) = delete;
     AbandonedRecovery& operator=(const AbandonedRecovery&) = delete;
 
-    // Oldest session first, each one's files in the order they were made.
+    // The session written to least recently first, each one's files in the
+    // order its documents were made.
     const std::vector<Entry>& entries() const { return entries_; }
 
 private:
