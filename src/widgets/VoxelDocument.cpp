@@ -182,12 +182,12 @@ VoxelDocument::~VoxelDocument()
 std::optional<QByteArray> VoxelDocument::dataOfType(const QString& typeName, DocumentError* error)
 {
     // The file on screen is the one the document names, also while another
-    // is still being read (its entry is already selected).
+    // is still being loaded (its entry is already selected).
     const std::optional<SourceIntensities>& intensities = oglview()->shownIntensities();
     model_->setVolumeFile(oglview()->shownVolumePath(),
                           intensities ? std::optional(intensities->range) : std::nullopt);
     const int selected = model_->settings().datasetPopUp;
-    if (oglview()->isReadingVolume())
+    if (loadPending_ && oglview()->viewState().hasVolume())
         model_->settings().datasetPopUp = shownDataset_;
     std::optional<QByteArray> data = model_->dataOfType(typeName, error);
     model_->settings().datasetPopUp = selected;
@@ -994,12 +994,14 @@ void VoxelDocument::stepsFieldEdited()
 
 void VoxelDocument::dataSettingsChanged(QObject* sender)
 {
-    writeRecoveryNow();
     // What to go back to if the load fails: the entry of the volume on
     // screen (a read still under way, which this load replaces, changed
     // nothing yet).
     loadPending_ = true;
     volumeReplaced_ = false;
+    // The document as it is before the read, its volume the one on screen
+    // (dataOfType), should the read end the process.
+    writeRecoveryNow();
     {
         const WaitCursor busy;
         oglview()->loadData(sender);

@@ -167,6 +167,15 @@ void TestReaderFailure::aLongReadLeavesTheWindowsWorkingAndCanBeCancelled()
     QVERIFY(other->saveToPath(saved));
     QVERIFY(!other->isEdited());
     QVERIFY(QFileInfo(saved).size() > 0);
+    // Saved meanwhile, the reading document names the volume it shows, not
+    // the file still being read.
+    const QString during = dir_.filePath(QStringLiteral("during.quenfar"));
+    QVERIFY(reading->saveToPath(during));
+    QFile file(during);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.contains("<key>datasetPopUp</key>\n\t\t<integer>0</integer>"));
+    QVERIFY(!bytes.contains("slow.nii.gz"));
     // The reading window shows the progress dialog, whose Cancel ends the
     // read.
     QProgressDialog* progress = nullptr;
@@ -186,6 +195,7 @@ void TestReaderFailure::aLongReadLeavesTheWindowsWorkingAndCanBeCancelled()
     QCOMPARE(alerts, 0);
     QCOMPARE(reading->settings().datasetPopUp, 0);
     QVERIFY(!reading->isEdited());
+    QCOMPARE(reading->filePath(), during);
     QTRY_COMPARE(childProcesses(), 0);
 }
 
