@@ -13,10 +13,28 @@ namespace {
 using Point = DicomHeader::Point;
 using Orientation = DicomHeader::Orientation;
 
+// A number to `places` decimals at most, without trailing zeros: "2.5",
+// "−99.48", "0".
+QString decimal(double value, int places)
+{
+    QString text = QString::number(value, 'f', places);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    if (text == QLatin1String("-0"))
+        return QStringLiteral("0");
+    if (text.startsWith(QLatin1Char('-')))
+        text.replace(0, 1, QChar(0x2212));
+    return text;
+}
+
 // Millimetres as the messages give them: to the micrometre.
 QString mm(double value)
 {
-    return IntensityMapping::formatValue(std::round(value * 1000) / 1000) + QStringLiteral(" mm");
+    return decimal(value, 3) + QStringLiteral(" mm");
 }
 
 QString orientationText(const std::optional<Orientation>& o)
@@ -25,7 +43,7 @@ QString orientationText(const std::optional<Orientation>& o)
         return QStringLiteral("none given");
     QStringList parts;
     for (const double c : *o)
-        parts << IntensityMapping::formatValue(std::round(c * 10000) / 10000);
+        parts << decimal(c, 4);
     return QStringLiteral("(%1)").arg(parts.join(QStringLiteral(", ")));
 }
 

@@ -30,6 +30,13 @@ Multi-frame files (PATH is a folder that receives "frames.dcm"):
                         (FrameIncrementPointer to FrameTime), no positions
   dicom-multiframe-spacing  nuclear medicine frames with
                         SpacingBetweenSlices SZ and no positions
+  dicom-frames-beyond-data  as dicom-multiframe-spacing, announcing
+                        1000000 frames
+  dicom-rle             as dicom-multiframe-spacing, compressed by RLE
+  dicom-rle-bad-header  as dicom-rle, the second frame's header announcing
+                        9 segments
+  dicom-rle-missing-fragment  as dicom-rle, without the last frame's
+                        fragment
 
 Exits 3 with the module's name when a writer is missing, 2 on bad arguments.
 """
@@ -43,7 +50,8 @@ DICOM_SERIES_FAULTS = ("dicom-gap", "dicom-irregular", "dicom-duplicate",
                        "dicom-mixed-orientation", "dicom-no-positions",
                        "dicom-short-pixeldata", "dicom-with-unreadable")
 DICOM_MULTIFRAME = ("dicom-enhanced", "dicom-enhanced-gap", "dicom-cine",
-                    "dicom-multiframe-spacing")
+                    "dicom-multiframe-spacing", "dicom-frames-beyond-data", "dicom-rle",
+                    "dicom-rle-bad-header", "dicom-rle-missing-fragment")
 for _kind in DICOM_SERIES_FAULTS + DICOM_MULTIFRAME:
     WRITERS[_kind] = "pydicom"
 
@@ -175,8 +183,8 @@ def write_multiframe(pydicom, np, steps, spacing, offset, scale, folder, kind):
     z = steps.shape[0]
     sop = {"dicom-enhanced": "1.2.840.10008.5.1.4.1.1.2.1",  # Enhanced CT
            "dicom-enhanced-gap": "1.2.840.10008.5.1.4.1.1.2.1",
-           "dicom-cine": "1.2.840.10008.5.1.4.1.1.12.1",  # X-ray angiography
-           "dicom-multiframe-spacing": "1.2.840.10008.5.1.4.1.1.20"}[kind]  # nuclear medicine
+           "dicom-cine": "1.2.840.10008.5.1.4.1.1.12.1"  # X-ray angiography
+           }.get(kind, "1.2.840.10008.5.1.4.1.1.20")  # nuclear medicine
     ds = dicom_dataset(pydicom, name, sop, uids)
     ds.InstanceNumber = 1
     ds.NumberOfFrames = z
@@ -213,7 +221,24 @@ def write_multiframe(pydicom, np, steps, spacing, offset, scale, folder, kind):
         ds.FrameIncrementPointer = 0x00540080  # SliceVector
         ds.SliceVector = list(range(1, z + 1))
         ds.NumberOfSlices = z
-    ds.PixelData = np.ascontiguousarray(steps.astype("<u2")).tobytes()
+    pixels = np.ascontiguousarray(steps.astype("<u2")).tobytes()
+    if kind == "dicom-frames-beyond-data":
+        ds.NumberOfFrames = 1000000
+    if kind.startswith("dicom-rle"):
+        from pydicom.encaps import encapsulate
+        from pydicom.pixel_data_handlers.rle_handler import rle_encode_frame
+        from pydicom.uid import RLELossless
+        frames = [bytearray(rle_encode_frame(steps[k].astype("<u2"))) for k in range(z)]
+        if kind == "dicom-rle-bad-header":
+            frames[1][0:4] = (9).to_bytes(4, "little")
+        if kind == "dicom-rle-missing-fragment":
+            frames = frames[:-1]
+        ds.file_meta.TransferSyntaxUID = RLELossless
+        pixels = encapsulate([bytes(f) for f in frames], has_bot=True)
+    ds.PixelData = pixels
+    if kind.startswith("dicom-rle"):
+        ds["PixelData"].is_undefined_length = True
+        ds["PixelData"].VR = "OB"
     save(ds, name)
 
 
