@@ -141,7 +141,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kWindow = 64 * 1024;
+    static constexpr std::size_t kWindow = 8 * 1024;
     QFile& file_;
     std::uint64_t size_;
     QByteArray window_;
@@ -542,7 +542,9 @@ private:
 DicomFile DicomFile::read(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Unbuffered: the window is the only read-ahead, so that a header is
+    // read and not the pixels after it.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw VolumeImportError::unreadable(file.errorString());
     Bytes bytes(file);
     DicomFile out;

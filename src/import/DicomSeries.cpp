@@ -89,7 +89,7 @@ DicomSeries alone(const DicomHeader& file)
     if (series.multiFrame) {
         const DicomGeometry geometry = DicomGeometry::ofFrames(file);
         series.zSpacing = geometry.zSpacing;
-        series.notes = geometry.notes;
+        series.warnings = geometry.notes;
     }
     return series;
 }
@@ -132,11 +132,11 @@ DicomSeries assemble(const DicomHeader& opened, std::vector<DicomHeader> others)
                         .arg(slices.size())
                         .arg(geometry.placed ? QStringLiteral("slice position")
                                              : QStringLiteral("instance number"));
-    series.notes << geometry.notes;
+    series.warnings << geometry.notes;
     if (multiFrames > 0)
-        series.notes << QStringLiteral("%1 multi-frame file%2 of the series left out")
-                            .arg(multiFrames)
-                            .arg(multiFrames == 1 ? QString() : QStringLiteral("s"));
+        series.warnings << QStringLiteral("%1 multi-frame file%2 of the series left out")
+                               .arg(multiFrames)
+                               .arg(multiFrames == 1 ? QString() : QStringLiteral("s"));
     for (const DicomHeader& h : slices)
         series.files.push_back(nativeName(h.path));
     series.first = slices.front();
@@ -154,7 +154,7 @@ void requireImage(const DicomHeader& h)
 void addSkipped(const Scan& s, DicomSeries* series)
 {
     if (s.skipped() > 0)
-        series->notes << s.note();
+        series->warnings << s.note();
 }
 
 } // namespace

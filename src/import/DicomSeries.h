@@ -20,7 +20,8 @@ struct DicomSeries {
     DicomHeader first;              // the header of files.front()
     bool multiFrame = false;
     double zSpacing = 1;
-    QStringList notes; // for the description
+    QStringList notes;    // for the description
+    QStringList warnings; // for the description and the status bar
 
     // The largest series of a folder (of its image files), ties to the one
     // of the first file by name. Throws VolumeImportError when the folder

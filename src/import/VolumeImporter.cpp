@@ -218,6 +218,7 @@ struct Reading {
     std::vector<std::string> files; // one, or a series sorted by position
     AnnouncedImage announced;
     QStringList notes;                   // for the description, before the general ones
+    QStringList warnings;                // after the notes, and for the status bar
     std::optional<double> dicomZSpacing; // DICOM's own (DicomGeometry), not ITK's
 };
 
@@ -258,6 +259,7 @@ Reading seriesReading(DicomSeries series)
     }
     reading.files = std::move(series.files);
     reading.notes = series.notes;
+    reading.warnings = series.warnings;
     reading.dicomZSpacing = series.zSpacing;
     return reading;
 }
@@ -457,7 +459,8 @@ ImportedVolume importAs(const Reading& reading, const QString& sourceType, bool 
     ImportedVolume::Source source;
     source.reader = QLatin1String(reading.io->GetNameOfClass());
     source.timePoints = int(std::min<std::uint64_t>(reading.announced.timePoints(), 65535));
-    QStringList notes = reading.notes;
+    source.warning = reading.warnings.join(QStringLiteral("; "));
+    QStringList notes = reading.notes + reading.warnings;
     notes.prepend(QStringLiteral("read by ITK's %1").arg(source.reader));
     if (source.timePoints > 1)
         notes << QStringLiteral("time point 0 of %1 of a 4D image of %2")

@@ -207,26 +207,31 @@ void TestDicomSeries::readsSayingWhatItFound_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<double>("zSpacing");
-    QTest::addColumn<QString>("said"); // in the description
+    QTest::addColumn<QString>("said");    // in the description
+    QTest::addColumn<QString>("warning"); // after the mapping, in the status bar
+    const QString noFramePositions =
+        QStringLiteral("z spacing 2.5 from SpacingBetweenSlices: the file gives its frames no "
+                       "positions");
     QTest::newRow("series without positions")
         << "dicom-no-positions" << 2.5
         << "a DICOM series of 6 files, sorted by instance number; z spacing 2.5 from "
-           "SliceThickness: the files give no slice positions";
+           "SliceThickness: the files give no slice positions"
+        << "z spacing 2.5 from SliceThickness: the files give no slice positions";
     QTest::newRow("files beside the series that are no DICOM or cut short")
         << "dicom-with-unreadable" << 2.5
         << "a DICOM series of 6 files, sorted by slice position; 2 files in the folder were "
-           "skipped: not readable as DICOM";
+           "skipped: not readable as DICOM"
+        << "2 files in the folder were skipped: not readable as DICOM";
     // ITK 5.2 takes the frame time as the slice spacing: 83.333.
-    QTest::newRow("multi-frame cine") << "dicom-cine" << 1.0
-                                      << "z spacing 1: the 6 frames are time points, 83.333 ms "
-                                         "apart, not slices";
-    QTest::newRow("multi-frame, a position per frame") << "dicom-enhanced" << 2.5 << QString();
+    QTest::newRow("multi-frame cine")
+        << "dicom-cine" << 1.0
+        << "z spacing 1: the 6 frames are time points, 83.333 ms apart, not slices"
+        << "z spacing 1: the 6 frames are time points, 83.333 ms apart, not slices";
+    QTest::newRow("multi-frame, a position per frame")
+        << "dicom-enhanced" << 2.5 << QString() << QString();
     QTest::newRow("multi-frame without positions")
-        << "dicom-multiframe-spacing" << 2.5
-        << "z spacing 2.5 from SpacingBetweenSlices: the file gives its frames no positions";
-    QTest::newRow("multi-frame RLE")
-        << "dicom-rle" << 2.5
-        << "z spacing 2.5 from SpacingBetweenSlices: the file gives its frames no positions";
+        << "dicom-multiframe-spacing" << 2.5 << noFramePositions << noFramePositions;
+    QTest::newRow("multi-frame RLE") << "dicom-rle" << 2.5 << noFramePositions << noFramePositions;
 }
 
 void TestDicomSeries::readsSayingWhatItFound()
@@ -234,6 +239,7 @@ void TestDicomSeries::readsSayingWhatItFound()
     QFETCH(QString, format);
     QFETCH(double, zSpacing);
     QFETCH(QString, said);
+    QFETCH(QString, warning);
     const Pattern p = slices();
     const QString folder = write(format, p);
     if (folder.startsWith(QLatin1String("SKIP:")))
@@ -246,6 +252,9 @@ void TestDicomSeries::readsSayingWhatItFound()
     QCOMPARE(imported.spacing()[2], float(zSpacing));
     const QString description = imported.source().description;
     QVERIFY2(description.contains(said), qPrintable(description));
+    const QString mapping = imported.mapping().text();
+    QCOMPARE(imported.intensities().text,
+             warning.isEmpty() ? mapping : mapping + QStringLiteral("; ") + warning);
 }
 
 void TestDicomSeries::aFileCutShortIsRefused_data()
