@@ -21,6 +21,22 @@ struct Scan {
 
     int skipped() const { return unreadable + irregular; }
 
+    // What the folder held instead of images: ": 3 files not readable as
+    // DICOM, 1 DICOM file without an image"; nothing for an empty folder.
+    QString nothingFound() const
+    {
+        QStringList found;
+        const auto count = [&](int n, const char* one, const char* many) {
+            if (n > 0)
+                found << QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+        };
+        count(unreadable, "file not readable as DICOM", "files not readable as DICOM");
+        count(withoutImage, "DICOM file without an image", "DICOM files without an image");
+        count(irregular, "entry not a regular file", "entries not regular files");
+        return found.isEmpty() ? QString()
+                               : QStringLiteral(": ") + found.join(QStringLiteral(", "));
+    }
+
     // "2 files in the folder were skipped: not readable as DICOM"
     QString note() const
     {
@@ -162,17 +178,11 @@ void addSkipped(const Scan& s, DicomSeries* series)
 DicomSeries DicomSeries::inFolder(const QString& folder)
 {
     Scan s = scan(folder);
-    if (s.images.empty()) {
-        QString what = QStringLiteral("no DICOM series in the folder");
-        if (s.skipped() > 0 || s.withoutImage > 0)
-            what += QStringLiteral(" (%1 files not readable as DICOM, %2 DICOM files without an "
-                                   "image, %3 not regular files)")
-                        .arg(s.unreadable)
-                        .arg(s.withoutImage)
-                        .arg(s.irregular);
-        throw VolumeImportError::unreadable(what);
-    }
-    // By series, in the order of each series' first file by name.
+    if (s.images.empty())
+        throw VolumeImportError::unreadable(QStringLiteral("no DICOM series in the folder") +
+                                            s.nothingFound());
+    // By series, in the order of each series' first file by name; files
+    // without a series UID make one series, as GDCM's scanner takes them.
     std::vector<std::vector<DicomHeader>> groups;
     std::map<QString, std::size_t> group;
     for (DicomHeader& h : s.images) {
