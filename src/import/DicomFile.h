@@ -9,12 +9,15 @@
 #include <utility>
 #include <vector>
 
-// One DICOM file's elements, walked from its bytes without GDCM: every
-// element's length is checked against its sequence, its item and the file,
-// sequences are followed to their ends, and PixelData is stepped over
-// (its fragments counted, never read). GDCM's own parser asserts on a file
-// cut short in its header and allocates what a damaged length announces, so
-// no file goes to GDCM before it has been walked whole here.
+// One DICOM file's elements, walked from its bytes without GDCM's parser:
+// every element's length is checked against its sequence, its item and the
+// file, sequences are followed to their ends, each public element's value
+// representation is checked against GDCM's dictionary, and PixelData is
+// stepped over (its fragments counted; of RLE the 64-byte header of each
+// read, nothing else). GDCM's own parser asserts on a file cut short in its
+// header, and on an element of another representation than its
+// dictionary's, and allocates what a damaged length announces, so no file
+// goes to GDCM before it has been walked whole here.
 //
 // Only the values of the elements that describe the image and its place
 // are kept (kept()), at the top level and inside the functional group
