@@ -195,6 +195,7 @@ void readFrames(const DicomFile& file, Fields& fields, DicomHeader& h)
     if (!h.sliceThickness)
         h.sliceThickness = fields.number(tag::kSliceThickness, "SliceThickness", measures);
     const int frames = file.items(tag::kPerFrameGroups);
+    h.functionalGroups = frames > 0 || file.items(tag::kSharedGroups) > 0;
     for (int i = 0; i < frames; ++i) {
         h.framePositions.push_back(
             fields.fixed<3>(tag::kPosition, "a frame's ImagePositionPatient",
@@ -386,9 +387,15 @@ std::optional<QString> encapsulatedProblem(const DicomHeader& h, const DicomFile
 
 // GDCM 3.0 asserts on an RT Dose file whose grid frame offsets come
 // without a number of frames, or hold one offset (it reads two to make the
-// slice spacing).
+// slice spacing); and on functional groups without an orientation in the
+// shared groups, the first frame's or the top level (it needs one to make
+// the slice spacing from the frames' positions).
 std::optional<QString> gdcmProblem(const DicomHeader& h)
 {
+    if (h.functionalGroups && !h.orientation &&
+        (h.frameOrientations.empty() || !h.frameOrientations.front()))
+        return QStringLiteral("functional groups without an ImageOrientationPatient, which GDCM "
+                              "cannot read");
     if (h.sopClass != QLatin1String(kRtDose) || h.gridFrameOffsets.empty())
         return std::nullopt;
     if (!h.framesGiven)

@@ -35,6 +35,7 @@ struct DicomHeader {
     // item of its per-frame groups (none when it has none).
     std::vector<std::optional<Point>> framePositions;
     std::vector<std::optional<Orientation>> frameOrientations;
+    bool functionalGroups = false;        // shared or per-frame, of an enhanced multi-frame file
     std::vector<double> gridFrameOffsets; // RT Dose: frame positions along the normal
     std::optional<double> spacingBetweenSlices;
     std::optional<double> sliceThickness;

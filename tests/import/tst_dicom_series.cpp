@@ -178,6 +178,8 @@ void TestDicomSeries::refusesWhatDoesNotStack_data()
         "%1 of the series: PixelData holds 20 bytes; 4 × 5 × 2 bytes are expected");
     row("multi-frame, a frame's position missing", "dicom-enhanced-gap", "", "unsupported",
         "slice 3 of 7 is missing: the frames' positions jump from 2\\.5 mm to 7\\.5 mm at frame 3");
+    row("multi-frame without an orientation", "dicom-enhanced-no-orientation", "", "unreadable",
+        "functional groups without an ImageOrientationPatient, which GDCM cannot read");
     row("multi-frame, a million frames announced", "dicom-frames-beyond-data", "", "unreadable",
         "PixelData holds 240 bytes; 4 × 5 × 1000000 frames × 2 bytes are expected");
     row("RLE, a frame's header wrong", "dicom-rle-bad-header", "", "unreadable",

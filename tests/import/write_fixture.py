@@ -26,6 +26,8 @@ Multi-frame files (PATH is a folder that receives "frames.dcm"):
   dicom-enhanced        Enhanced CT, a position per frame, SZ apart
   dicom-enhanced-gap    as dicom-enhanced, the third frame 2 SZ after
                         the second
+  dicom-enhanced-no-orientation  as dicom-enhanced, without the plane
+                        orientation
   dicom-cine            X-ray angiography frames 83.333 ms apart
                         (FrameIncrementPointer to FrameTime), no positions
   dicom-multiframe-spacing  nuclear medicine frames with
@@ -49,7 +51,8 @@ WRITERS = {"nifti": "nibabel", "nifti2": "nibabel", "nifti-pair": "nibabel",
 DICOM_SERIES_FAULTS = ("dicom-gap", "dicom-irregular", "dicom-duplicate",
                        "dicom-mixed-orientation", "dicom-no-positions",
                        "dicom-short-pixeldata", "dicom-with-unreadable")
-DICOM_MULTIFRAME = ("dicom-enhanced", "dicom-enhanced-gap", "dicom-cine",
+DICOM_MULTIFRAME = ("dicom-enhanced", "dicom-enhanced-gap", "dicom-enhanced-no-orientation",
+                    "dicom-cine",
                     "dicom-multiframe-spacing", "dicom-frames-beyond-data", "dicom-rle",
                     "dicom-rle-bad-header", "dicom-rle-missing-fragment")
 for _kind in DICOM_SERIES_FAULTS + DICOM_MULTIFRAME:
@@ -183,6 +186,7 @@ def write_multiframe(pydicom, np, steps, spacing, offset, scale, folder, kind):
     z = steps.shape[0]
     sop = {"dicom-enhanced": "1.2.840.10008.5.1.4.1.1.2.1",  # Enhanced CT
            "dicom-enhanced-gap": "1.2.840.10008.5.1.4.1.1.2.1",
+           "dicom-enhanced-no-orientation": "1.2.840.10008.5.1.4.1.1.2.1",
            "dicom-cine": "1.2.840.10008.5.1.4.1.1.12.1"  # X-ray angiography
            }.get(kind, "1.2.840.10008.5.1.4.1.1.20")  # nuclear medicine
     ds = dicom_dataset(pydicom, name, sop, uids)
@@ -198,11 +202,12 @@ def write_multiframe(pydicom, np, steps, spacing, offset, scale, folder, kind):
         orientation.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
         shared = Dataset()
         shared.PixelMeasuresSequence = Sequence([measures])
-        shared.PlaneOrientationSequence = Sequence([orientation])
+        if kind != "dicom-enhanced-no-orientation":
+            shared.PlaneOrientationSequence = Sequence([orientation])
         ds.SharedFunctionalGroupsSequence = Sequence([shared])
         frames = []
         for k in range(z):
-            place = k if kind == "dicom-enhanced" or k < 2 else k + 1
+            place = k if kind != "dicom-enhanced-gap" or k < 2 else k + 1
             position = Dataset()
             position.ImagePositionPatient = [0.0, 0.0, place * spacing[2]]
             frame = Dataset()
