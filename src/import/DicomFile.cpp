@@ -352,6 +352,13 @@ private:
                 damaged(QStringLiteral("a %1 at byte %2, where an element belongs")
                             .arg(tagText(h.tag))
                             .arg(at));
+            // GDCM asserts on file meta information after the data set has
+            // begun.
+            if ((h.tag >> 16) == 0x0002)
+                damaged(QStringLiteral("%1 at byte %2, an element of the file meta information, "
+                                       "after it")
+                            .arg(tagText(h.tag))
+                            .arg(at));
             at = element(h, end, s, path, depth);
             if (path.empty())
                 out_.lastTag_ = h.tag;

@@ -117,6 +117,8 @@ private Q_SLOTS:
     void readsSayingWhatItFound();
     void aFileCutShortIsRefused_data();
     void aFileCutShortIsRefused();
+    void aDamagedFileIsRefused_data();
+    void aDamagedFileIsRefused();
     void aFifoBesideTheSeriesIsSkipped();
     void pydicomFiles_data();
     void pydicomFiles();
@@ -326,6 +328,46 @@ void TestDicomSeries::aFileCutShortIsRefused()
     QVERIFY(!verdict.volume);
     QCOMPARE(kindName(verdict.kind), QStringLiteral("unreadable"));
     QCOMPARE(verdict.detail, expected);
+}
+
+void TestDicomSeries::aDamagedFileIsRefused_data()
+{
+    // Each made GDCM assert (found by mutating fixtures): a byte replaced
+    // at the first place `at` is found, and the refusal.
+    QTest::addColumn<QByteArray>("at");
+    QTest::addColumn<int>("offset"); // from there
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("detail"); // "%1": where `at` was found
+    QTest::newRow("file meta information after the data set began")
+        << QByteArray("DICM") << 5 << QByteArray("C")
+        << "the file is damaged: (0002,0001) at byte 144, an element of the file meta "
+           "information, after it";
+    QTest::newRow("BitsAllocated stored as SS")
+        << QByteArray("\x28\x00\x00\x01US", 6) << 4 << QByteArray("SS")
+        << "the file is damaged: (0028,0100) at byte %1 is stored as SS, which its kind of "
+           "element cannot be";
+}
+
+void TestDicomSeries::aDamagedFileIsRefused()
+{
+    QFETCH(QByteArray, at);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, detail);
+    const QString folder = write(QStringLiteral("dicom"), slices());
+    if (folder.startsWith(QLatin1String("SKIP:")))
+        QSKIP(qPrintable(folder.mid(5)));
+    // One of a series, so that GDCM would read it with the others.
+    const QString file = QDir(folder).filePath(QStringLiteral("slice000.dcm"));
+    QByteArray content = readAll(file);
+    const qsizetype found = content.indexOf(at);
+    QVERIFY(found >= 0);
+    content.replace(found + offset, bytes.size(), bytes);
+    importtest::writeBytes(QDir(folder), QStringLiteral("slice000.dcm"), content);
+    const Verdict verdict = verdictOf(file);
+    QVERIFY(!verdict.volume);
+    QCOMPARE(kindName(verdict.kind), QStringLiteral("unreadable"));
+    QCOMPARE(verdict.detail, QString(detail).replace(QStringLiteral("%1"), QString::number(found)));
 }
 
 void TestDicomSeries::aFifoBesideTheSeriesIsSkipped()
