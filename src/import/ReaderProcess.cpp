@@ -72,8 +72,12 @@ QString whyStopped(const ReaderChild::Outcome& outcome, const ReaderProcess::Lim
 {
     using End = ReaderChild::Outcome::End;
     if (outcome.end == End::OverTime ||
-        (outcome.end == End::Signalled && (outcome.code == SIGXCPU || outcome.code == SIGKILL)))
+        (outcome.end == End::Signalled && (outcome.code == SIGXCPU || outcome.code == SIGALRM)))
         return QStringLiteral("over its time limit of %1 s").arg(limits.seconds);
+    // The CPU limit's last word, or the system's when memory ran out.
+    if (outcome.end == End::Signalled && outcome.code == SIGKILL)
+        return QStringLiteral("killed, over its time limit of %1 s or out of memory")
+            .arg(limits.seconds);
     if (outcome.end == End::Signalled)
         return signalName(outcome.code);
     // The sanitizers of a test build end the process with a status of
