@@ -182,15 +182,20 @@ private:
             return;
         pressing_ = true;
         QTimer::singleShot(0, this, [this, target = QPointer<QFileDialog>(dialog)] {
-            QAbstractButton* button = target ? acceptButton(target) : nullptr;
-            if (button && button->isEnabled() && holdsAnswer(target)) {
+            pressing_ = false;
+            // Given up on or closed meanwhile, the dialog gets no more
+            // presses: one would bring up its "replace?" box once more.
+            if (!target || !target->isVisible() || target.data() != dialog_.data() || gaveUp_ ||
+                !holdsAnswer(target))
+                return;
+            QAbstractButton* button = acceptButton(target);
+            if (button && button->isEnabled()) {
                 ++presses_;
                 button->click();
-            } else if (target && !button) {
+            } else if (!button) {
                 ++presses_;
                 static_cast<QDialog*>(target.data())->accept(); // QFileDialog hides its accept()
             }
-            pressing_ = false;
         });
     }
 
