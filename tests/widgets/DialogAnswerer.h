@@ -54,11 +54,35 @@ public:
         poll_.start(20);
         deadline_.setSingleShot(true);
         connect(&deadline_, &QTimer::timeout, this, [this] { outOfPatience(); });
+        ++alive_;
     }
+    ~DialogAnswerer() override { --alive_; }
+    DialogAnswerer(const DialogAnswerer&) = delete;
+    DialogAnswerer& operator=(const DialogAnswerer&) = delete;
+
+    // While one lives, UnansweredDialogGuard stands aside.
+    static int alive() { return alive_; }
 
     const QList<Seen>& seen() const { return seen_; }
     // One line for each dialog given up on, as the test's failure says it.
     const QStringList& failures() const { return failures_; }
+
+    static void cancel(QWidget* modal)
+    {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject(); // a message box without a Cancel button ignores close()
+        else
+            modal->close();
+    }
+
+    // Its title, and a message box's text, on one line.
+    static QString describeBox(QWidget* modal)
+    {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        const QString text =
+            box ? modal->windowTitle() + QStringLiteral(": ") + box->text() : modal->windowTitle();
+        return text.simplified();
+    }
 
 private:
     void look()
@@ -199,23 +223,6 @@ private:
         });
     }
 
-    static void cancel(QWidget* modal)
-    {
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject(); // a message box without a Cancel button ignores close()
-        else
-            modal->close();
-    }
-
-    // Its title, and a message box's text, on one line.
-    static QString describeBox(QWidget* modal)
-    {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        const QString text =
-            box ? modal->windowTitle() + QStringLiteral(": ") + box->text() : modal->windowTitle();
-        return text.simplified();
-    }
-
     // What a file dialog shows, as a user would read it off the screen.
     static QString describeFiles(QFileDialog* dialog)
     {
@@ -263,6 +270,7 @@ private:
     bool gaveUp_ = false;
     QList<Seen> seen_;
     QStringList failures_;
+    static inline int alive_ = 0;
 };
 
 } // namespace windowtest

@@ -1,4 +1,5 @@
 #include "DialogAnswerer.h"
+#include "UnansweredDialogGuard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,8 +9,10 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using windowtest::DialogAnswerer;
+using windowtest::UnansweredDialogGuard;
 
 // The window tests' dialog answerer against Qt's own file dialog, shown the
 // way the window tests meet it: modal, active, its name field focused
@@ -22,6 +25,7 @@ private Q_SLOTS:
     void answersUntilTheDialogClosesOrGivesUp_data();
     void answersUntilTheDialogClosesOrGivesUp();
     void aBoxWhereAFileIsAwaitedFailsAtOnce();
+    void aDialogNobodyAnswersFailsTheTest();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -76,6 +80,8 @@ void TestDialogAnswerer::answersUntilTheDialogClosesOrGivesUp()
     const auto patience = std::chrono::milliseconds(1500);
     if (!failure.isEmpty())
         QEXPECT_FAIL("", "the answerer gives up on this dialog", Continue);
+    // As in every window test; it must leave the dialog to the answerer.
+    const UnansweredDialogGuard guard(std::chrono::milliseconds(300));
     DialogAnswerer answerer(path, patience);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), int(patience.count()) + 5000);
     QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
@@ -111,6 +117,29 @@ void TestDialogAnswerer::aBoxWhereAFileIsAwaitedFailsAtOnce()
     QVERIFY2(said.contains(QStringLiteral("“Quenfar: The volume could not be read.” came up where "
                                           "a file dialog was awaited")),
              qPrintable(said));
+}
+
+void TestDialogAnswerer::aDialogNobodyAnswersFailsTheTest()
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Quenfar"),
+                    QStringLiteral("The view could not be set up."), QMessageBox::Ok);
+    box.setModal(true);
+    QEXPECT_FAIL("", "the guard cancels the dialog", Continue);
+    const UnansweredDialogGuard guard(std::chrono::milliseconds(300));
+    // As the fatal-error alert waits, in the dialog's own loop; closed by
+    // the test itself if the guard does not.
+    bool returned = false;
+    bool rescued = false;
+    QTimer::singleShot(0, &box, [&] {
+        box.exec();
+        returned = true;
+    });
+    QTimer::singleShot(5000, &box, [&] {
+        rescued = true;
+        box.reject();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(returned, 10000);
+    QVERIFY(!rescued);
 }
 
 int main(int argc, char** argv)
