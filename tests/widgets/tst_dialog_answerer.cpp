@@ -1,5 +1,6 @@
 #include "DialogAnswerer.h"
 #include "UnansweredDialogGuard.h"
+#include "X11Desktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,7 @@ class TestDialogAnswerer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void answersUntilTheDialogClosesOrGivesUp_data();
     void answersUntilTheDialogClosesOrGivesUp();
@@ -30,6 +32,13 @@ private Q_SLOTS:
 private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
+
+void TestDialogAnswerer::initTestCase()
+{
+    // openbox starts beside the test, and the dialogs here are to be
+    // activated by it, as on a user's desktop.
+    QTRY_VERIFY_WITH_TIMEOUT(x11desktop::windowManagerRuns(), 20000);
+}
 
 void TestDialogAnswerer::init()
 {
@@ -72,7 +81,7 @@ void TestDialogAnswerer::answersUntilTheDialogClosesOrGivesUp()
     // Not exec(): a wrong answerer fails this test instead of holding it up.
     dialog.setModal(true);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(QTest::qWaitForWindowActive(&dialog, 30000));
     auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(field);
     QTRY_VERIFY(field->hasFocus());
