@@ -20,6 +20,8 @@ packages=(
   # which ITK's loads, names GDCM's command-line tools; without
   # libgdcm-tools every configure warns about each missing one.
   libinsighttoolkit5-dev libgdcm-tools
+  # The reader process's system-call filter (src/reader).
+  libseccomp-dev
   # Writers of the importer's test fixtures that are not ITK: NIfTI, DICOM,
   # TIFF and MRC through Debian's Python, MINC through rawtominc.
   python3-nibabel python3-pydicom python3-tifffile python3-mrcfile minc-tools

@@ -2,9 +2,12 @@
 #include "CommandLinePath.h"
 #include "DocumentController.h"
 #include "FatalError.h"
+#include "ImportFormats.h"
 #include "PreCheckOpenGL.h"
+#include "ReaderProcess.h"
+#include "RecoveryOffer.h"
+#include "RecoverySession.h"
 #include "RememberedState.h"
-#include "VolumeImporter.h"
 #include "VolumeSource.h"
 #include "VoxelDocument.h"
 
@@ -40,15 +43,22 @@ QStringList documentPaths(const QStringList& arguments)
 
 int run(QApplication& app, const QStringList& arguments)
 {
+    // Outlives the controller: closing a document removes its file, and the
+    // session's lock goes last.
+    RecoverySession recovery(RecoverySession::defaultFolder());
     DocumentController controller([] { return std::make_unique<VoxelDocument>(); });
+    controller.setRecoverySession(&recovery);
     // Volume files (and DICOM folders) open in a document; everything else
     // is a document.
     controller.setVolumePredicate([](const QString& path) {
-        return VolumeSource::isDatPath(path) || VolumeImporter::claims(path);
+        return VolumeSource::isDatPath(path) || ImportFormats::claims(path);
     });
     // The application lives as long as a document window does.
     QObject::connect(&controller, &DocumentController::lastDocumentClosed, &app,
                      &QCoreApplication::quit, Qt::QueuedConnection);
+    // What an earlier Quenfar left edited comes first; a path given now that
+    // names a restored document brings that one to the front.
+    RecoveryOffer::offer(controller);
     for (const QString& path : documentPaths(arguments))
         controller.openPath(path);
     // Started without a document (or with none that opened): a new one.
@@ -75,8 +85,12 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quenfar")));
     if (!PreCheckOpenGL())
         refuseOldOpenGL();
-    // Chosen files of the field's other formats are read through ITK.
-    VolumeImporter::installInVolumeSource();
+    // Files of the field's other formats are read through ITK, in the reader
+    // process.
+    ReaderProcess::installInVolumeSource();
+    // A reader waits, started, so that a volume's reading does not wait for
+    // the reader to start.
+    ReaderProcess::keepSpare(true);
     try {
         // What Qt left of the arguments, with every file name that the file
         // system holds openable.

@@ -1,11 +1,12 @@
 #include "ConvertCommand.h"
 
 #include "Bzip2.h"
+#include "ImportFormats.h"
 #include "ImportedVolume.h"
+#include "ReaderProcess.h"
 #include "SafeFileWriter.h"
 #include "Volume.h"
 #include "VolumeFailure.h"
-#include "VolumeImporter.h"
 #include "VolumeSource.h"
 #include "WindowOption.h"
 
@@ -47,7 +48,7 @@ std::optional<Options> parse(const QStringList& args)
 int ConvertCommand::run(const QStringList& args)
 {
     const std::optional<Options> o = parse(args);
-    const bool imported = o && VolumeImporter::claims(o->in);
+    const bool imported = o && ImportFormats::claims(o->in);
     if (!o || (o->window && !imported)) {
         QTextStream(stderr)
             << "usage: quenfar-cli convert IN OUT.dat|OUT.dat.bz2 [--window LOW,HIGH]\n"
@@ -55,14 +56,16 @@ int ConvertCommand::run(const QStringList& args)
         return 2;
     }
     QByteArray bytes;
+    std::shared_ptr<const void> blockOwner; // the reader's memory, under `bytes` until written
     QString summary;
     const bool loaded = VolumeFailure::report([&] {
         QByteArray block;
         if (imported) {
             ImportOptions options;
             options.window = o->window;
-            const ImportedVolume volume = VolumeImporter::read(o->in, options);
+            const ImportedVolume volume = ReaderProcess::read(o->in, options);
             block = volume.block();
+            blockOwner = volume.blockOwner();
             summary = volume.mapping().text();
         } else {
             block = VolumeSource::readFile(o->in);

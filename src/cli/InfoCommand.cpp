@@ -1,13 +1,14 @@
 #include "InfoCommand.h"
 
 #include "Bzip2.h"
+#include "ImportFormats.h"
 #include "ImportedVolume.h"
 #include "JsonWriter.h"
+#include "ReaderProcess.h"
 #include "RealText.h"
 #include "ResourceLocator.h"
 #include "Volume.h"
 #include "VolumeFailure.h"
-#include "VolumeImporter.h"
 #include "VolumeSource.h"
 #include "WindowOption.h"
 
@@ -99,7 +100,7 @@ std::optional<Options> parse(const QStringList& args)
 int InfoCommand::run(const QStringList& args)
 {
     const std::optional<Options> o = parse(args);
-    const bool imported = o && !o->dataset && VolumeImporter::claims(o->path);
+    const bool imported = o && !o->dataset && ImportFormats::claims(o->path);
     if (!o || (o->window && !imported)) {
         QTextStream(stderr) << "usage: quenfar-cli info VOLUME [--window LOW,HIGH] | quenfar-cli "
                                "info --dataset 0|1\n"
@@ -111,7 +112,7 @@ int InfoCommand::run(const QStringList& args)
         if (imported) {
             ImportOptions options;
             options.window = o->window;
-            const ImportedVolume volume = VolumeImporter::read(o->path, options);
+            const ImportedVolume volume = ReaderProcess::read(o->path, options);
             // The sizes are those the box is drawn with: physical ones.
             Volume shown = volume.volume();
             shown.setSpacing(volume.spacing());

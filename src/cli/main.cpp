@@ -1,9 +1,10 @@
 #include "CommandLinePath.h"
 #include "ConvertCommand.h"
+#include "ImportFormats.h"
 #include "InfoCommand.h"
+#include "ReaderProcess.h"
 #include "RenderCommand.h"
 #include "ShowCommand.h"
-#include "VolumeImporter.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
 {
     // Every volume path of every command may be in the formats read through
     // ITK; the rest stay with the .dat reader.
-    VolumeImporter::installInVolumeSource();
+    ReaderProcess::installInVolumeSource();
     // Rendering needs a GUI application object; the other commands run
     // without a display.
     if (RenderCommand::matches(argc, argv))

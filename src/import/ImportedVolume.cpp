@@ -4,9 +4,10 @@
 #include "VolumeHeader.h"
 
 ImportedVolume::ImportedVolume(QByteArray block, std::array<float, 3> spacing,
-                               IntensityMapping mapping, Source source)
-    : block_(std::move(block)), spacing_(spacing), mapping_(std::move(mapping)),
-      source_(std::move(source))
+                               IntensityMapping mapping, Source source,
+                               std::shared_ptr<const void> blockOwner)
+    : block_(std::move(block)), blockOwner_(std::move(blockOwner)), spacing_(spacing),
+      mapping_(std::move(mapping)), source_(std::move(source))
 {
     if (const std::optional<VolumeHeader> header = VolumeHeader::parse(block_)) {
         x_ = header->x;
@@ -17,7 +18,7 @@ ImportedVolume::ImportedVolume(QByteArray block, std::array<float, 3> spacing,
 
 Volume ImportedVolume::volume() const
 {
-    return Volume::fromBlock(block_);
+    return Volume::fromBlock(block_, blockOwner_);
 }
 
 SourceIntensities ImportedVolume::intensities() const
@@ -27,5 +28,7 @@ SourceIntensities ImportedVolume::intensities() const
     intensities.text = mapping_.text();
     if (source_.timePoints > 1)
         intensities.text += QStringLiteral("; time point 0 of %1").arg(source_.timePoints);
+    if (!source_.warning.isEmpty())
+        intensities.text += QStringLiteral("; ") + source_.warning;
     return intensities;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class Volume;
 
@@ -21,10 +22,15 @@ public:
         QString reader;      // ITK's ImageIO that read it ("NiftiImageIO")
         QString description; // where the numbers came from, in words
         int timePoints = 1;  // of a 4D image, of which only the first was read
+        // What the user should know of how the volume was made ("z spacing
+        // 1: the 30 frames are time points …"), also in the description.
+        QString warning;
     };
 
+    // `blockOwner` keeps the block's bytes when Qt does not own them (memory
+    // shared with the reader process); see Volume::fromBlock.
     ImportedVolume(QByteArray block, std::array<float, 3> spacing, IntensityMapping mapping,
-                   Source source);
+                   Source source, std::shared_ptr<const void> blockOwner = nullptr);
 
     std::uint16_t x() const { return x_; }
     std::uint16_t y() const { return y_; }
@@ -32,6 +38,7 @@ public:
 
     // The block the .dat loader reads; Volume::fromBlock takes it as it is.
     const QByteArray& block() const { return block_; }
+    const std::shared_ptr<const void>& blockOwner() const { return blockOwner_; }
 
     // The block validated as the .dat loader does, with its statistics and
     // histogram. It shares the bytes until either side drops them.
@@ -45,12 +52,13 @@ public:
     const Source& source() const { return source_; }
 
     // The mapping's range and, for the status bar, its text with the time
-    // point shown of a 4D image: "int16 0…4095 → 0…4095 (as stored); time
-    // point 0 of 5".
+    // point shown of a 4D image and the source's warning: "int16 0…4095 →
+    // 0…4095 (as stored); time point 0 of 5".
     SourceIntensities intensities() const;
 
 private:
     QByteArray block_;
+    std::shared_ptr<const void> blockOwner_;
     std::uint16_t x_ = 0;
     std::uint16_t y_ = 0;
     std::uint16_t z_ = 0;

@@ -14,10 +14,7 @@
 // stay in index order.
 class VolumeImporter {
 public:
-    // True for the paths that are this reader's and not the .dat reader's:
-    // a folder (a DICOM series), a name ending in one of the formats'
-    // extensions (case aside), and a file with DICOM's "DICM" mark at byte
-    // 128 whatever its name. Every other path stays the .dat reader's.
+    // ImportFormats::claims.
     static bool claims(const QString& path);
 
     // Reads the image at `path` (a file, or a folder of DICOM files; a
@@ -26,11 +23,8 @@ public:
     // is no volume to show (naming what was found); VolumeMemoryError when
     // reading it would take more memory than the limit, decided from the
     // header before anything is allocated. One reading at a time: it
-    // listens to std::cerr and to libtiff's error handler, which are the
-    // process's (ErrorStreamCapture, TiffErrors).
+    // listens to std::cerr, to GDCM's messages and to libtiff's error
+    // handler, which are the process's (ErrorStreamCapture, DicomTrace,
+    // TiffErrors).
     static ImportedVolume read(const QString& path, const ImportOptions& options = {});
-
-    // Installs this reader in VolumeSource for the paths it claims, so that
-    // every volume file the program opens may be in these formats.
-    static void installInVolumeSource();
 };

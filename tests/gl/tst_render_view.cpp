@@ -468,20 +468,19 @@ void TestRenderView::spacingGivesTheBoxItsPhysicalShape()
     // cube, drawn as 16³ voxels of spacing 1 are: the same ray targets. The
     // spacing comes from a reader of another format, as ITK's does.
     VolumeSource::setOtherFormatReader(
-        [](const QString& path, const std::optional<IntensityWindow>&)
-            -> std::optional<VolumeSource::OtherFormatVolume> {
-            if (!path.endsWith(QLatin1String(".other")))
-                return std::nullopt;
+        [](const QString&, const std::optional<IntensityWindow>&,
+           std::stop_token) -> std::optional<VolumeSource::OtherFormatVolume> {
             return VolumeSource::OtherFormatVolume{
-                uniformVolume(16, 8, 8, 1000), {0.5f, 1, 1}, SourceIntensities{}};
-        });
+                uniformVolume(16, 8, 8, 1000), {0.5f, 1, 1}, SourceIntensities{}, nullptr};
+        },
+        [](const QString& path) { return path.endsWith(QLatin1String(".other")); });
     Harness coarse(kWidth, kHeight);
     coarse.useVolume(QByteArray("read by the other reader"), QStringLiteral("box.other"));
     coarse.doc.settings().latitudeSlider = 30;
     coarse.doc.settings().longitudeSlider = 40;
     coarse.readWindow();
     const std::vector<std::uint8_t> coarseEntry = coarse.readFrontTarget();
-    VolumeSource::setOtherFormatReader({});
+    VolumeSource::setOtherFormatReader({}, {});
     QCOMPARE(coarse.view.shownVolume()->spacing(), (std::array<float, 3>{0.5f, 1, 1}));
     QCOMPARE(coarse.view.viewState().size_y, 1.f);
 

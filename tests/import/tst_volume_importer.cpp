@@ -47,7 +47,6 @@ private Q_SLOTS:
     void dataThatIsNoRegularFileIsRefused();
     void claimsPaths_data();
     void claimsPaths();
-    void volumeSourceReadsThroughTheImporter();
 
 private:
     // A fixture in a folder of its own (a DICOM series is a folder); skips
@@ -328,7 +327,8 @@ void TestVolumeImporter::refusesWhatIsNoVolume_data()
                            "are expected; the file has 280"),
             true);
     written("DICOM slice cut short", "dicom", "cut", 10, unreadable,
-            QStringLiteral("Incomplete Pixel Data found"), false);
+            QStringLiteral("the file is cut short: PixelData announces 40 bytes from byte "),
+            false);
     // The last page's directory is lost: ITK would read a shorter stack.
     written("TIFF cut in a page directory", "tiff", "cut.tif", 100, unreadable,
             QStringLiteral("TIFFFetchDirectory: Can not read TIFF directory"), true);
@@ -405,10 +405,10 @@ void TestVolumeImporter::refusesWhatIsNoVolume()
         if (path.startsWith(QLatin1String("SKIP:")))
             QSKIP(qPrintable(path.mid(5)));
         if (cut > 0) {
-            // A DICOM series is cut in its first file.
-            const QFileInfo info(path);
-            QFile f(info.isDir() ? QDir(path).filePath(QDir(path).entryList(QDir::Files).first())
-                                 : path);
+            // A DICOM series is cut in its first file, which is read.
+            if (QFileInfo(path).isDir())
+                path = QDir(path).filePath(QDir(path).entryList(QDir::Files).first());
+            QFile f(path);
             QVERIFY(f.resize(f.size() - cut));
         }
     }
@@ -589,30 +589,6 @@ void TestVolumeImporter::claimsPaths()
     else
         importtest::writeBytes(dir, name, content);
     QCOMPARE(VolumeImporter::claims(path), claimed);
-}
-
-void TestVolumeImporter::volumeSourceReadsThroughTheImporter()
-{
-    const QString nrrd =
-        write(QStringLiteral("nrrd"), QStringLiteral("s.nrrd"), pattern("int16", -1024, 3));
-    const QString bad =
-        importtest::writeBytes(QDir(dir_.path()), QStringLiteral("bad.nrrd"), "NRRD0004\n");
-    const QByteArray dat = VolumeSource::readFile(importtest::writeBytes(
-        QDir(dir_.path()), QStringLiteral("plain.dat"), VolumeImporter::read(nrrd).block()));
-    VolumeImporter::installInVolumeSource();
-    QCOMPARE(VolumeSource::readFile(nrrd), VolumeImporter::read(nrrd).block());
-    // A .dat file is still the .dat reader's.
-    QCOMPARE(VolumeSource::readFile(QDir(dir_.path()).filePath(QStringLiteral("plain.dat"))), dat);
-    // An error of the importer reaches the loader as a VolumeFormatError.
-    try {
-        VolumeSource::readFile(bad);
-        QFAIL("a bad NRRD file was read");
-    } catch (const VolumeFormatError& e) {
-        QCOMPARE(QByteArray(e.what()), QByteArray(VolumeImportError::kUnreadable));
-        QVERIFY(!e.detail().isEmpty());
-    }
-    VolumeSource::setOtherFormatReader({});
-    QVERIFY_THROWS_EXCEPTION(VolumeFormatError, VolumeSource::readFile(nrrd));
 }
 
 QTEST_GUILESS_MAIN(TestVolumeImporter)

@@ -810,20 +810,20 @@ void TestVoxelDocument::aFileOfAnotherFormatKeepsItsMapping()
     // A reader of another format as ITK's is: it maps its data's own range,
     // 0…1000, unless it is given a window, and says which.
     QList<std::optional<IntensityWindow>> windows;
-    VolumeSource::setOtherFormatReader([&windows](const QString& path,
-                                                  const std::optional<IntensityWindow>& window)
-                                           -> std::optional<VolumeSource::OtherFormatVolume> {
-        if (!path.endsWith(QLatin1String(".other")))
-            return std::nullopt;
-        windows << window;
-        const IntensityWindow range = window.value_or(IntensityWindow{0, 1000});
-        QByteArray block = VolumeSource::readFile(path.chopped(6) + QStringLiteral(".dat"));
-        return VolumeSource::OtherFormatVolume{
-            std::move(block),
-            {1.0f, 1.0f, 2.0f},
-            {range, QStringLiteral("uint16 %1…%2 → 0…4095").arg(range.first).arg(range.second)}};
-    });
-    const auto restore = qScopeGuard([] { VolumeSource::setOtherFormatReader({}); });
+    VolumeSource::setOtherFormatReader(
+        [&windows](const QString& path, const std::optional<IntensityWindow>& window,
+                   std::stop_token) -> std::optional<VolumeSource::OtherFormatVolume> {
+            windows << window;
+            const IntensityWindow range = window.value_or(IntensityWindow{0, 1000});
+            QByteArray block = VolumeSource::readFile(path.chopped(6) + QStringLiteral(".dat"));
+            return VolumeSource::OtherFormatVolume{
+                std::move(block),
+                {1.0f, 1.0f, 2.0f},
+                {range, QStringLiteral("uint16 %1…%2 → 0…4095").arg(range.first).arg(range.second)},
+                nullptr};
+        },
+        [](const QString& path) { return path.endsWith(QLatin1String(".other")); });
+    const auto restore = qScopeGuard([] { VolumeSource::setOtherFormatReader({}, {}); });
     writeVolume(dir_, QStringLiteral("scan.dat"), 4, 2, 1);
     const QString scan = dir_.filePath(QStringLiteral("scan.other"));
     QFile marker(scan);
@@ -832,6 +832,9 @@ void TestVoxelDocument::aFileOfAnotherFormatKeepsItsMapping()
 
     VoxelDocument* d = newDocument();
     d->openVolumeFile(scan);
+    // Read on a thread of its own, as the reader process's files are.
+    QVERIFY(d->oglview()->isReadingVolume());
+    QTRY_VERIFY(!d->oglview()->isReadingVolume());
     QCOMPARE(windows, (QList<std::optional<IntensityWindow>>{std::nullopt}));
     const QString shown = QStringLiteral("scan.other — 4 × 2 × 1 — uint16 0…1000 → 0…4095");
     QCOMPARE(d->window()->findChild<QLabel*>(QStringLiteral("volumeLabel"))->text(), shown);
@@ -850,6 +853,7 @@ void TestVoxelDocument::aFileOfAnotherFormatKeepsItsMapping()
     VoxelDocument* reopened = open(saved);
     QVERIFY(reopened);
     reopened->oglview()->grabFramebuffer();
+    QTRY_VERIFY(!reopened->oglview()->isReadingVolume());
     QCOMPARE(windows.size(), 2);
     QCOMPARE(windows[1], std::optional(IntensityWindow{0, 1000}));
     QCOMPARE(reopened->oglview()->shownVolumePath(), scan);

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-Volume Volume::fromBlock(QByteArray block)
+Volume Volume::fromBlock(QByteArray block, std::shared_ptr<const void> owner)
 {
     const std::optional<VolumeHeader> header = VolumeHeader::parse(block);
     if (!header)
@@ -25,6 +25,7 @@ Volume Volume::fromBlock(QByteArray block)
     if (volume.voxelCount() == 0)
         throw VolumeFormatError(header->described() + QStringLiteral(": a volume without voxels"));
     volume.block_ = std::move(block);
+    volume.blockOwner_ = std::move(owner);
     auto histogram = std::make_shared<IntensityHistogram>();
     volume.statistics_ = VolumeStatistics::compute(volume.x_, volume.y_, volume.z_,
                                                    volume.voxelBytes(), histogram.get());
@@ -48,6 +49,7 @@ std::uint16_t Volume::value(int x, int y, int z) const
 void Volume::releaseVoxels()
 {
     block_ = QByteArray();
+    blockOwner_.reset();
 }
 
 bool Volume::setSpacing(const std::array<float, 3>& spacing)

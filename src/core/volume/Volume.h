@@ -21,8 +21,11 @@ public:
     // Validates the block and derives the statistics and the histogram, both
     // in one sweep over the voxels. The length must be 6 + 2·X·Y·Z (computed
     // in unsigned 64-bit arithmetic) and no extent may be zero; otherwise
-    // throws VolumeFormatError.
-    static Volume fromBlock(QByteArray block);
+    // throws VolumeFormatError. A block whose bytes live outside Qt's heap
+    // (QByteArray::fromRawData over memory shared with the reader process)
+    // comes with the `owner` that keeps them; the volume holds it as long
+    // as it holds the voxels.
+    static Volume fromBlock(QByteArray block, std::shared_ptr<const void> owner = nullptr);
 
     std::uint16_t x() const { return x_; }
     std::uint16_t y() const { return y_; }
@@ -66,6 +69,7 @@ private:
     Volume() = default;
 
     QByteArray block_;
+    std::shared_ptr<const void> blockOwner_; // of block_'s bytes, when Qt does not own them
     std::uint16_t x_ = 0;
     std::uint16_t y_ = 0;
     std::uint16_t z_ = 0;

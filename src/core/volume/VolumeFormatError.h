@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <stdexcept>
+#include <string>
 
 // A block that is not a volume: too short, a length that does not match its
 // header, or a zero extent. The message is the one the user sees, always the
@@ -22,7 +23,7 @@ public:
 protected:
     // For the errors of other volume formats, which keep this type (and so
     // the way every caller reports it) with a message of their own.
-    VolumeFormatError(const char* message, QString detail)
+    VolumeFormatError(const std::string& message, QString detail)
         : std::runtime_error(message), detail_(std::move(detail))
     {
     }

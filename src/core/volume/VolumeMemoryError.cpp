@@ -3,7 +3,7 @@
 #include <QLocale>
 
 VolumeMemoryError::VolumeMemoryError(const VolumeHeader& header)
-    : std::runtime_error(message(header).toStdString())
+    : std::runtime_error(message(header).toStdString()), header_(header)
 {
 }
 

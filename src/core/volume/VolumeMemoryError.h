@@ -12,4 +12,9 @@ public:
     explicit VolumeMemoryError(const VolumeHeader& header);
 
     static QString message(const VolumeHeader& header);
+
+    const VolumeHeader& header() const { return header_; }
+
+private:
+    VolumeHeader header_;
 };

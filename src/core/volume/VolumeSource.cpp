@@ -30,15 +30,22 @@ std::optional<QByteArray> VolumeSource::readWholeFile(const QString& path)
     return RegularFile::read(path);
 }
 
-VolumeSource::OtherFormatReader& VolumeSource::otherFormatReader()
+VolumeSource::OtherFormat& VolumeSource::otherFormat()
 {
-    static OtherFormatReader reader;
-    return reader;
+    static OtherFormat format;
+    return format;
 }
 
-void VolumeSource::setOtherFormatReader(OtherFormatReader reader)
+void VolumeSource::setOtherFormatReader(OtherFormatReader reader,
+                                        std::function<bool(const QString&)> claims)
 {
-    otherFormatReader() = std::move(reader);
+    otherFormat() = {std::move(reader), std::move(claims)};
+}
+
+bool VolumeSource::isOtherFormatPath(const QString& path)
+{
+    const OtherFormat& other = otherFormat();
+    return other.read && other.claims && other.claims(path);
 }
 
 QByteArray VolumeSource::readFile(const QString& path, const InflationProgress& progress,
@@ -48,10 +55,17 @@ QByteArray VolumeSource::readFile(const QString& path, const InflationProgress& 
     FileDetails& found = details ? *details : ignored;
     found.spacing = {1.0f, 1.0f, 1.0f};
     found.intensities.reset();
-    if (const OtherFormatReader& other = otherFormatReader())
-        if (std::optional<OtherFormatVolume> volume = other(path, found.window)) {
+    found.blockOwner.reset();
+    if (isOtherFormatPath(path))
+        if (std::optional<OtherFormatVolume> volume =
+                otherFormat().read(path, found.window, found.stop)) {
             found.spacing = volume->spacing;
             found.intensities = std::move(volume->intensities);
+            // Bytes in memory that outlives no owner are copied for a
+            // caller that takes no owner.
+            if (volume->blockOwner && !details)
+                return QByteArray(volume->block.constData(), volume->block.size());
+            found.blockOwner = std::move(volume->blockOwner);
             return std::move(volume->block);
         }
     // A file that cannot be read is not a volume: the format error, with
@@ -118,29 +132,48 @@ QByteArray VolumeSource::inflateVolume(const QByteArray& compressed,
     return bytes;
 }
 
+std::optional<VolumeSource::Choice> VolumeSource::chooseFile(DatasetSelection& selection,
+                                                             FileChooser& chooser)
+{
+    if (selection.datasetIndex() < kFirstFileIndex)
+        return std::nullopt;
+    const std::optional<QString> path = chooser.chooseVolumeFile();
+    if (!path) {
+        selection.selectDatasetSilently(kCancelFallbackIndex);
+        return std::nullopt;
+    }
+    return Choice{*path, chooser.windowOfAnswer()};
+}
+
+VolumeSource::Block VolumeSource::readChosen(const Choice& choice,
+                                             const InflationProgress& progress,
+                                             std::stop_token stop)
+{
+    Block block;
+    FileDetails details;
+    details.window = choice.window;
+    details.stop = std::move(stop);
+    block.bytes = readFile(choice.path, progress, &details);
+    block.spacing = details.spacing;
+    block.intensities = std::move(details.intensities);
+    block.blockOwner = std::move(details.blockOwner);
+    block.origin = Origin::ChosenFile;
+    block.path = choice.path;
+    return block;
+}
+
 VolumeSource::Block VolumeSource::read(DatasetSelection& selection, FileChooser& chooser,
                                        const ResourceLocator& resources,
                                        const InflationProgress& progress, QString* chosenPath)
 {
-    Block block;
-    if (selection.datasetIndex() >= kFirstFileIndex) {
-        if (const auto path = chooser.chooseVolumeFile()) {
-            if (chosenPath)
-                *chosenPath = *path;
-            FileDetails details;
-            details.window = chooser.windowOfAnswer();
-            block.bytes = readFile(*path, progress, &details);
-            block.spacing = details.spacing;
-            block.intensities = std::move(details.intensities);
-            block.origin = Origin::ChosenFile;
-            block.path = *path;
-        } else {
-            selection.selectDatasetSilently(kCancelFallbackIndex);
-        }
+    if (const std::optional<Choice> choice = chooseFile(selection, chooser)) {
+        if (chosenPath)
+            *chosenPath = choice->path;
+        return readChosen(*choice, progress);
     }
+    Block block;
     const int index = selection.datasetIndex();
     if (index == 0 || index == 1) {
-        block = Block{};
         block.path = resources.find(builtInName(index), builtInType());
         if (const std::optional<QByteArray> compressed = readWholeFile(block.path))
             block.bytes = bunzip2(*compressed);

@@ -7,7 +7,9 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stop_token>
 
 class DatasetSelection;
 class FileChooser;
@@ -27,6 +29,8 @@ public:
         std::array<float, 3> spacing{1.0f, 1.0f, 1.0f}; // as the file says (Volume::spacing)
         // How a file of another format was mapped; none for .dat files.
         std::optional<SourceIntensities> intensities;
+        // Keeps `bytes` when Qt does not own them (Volume::fromBlock).
+        std::shared_ptr<const void> blockOwner;
     };
 
     // What a reader of another format answers: the volume as a .dat block,
@@ -35,22 +39,28 @@ public:
         QByteArray block;
         std::array<float, 3> spacing{1.0f, 1.0f, 1.0f};
         SourceIntensities intensities;
+        std::shared_ptr<const void> blockOwner; // of the block's bytes, when Qt does not own them
     };
 
     // A reader of the formats beyond .dat, which live in a library above the
     // core (ITK's readers): it takes the paths it claims and answers with
     // the volume, read with the window when one is given, or answers nothing
     // and leaves the path to the .dat reader. It throws what readFile
-    // documents.
+    // documents, and VolumeReadCancelled once `stop` is asked.
     using OtherFormatReader = std::function<std::optional<OtherFormatVolume>(
-        const QString& path, const std::optional<IntensityWindow>& window)>;
+        const QString& path, const std::optional<IntensityWindow>& window, std::stop_token stop)>;
 
     // What readFile is asked besides the path, and what it found beside the
     // bytes.
     struct FileDetails {
         std::optional<IntensityWindow> window;          // asked: for other formats
+        std::stop_token stop;                           // asked: for other formats
         std::array<float, 3> spacing{1.0f, 1.0f, 1.0f}; // found: 1 × 1 × 1 for .dat
         std::optional<SourceIntensities> intensities;   // found: other formats only
+        // Found: what keeps the returned bytes when Qt does not own them
+        // (memory shared with the reader process); hold it as long as the
+        // bytes. Without details such bytes are copied.
+        std::shared_ptr<const void> blockOwner;
     };
 
     static constexpr int kFirstFileIndex = 2;
@@ -59,6 +69,10 @@ public:
     // Whether `path` names a file of the viewer's own format: ".dat" or
     // ".dat.bz2", case aside.
     static bool isDatPath(const QString& path);
+
+    // Whether `path` goes to the installed other-format reader rather than
+    // the .dat reader.
+    static bool isOtherFormatPath(const QString& path);
 
     // Resource name of a built-in dataset (index 0 or 1), of type "dat.bz2".
     static QString builtInName(int index);
@@ -77,9 +91,11 @@ public:
                                FileDetails* details = nullptr);
 
     // Installs the reader for every later readFile (and so for every chosen
-    // file); an empty function removes it. Set once at start-up, before any
-    // volume is read: it is not guarded for threads.
-    static void setOtherFormatReader(OtherFormatReader reader);
+    // file), with the test of the paths it takes; empty functions remove
+    // it. Set once at start-up, before any volume is read: it is not
+    // guarded for threads.
+    static void setOtherFormatReader(OtherFormatReader reader,
+                                     std::function<bool(const QString&)> claims);
 
     // Runs the choice: a file chooser for an index of 2 or more (a cancel
     // selects index 1 silently; the file is read with the window that came
@@ -89,6 +105,20 @@ public:
     // `progress` follows the inflation of a chosen file; `chosenPath`, when
     // given, receives the file the user chose as soon as it is chosen, so
     // that a failure can name it.
+    // read() in its two steps, for a caller that reads a chosen file
+    // elsewhere (on another thread): the file the selection names, asked of
+    // the chooser (a cancel selects index 1 silently and gives nothing),
+    // with the window of the answer; nothing for a built-in dataset.
+    struct Choice {
+        QString path;
+        std::optional<IntensityWindow> window;
+    };
+    static std::optional<Choice> chooseFile(DatasetSelection& selection, FileChooser& chooser);
+    // The chosen file's block, read as readFile reads it; `stop` reaches the
+    // other-format reader.
+    static Block readChosen(const Choice& choice, const InflationProgress& progress = {},
+                            std::stop_token stop = {});
+
     static Block read(DatasetSelection& selection, FileChooser& chooser,
                       const ResourceLocator& resources, const InflationProgress& progress = {},
                       QString* chosenPath = nullptr);
@@ -100,7 +130,11 @@ public:
     static std::optional<QByteArray> readWholeFile(const QString& path);
 
 private:
-    static OtherFormatReader& otherFormatReader();
+    struct OtherFormat {
+        OtherFormatReader read;
+        std::function<bool(const QString&)> claims;
+    };
+    static OtherFormat& otherFormat();
     static QByteArray readPlainFile(const QString& path);
     static QByteArray inflateVolume(const QByteArray& compressed,
                                     const InflationProgress& progress);

@@ -1,0 +1,47 @@
+#include "ImportFormats.h"
+
+#include "DicomMark.h"
+#include "VolumeSource.h"
+
+#include <QFileInfo>
+
+const QStringList& ImportFormats::suffixes()
+{
+    // A compressed ending comes before the plain one it ends in, so that
+    // suffixOf names the whole of it.
+    static const QStringList all{
+        QStringLiteral(".nrrd"), QStringLiteral(".nhdr"), QStringLiteral(".nii.gz"),
+        QStringLiteral(".nii"),  QStringLiteral(".hdr"),  QStringLiteral(".img.gz"),
+        QStringLiteral(".img"),  QStringLiteral(".mha"),  QStringLiteral(".mhd"),
+        QStringLiteral(".dcm"),  QStringLiteral(".tif"),  QStringLiteral(".tiff"),
+        QStringLiteral(".mrc"),  QStringLiteral(".map"),  QStringLiteral(".vtk"),
+        QStringLiteral(".mnc"),
+    };
+    return all;
+}
+
+QString ImportFormats::suffixOf(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName().toLower();
+    for (const QString& suffix : suffixes())
+        if (name.endsWith(suffix))
+            return suffix;
+    return QString();
+}
+
+bool ImportFormats::claims(const QString& path)
+{
+    // The viewer's own files are never these readers', whatever their bytes
+    // hold.
+    if (VolumeSource::isDatPath(path))
+        return false;
+    return QFileInfo(path).isDir() || !suffixOf(path).isEmpty() || DicomMark::inFile(path);
+}
+
+QString ImportFormats::dialogPatterns()
+{
+    QStringList patterns;
+    for (const QString& suffix : suffixes())
+        patterns << QLatin1Char('*') + suffix;
+    return patterns.join(QLatin1Char(' '));
+}

@@ -1,0 +1,194 @@
+#include "ReaderReport.h"
+
+#include "VolumeHeader.h"
+#include "VolumeImportError.h"
+#include "VolumeMemoryError.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::pair<ReaderReport::Refusal, const char*> kRefusals[] = {
+    {ReaderReport::Refusal::Unreadable, "unreadable"},
+    {ReaderReport::Refusal::Unsupported, "unsupported"},
+    {ReaderReport::Refusal::Format, "format"},
+    {ReaderReport::Refusal::Memory, "memory"},
+};
+constexpr std::pair<IntensityMapping::Kind, const char*> kKinds[] = {
+    {IntensityMapping::Kind::AsStored, "asStored"},
+    {IntensityMapping::Kind::DataRange, "dataRange"},
+    {IntensityMapping::Kind::Window, "window"},
+};
+
+template <class E, std::size_t N>
+const char* nameOf(const std::pair<E, const char*> (&names)[N], E value)
+{
+    for (const auto& [v, name] : names)
+        if (v == value)
+            return name;
+    return "";
+}
+
+template <class E, std::size_t N>
+std::optional<E> valueOf(const std::pair<E, const char*> (&names)[N], const QJsonValue& json)
+{
+    for (const auto& [v, name] : names)
+        if (json.toString() == QLatin1String(name))
+            return v;
+    return std::nullopt;
+}
+
+QJsonArray extentsJson(const std::array<std::uint16_t, 3>& e)
+{
+    return QJsonArray{int(e[0]), int(e[1]), int(e[2])};
+}
+
+std::optional<std::array<std::uint16_t, 3>> extentsOf(const QJsonValue& json)
+{
+    const QJsonArray a = json.toArray();
+    if (a.size() != 3)
+        return std::nullopt;
+    std::array<std::uint16_t, 3> e{};
+    for (int d = 0; d < 3; ++d) {
+        const double v = a[d].toDouble(-1);
+        if (!(v >= 0 && v <= 65535) || v != std::floor(v))
+            return std::nullopt;
+        e[d] = std::uint16_t(v);
+    }
+    return e;
+}
+
+bool isFiniteNumber(const QJsonValue& json)
+{
+    return json.isDouble() && std::isfinite(json.toDouble());
+}
+
+std::optional<ReaderReport::Content> volumeOf(const QJsonObject& o)
+{
+    ReaderReport::Volume v;
+    const std::optional<std::array<std::uint16_t, 3>> extents = extentsOf(o[u"extents"]);
+    const QJsonArray spacing = o[u"spacing"].toArray();
+    const std::optional<IntensityMapping::Kind> kind = valueOf(kKinds, o[u"kind"]);
+    if (!extents || spacing.size() != 3 || !kind || !isFiniteNumber(o[u"low"]) ||
+        !isFiniteNumber(o[u"high"]) || !o[u"sourceType"].isString() || !o[u"reader"].isString() ||
+        !o[u"description"].isString() || !(o[u"warning"].isUndefined() || o[u"warning"].isString()))
+        return std::nullopt;
+    for (int d = 0; d < 3; ++d) {
+        const double s = spacing[d].toDouble(-1);
+        // The spacing the importer keeps: positive, and a float's.
+        if (!(s > 0.0 && s <= std::numeric_limits<float>::max()) || !(float(s) > 0.0f))
+            return std::nullopt;
+        v.spacing[d] = float(s);
+    }
+    const double timePoints = o[u"timePoints"].toDouble(0);
+    if (!(timePoints >= 1 && timePoints <= 65535) || timePoints != std::floor(timePoints))
+        return std::nullopt;
+    v.extents = *extents;
+    if (v.extents[0] == 0 || v.extents[1] == 0 || v.extents[2] == 0)
+        return std::nullopt;
+    v.kind = *kind;
+    v.low = o[u"low"].toDouble();
+    v.high = o[u"high"].toDouble();
+    v.sourceType = o[u"sourceType"].toString();
+    v.source.reader = o[u"reader"].toString();
+    v.source.description = o[u"description"].toString();
+    v.source.warning = o[u"warning"].toString();
+    v.source.timePoints = int(timePoints);
+    return v;
+}
+
+std::optional<ReaderReport::Content> refusedOf(const QJsonObject& o)
+{
+    ReaderReport::Refused r;
+    const std::optional<ReaderReport::Refusal> refusal = valueOf(kRefusals, o[u"refusal"]);
+    if (!refusal || !o[u"detail"].isString())
+        return std::nullopt;
+    r.refusal = *refusal;
+    r.detail = o[u"detail"].toString();
+    if (r.refusal == ReaderReport::Refusal::Memory) {
+        const std::optional<std::array<std::uint16_t, 3>> extents = extentsOf(o[u"extents"]);
+        if (!extents)
+            return std::nullopt;
+        r.extents = *extents;
+    }
+    return r;
+}
+
+} // namespace
+
+QByteArray ReaderReport::encode(const Content& content)
+{
+    QJsonObject o;
+    if (const Volume* v = std::get_if<Volume>(&content)) {
+        o[u"extents"] = extentsJson(v->extents);
+        o[u"spacing"] =
+            QJsonArray{double(v->spacing[0]), double(v->spacing[1]), double(v->spacing[2])};
+        o[u"sourceType"] = v->sourceType;
+        o[u"kind"] = QLatin1String(nameOf(kKinds, v->kind));
+        o[u"low"] = v->low;
+        o[u"high"] = v->high;
+        o[u"reader"] = v->source.reader;
+        o[u"description"] = v->source.description;
+        if (!v->source.warning.isEmpty())
+            o[u"warning"] = v->source.warning;
+        o[u"timePoints"] = v->source.timePoints;
+        return QJsonDocument(QJsonObject{{QStringLiteral("volume"), o}})
+            .toJson(QJsonDocument::Compact);
+    }
+    const Refused& r = std::get<Refused>(content);
+    o[u"refusal"] = QLatin1String(nameOf(kRefusals, r.refusal));
+    o[u"detail"] = r.detail;
+    if (r.refusal == Refusal::Memory)
+        o[u"extents"] = extentsJson(r.extents);
+    return QJsonDocument(QJsonObject{{QStringLiteral("refused"), o}})
+        .toJson(QJsonDocument::Compact);
+}
+
+std::optional<ReaderReport::Content> ReaderReport::decode(const QByteArray& bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject top = document.object();
+    if (top.size() != 1)
+        return std::nullopt;
+    if (top.contains(u"volume"))
+        return volumeOf(top[u"volume"].toObject());
+    if (top.contains(u"refused"))
+        return refusedOf(top[u"refused"].toObject());
+    return std::nullopt;
+}
+
+ReaderReport::Volume ReaderReport::describe(const ImportedVolume& imported)
+{
+    Volume v;
+    v.extents = {imported.x(), imported.y(), imported.z()};
+    v.spacing = imported.spacing();
+    v.sourceType = imported.sourceType();
+    v.kind = imported.mapping().kind();
+    v.low = imported.mapping().low();
+    v.high = imported.mapping().high();
+    v.source = imported.source();
+    return v;
+}
+
+void ReaderReport::rethrow(const Refused& refused)
+{
+    switch (refused.refusal) {
+    case Refusal::Unsupported:
+        throw VolumeImportError::unsupported(refused.detail);
+    case Refusal::Format:
+        throw VolumeFormatError(refused.detail);
+    case Refusal::Memory:
+        throw VolumeMemoryError(
+            VolumeHeader{refused.extents[0], refused.extents[1], refused.extents[2]});
+    case Refusal::Unreadable:
+        break;
+    }
+    throw VolumeImportError::unreadable(refused.detail);
+}
