@@ -41,8 +41,10 @@ public:
     struct Seen {
         QString title;
         QString folder; // a file dialog's, before the answerer moved it
+        QString text;   // a message box's text and informative text, between " | "
         QPointer<QWidget> parent;
         bool parentShown = false; // the parent's window was on screen then
+        QStringList windows;      // the object names of every window then, shown or not
     };
 
     explicit DialogAnswerer(QString answer,
@@ -157,9 +159,13 @@ private:
         s.title = modal->windowTitle();
         if (auto* files = qobject_cast<QFileDialog*>(modal))
             s.folder = files->directory().absolutePath();
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            s.text = box->text() + QStringLiteral(" | ") + box->informativeText();
         s.parent = modal->parentWidget();
         s.parentShown =
             s.parent && s.parent->windowHandle() && s.parent->windowHandle()->isVisible();
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            s.windows << window->objectName();
         seen_ << s;
     }
 
