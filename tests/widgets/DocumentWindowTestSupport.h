@@ -7,6 +7,7 @@
 #include "FileChooser.h"
 #include "GLDriverResidency.h"
 #include "SliceQuad.h"
+#include "UnansweredDialogGuard.h"
 #include "ViewNavigation.h"
 #include "VoxelDocument.h"
 
@@ -19,7 +20,7 @@
 
 // What the tests of whole document windows share: a new document shown at a
 // small size with its render view set up, and a main that keeps Mesa's
-// driver loaded to the end.
+// driver loaded to the end and cancels a dialog nobody answers.
 namespace windowtest {
 
 // Answers the document questions without a dialog: Don't Save, the path a
@@ -83,6 +84,7 @@ template <typename Test> int runTests(int argc, char** argv)
 {
     QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());
     QApplication app(argc, argv);
+    UnansweredDialogGuard guard;
     Test test;
     const int status = QTest::qExec(&test, argc, argv);
     // Mesa's driver goes with the last context; keep it, or LeakSanitizer

@@ -310,7 +310,9 @@ void TestCrashRecovery::aKilledProcessLosesNoEdit()
     QVERIFY(QTest::qWaitFor(
         [&] { return !windowTitle(*window).startsWith(QLatin1String("turned.quenfar*")); },
         kDeadlineMs));
-    QVERIFY(recoveryFiles(recovery).isEmpty());
+    // The title is seen from outside the process as soon as it changes, and
+    // the recovery file goes just after it.
+    QVERIFY(QTest::qWaitFor([&] { return recoveryFiles(recovery).isEmpty(); }, kDeadlineMs));
 
     // Ctrl+Q: a normal end leaves neither files nor locks.
     QVERIFY(

@@ -1,3 +1,4 @@
+#include "DialogAnswerer.h"
 #include "DialogDocumentPrompts.h"
 #include "DialogFileChooser.h"
 #include "RememberedState.h"
@@ -5,51 +6,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 
 namespace {
-
-// Answers the next file dialog once it is up with `answer`, noting the
-// folder it started in. The dialog fills in its own suggestion once it has
-// read its folder, which may come after the answer was typed: the answer is
-// typed again until the dialog holds it, and accepted at once.
-class DialogAnswerer : public QObject {
-public:
-    explicit DialogAnswerer(QString answer) : answer_(std::move(answer))
-    {
-        connect(&poll_, &QTimer::timeout, this, [this] { look(); });
-        poll_.start(20);
-    }
-
-    QString startFolder;
-
-private:
-    void look()
-    {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        const QFileInfo answer(answer_);
-        if (startFolder.isEmpty()) {
-            startFolder = dialog->directory().absolutePath();
-            dialog->setDirectory(answer.absolutePath());
-        }
-        if (dialog->selectedFiles().value(0) != answer_) {
-            dialog->selectFile(answer.fileName());
-            return;
-        }
-        poll_.stop();
-        QMetaObject::invokeMethod(dialog, "accept");
-    }
-
-    QString answer_;
-    QTimer poll_;
-};
 
 void touch(const QString& path)
 {
@@ -119,7 +79,7 @@ void TestDialogFolders::eachDialogStartsInItsLastFolder()
         chosen + (saving ? QStringLiteral("/new.quenfar") : QStringLiteral("/picked.quenfar"));
     if (!saving)
         touch(answer);
-    DialogAnswerer answerer(answer);
+    windowtest::DialogAnswerer answerer(answer);
     QString got;
     DialogDocumentPrompts prompts;
     DialogFileChooser chooser;
@@ -135,7 +95,8 @@ void TestDialogFolders::eachDialogStartsInItsLastFolder()
         got = chooser.chooseVolumeFile().value_or(QString());
         break;
     }
-    QCOMPARE(answerer.startFolder, lastFolderStays ? last : QDir::homePath());
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen()[0].folder, lastFolderStays ? last : QDir::homePath());
     QCOMPARE(got, answer);
     QCOMPARE(state_->lastFolder(kind), chosen);
 }

@@ -1,3 +1,4 @@
+#include "DialogAnswerer.h"
 #include "DialogFileChooser.h"
 #include "DocumentController.h"
 #include "DocumentError.h"
@@ -18,11 +19,11 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 namespace {
 
+using windowtest::DialogAnswerer;
 using windowtest::tinyVolume;
 using windowtest::writeFile;
 
@@ -34,42 +35,6 @@ QByteArray chosenFileDocument()
     DocumentError error;
     return *source.dataOfType(DocumentPrompts::fileTypeName(), &error);
 }
-
-// Answers the real "Choose a Volume" dialog once it is up, and notes what
-// stood around it at that moment.
-class DialogAnswerer : public QObject {
-public:
-    explicit DialogAnswerer(QString answer) : answer_(std::move(answer))
-    {
-        connect(&poll_, &QTimer::timeout, this, [this] { look(); });
-        poll_.start(20);
-    }
-
-    bool seen = false;
-    QWidget* parent = nullptr;
-    bool parentWindowShown = false;
-
-private:
-    void look()
-    {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || seen)
-            return;
-        seen = true;
-        poll_.stop();
-        parent = dialog->parentWidget();
-        parentWindowShown = parent && parent->windowHandle() && parent->windowHandle()->isVisible();
-        if (answer_.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->selectFile(answer_);
-            QMetaObject::invokeMethod(dialog, "accept");
-        }
-    }
-
-    QString answer_;
-    QTimer poll_;
-};
 
 } // namespace
 
@@ -247,9 +212,9 @@ void TestDocumentWindow::aChosenFileDocumentAsksOverItsShownWindow()
     auto* d = static_cast<VoxelDocument*>(controller_->openDocumentAtPath(path));
     QVERIFY(d);
     QTRY_VERIFY_WITH_TIMEOUT(d->oglview()->isSetUp(), 30000);
-    QVERIFY(answerer.seen);
-    QCOMPARE(answerer.parent, d->window());
-    QVERIFY(answerer.parentWindowShown);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen()[0].parent.data(), d->window());
+    QVERIFY(answerer.seen()[0].parentShown);
     if (cancel) {
         QCOMPARE(d->settings().datasetPopUp, 1);
         QCOMPARE(d->oglview()->viewState().size_max, 256.f);
@@ -296,7 +261,7 @@ void TestDocumentWindow::theVolumeDialogTakesADicomFolder()
     DialogAnswerer answerer(path);
     DialogFileChooser chooser;
     QCOMPARE(chooser.chooseVolumeFile(), std::optional(path));
-    QVERIFY(answerer.seen);
+    QCOMPARE(answerer.seen().size(), 1);
 }
 
 int main(int argc, char** argv)

@@ -1,17 +1,15 @@
 #include "../ChildProcesses.h"
+#include "DialogAnswerer.h"
 #include "DocumentWindowTestSupport.h"
 #include "FloatSlider.h"
 #include "ReaderProcess.h"
 #include "VolumeSource.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUndoStack>
 #include <unistd.h>
 
@@ -20,37 +18,6 @@ namespace {
 // The reader's stand-in, which does what the file it is given says
 // (tests/import/reader_stub.cpp).
 const QString kStub = QStringLiteral(QUENFAR_BIN_DIR "/tst_reader_stub");
-
-// Closes the first alert that comes up, noting its title and texts; after
-// `deadline` ms it closes whatever modal window is up, so that nothing waits
-// for ever.
-class AlertCloser : public QObject {
-public:
-    explicit AlertCloser(int deadline)
-    {
-        clock_.start();
-        connect(&timer_, &QTimer::timeout, this, [this, deadline] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                seen = box->windowTitle() + QStringLiteral(" | ") + box->text() +
-                       QStringLiteral(" | ") + box->informativeText();
-                for (QWidget* w : QApplication::allWidgets())
-                    progressBesideAlert |= w->objectName() == QStringLiteral("volumeReadProgress");
-                box->accept();
-            } else if (modal && clock_.elapsed() > deadline) {
-                seen = QStringLiteral("not an alert: ") + modal->windowTitle();
-                modal->close();
-            }
-        });
-        timer_.start(50);
-    }
-    QString seen;
-    bool progressBesideAlert = false; // the reading's dialog still there
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-};
 
 } // namespace
 
@@ -138,13 +105,16 @@ void TestReaderFailure::aReaderThatAbortsIsAnAlert()
 
     // The alert itself, as the user sees it.
     edited->setVolumeAlert({});
-    AlertCloser closer(10000);
+    windowtest::DialogAnswerer answerer{QString()};
     other->openVolumeFile(stubFile(QStringLiteral("y.vtk"), "abort"));
-    QTRY_VERIFY_WITH_TIMEOUT(!closer.seen.isEmpty(), 20000);
-    QVERIFY2(closer.seen.startsWith(QStringLiteral("Quenfar | Error: “y.vtk” could not be read | "
-                                                   "“y.vtk”: the reader stopped (abort)")),
-             qPrintable(closer.seen));
-    QVERIFY(!closer.progressBesideAlert);
+    QTRY_VERIFY_WITH_TIMEOUT(!answerer.seen().isEmpty(), 20000);
+    const windowtest::DialogAnswerer::Seen alert = answerer.seen()[0];
+    QCOMPARE(alert.title, QStringLiteral("Quenfar"));
+    QVERIFY2(alert.text.startsWith(QStringLiteral("Error: “y.vtk” could not be read | “y.vtk”: "
+                                                  "the reader stopped (abort)")),
+             qPrintable(alert.text));
+    // The reading's dialog went before the alert came.
+    QVERIFY(!alert.windows.contains(QStringLiteral("volumeReadProgress")));
     QTRY_VERIFY(!other->oglview()->isReadingVolume());
     QVERIFY(other->window()->isVisible());
 }

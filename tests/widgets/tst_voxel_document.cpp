@@ -1,5 +1,6 @@
 #include "CocoaOpenGLView.h"
 #include "ColourTable.h"
+#include "DialogAnswerer.h"
 #include "DocumentController.h"
 #include "DocumentModel.h"
 #include "DocumentPrompts.h"
@@ -29,7 +30,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <QtGlobal>
 #include <bit>
@@ -685,20 +685,14 @@ void TestVoxelDocument::aSavedDocumentReopensItsVolumeAfterItsFolderMoved()
     // Moved, folder and all: the document finds the volume beside it and
     // asks nothing (a question would come up as a modal dialog).
     QVERIFY(QDir(dir_.path()).rename(QStringLiteral("study"), QStringLiteral("moved")));
-    int questions = 0;
-    QTimer guard;
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            ++questions;
-            modal->close();
-        }
-    });
-    guard.start(200);
-    VoxelDocument* reopened = open(dir_.filePath(QStringLiteral("moved/look.quenfar")));
-    QVERIFY(reopened);
-    reopened->oglview()->grabFramebuffer();
-    guard.stop();
-    QCOMPARE(questions, 0);
+    VoxelDocument* reopened = nullptr;
+    {
+        windowtest::DialogAnswerer cancel{QString()};
+        reopened = open(dir_.filePath(QStringLiteral("moved/look.quenfar")));
+        QVERIFY(reopened);
+        reopened->oglview()->grabFramebuffer();
+        QCOMPARE(cancel.seen().size(), 0);
+    }
     QCOMPARE(reopened->oglview()->shownVolumePath(),
              QDir::cleanPath(dir_.filePath(QStringLiteral("moved/volumes/four.dat"))));
     QCOMPARE(reopened->oglview()->viewState().size_max, 2.f);
@@ -707,28 +701,20 @@ void TestVoxelDocument::aSavedDocumentReopensItsVolumeAfterItsFolderMoved()
     // a cancelled choice does.
     const QString moved = dir_.filePath(QStringLiteral("moved/volumes/four.dat"));
     QVERIFY(QFile::remove(moved));
-    QStringList titles;
-    QObject::disconnect(&guard, nullptr, nullptr, nullptr);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            titles << modal->windowTitle();
-            modal->close();
-        }
-    });
-    guard.start(200);
     // A copy: the moved document itself is open already.
     QVERIFY(QFile::copy(dir_.filePath(QStringLiteral("moved/look.quenfar")),
                         dir_.filePath(QStringLiteral("moved/copy.quenfar"))));
+    windowtest::DialogAnswerer cancel{QString()};
     VoxelDocument* again = open(dir_.filePath(QStringLiteral("moved/copy.quenfar")));
     QVERIFY(again);
     again->oglview()->grabFramebuffer();
-    guard.stop();
-    QCOMPARE(titles.size(), 1);
+    QCOMPARE(cancel.seen().size(), 1);
     // The stored absolute path, where the file was when the document was
     // saved.
-    QVERIFY2(titles[0].contains(QStringLiteral("study/volumes/four.dat")) &&
-                 titles[0].contains(QStringLiteral("is missing")),
-             qPrintable(titles[0]));
+    const QString title = cancel.seen()[0].title;
+    QVERIFY2(title.contains(QStringLiteral("study/volumes/four.dat")) &&
+                 title.contains(QStringLiteral("is missing")),
+             qPrintable(title));
     QCOMPARE(again->settings().datasetPopUp, 1);
 }
 
