@@ -1,15 +1,19 @@
 #!/usr/bin/python3
 """The cost of the reader process for a good file, from bench_reader:
 
-    bench/reader_cost.py BENCH_READER DATADIR TIMES.json [RUNS]
+    bench/reader_cost.py BENCH_READER DATADIR WARMDIR TIMES.json [RUNS]
 
-TIMES.json is bench_reader's JSON output (interleaved repetitions of the
-load in process and through the reader). The memory is measured here: RUNS
-(default 9) fresh processes a format and way, interleaved, each one load,
-their peak resident memory (and the reader's, for the process way) read
-from getrusage. Prints the wall times' minima and medians with their ratio,
-and the memory medians: in process, the one process; through the reader,
-the application's own, the reader's, and their sum.
+TIMES.json is bench_reader's JSON output: repeated loads in one process,
+interleaved, in process, through a reader started for the read, and through
+the reader that waits (the application's way). Those loads find the memory
+of the previous one warm in the allocator. A user's first read of a session
+does not: RUNS (default 9) fresh processes a format and way, interleaved,
+each one load after a small one of the format from WARMDIR (the code warm,
+the memory not), give the first read's time and the peak resident memory
+(this process's, and the reader's).
+
+Prints the medians (and the minima of the repeated loads) with the ratios
+to the load in process.
 """
 import json
 import statistics
@@ -17,55 +21,68 @@ import subprocess
 import sys
 
 FORMATS = ["nrrd-raw", "nrrd-gzip", "nifti-gz", "dicom-series"]
+WAYS = ["inprocess", "process", "spare"]
 
 
-def times(path):
+def repeated(path):
     with open(path) as f:
         run = json.load(f)
     stats = {}
     for b in run["benchmarks"]:
         if b.get("run_type") != "aggregate":
             continue
-        name = b["run_name"].split("/process_time")[0].split("/real_time")[0]
+        name = b["run_name"].split("/process_time")[0]
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
         stats[(name, b["aggregate_name"])] = b["real_time"] * scale
     return stats
 
 
-def memory(program, data, runs):
-    peaks = {}  # (format, mode) -> [(self, children)]
+def first_reads(program, data, warm, runs):
+    found = {}  # (format, way) -> [(ms, self KiB, children KiB)]
     for _ in range(runs):
         for fmt in FORMATS:
-            for mode in ("inprocess", "process"):
-                out = subprocess.run([program, data, "--memory", fmt, mode], check=True,
+            for way in WAYS:
+                out = subprocess.run([program, data, "--once", fmt, way, warm], check=True,
                                      capture_output=True, text=True).stdout.split()
-                peaks.setdefault((fmt, mode), []).append((int(out[3]), int(out[5])))
-    return peaks
+                found.setdefault((fmt, way), []).append(
+                    (float(out[3]), int(out[5]), int(out[7])))
+    return found
 
 
 def main(argv):
-    if len(argv) not in (4, 5):
+    if len(argv) not in (5, 6):
         print(__doc__, file=sys.stderr)
         return 2
-    runs = int(argv[4]) if len(argv) == 5 else 9
-    t = times(argv[3])
-    print("| format | in process: min, median ms | reader: min, median ms | ratio of minima, medians |")
-    print("|---|---|---|---|")
-    for fmt in FORMATS:
-        a = (t[("inprocess/" + fmt, "min")], t[("inprocess/" + fmt, "median")])
-        b = (t[("process/" + fmt, "min")], t[("process/" + fmt, "median")])
-        print(f"| {fmt} | {a[0]:.1f}, {a[1]:.1f} | {b[0]:.1f}, {b[1]:.1f} | "
-              f"{b[0] / a[0]:.3f}, {b[1] / a[1]:.3f} |")
-    peaks = memory(argv[1], argv[2], runs)
+    program, data, warm, times = argv[1:5]
+    runs = int(argv[5]) if len(argv) == 6 else 9
+    t = repeated(times)
+    print("Repeated loads in one process (medians, ms; ratio to in process):")
     print()
-    print("| format | in process: peak MiB | reader: application's, reader's, sum MiB | sum / in process |")
+    print("| format | in process | reader started for the read | waiting reader |")
     print("|---|---|---|---|")
     for fmt in FORMATS:
-        own = statistics.median(p[0] for p in peaks[(fmt, "inprocess")]) / 1024
-        app = statistics.median(p[0] for p in peaks[(fmt, "process")]) / 1024
-        reader = statistics.median(p[1] for p in peaks[(fmt, "process")]) / 1024
-        print(f"| {fmt} | {own:.1f} | {app:.1f}, {reader:.1f}, {app + reader:.1f} | "
-              f"{(app + reader) / own:.2f} |")
+        a = t[("inprocess/" + fmt, "median")]
+        b = t[("process/" + fmt, "median")]
+        c = t[("spare/" + fmt, "median")]
+        print(f"| {fmt} | {a:.1f} | {b:.1f} ({b / a:.2f}) | {c:.1f} ({c / a:.2f}) |")
+    found = first_reads(program, data, warm, runs)
+    print()
+    print(f"A session's first read ({runs} fresh processes each, interleaved; medians):")
+    print()
+    print("| format | in process: ms, peak MiB | reader started for the read: ms, "
+          "application + reader MiB | waiting reader: ms, application + reader MiB |")
+    print("|---|---|---|---|")
+    for fmt in FORMATS:
+        cells = []
+        base_ms = statistics.median(r[0] for r in found[(fmt, "inprocess")])
+        base_mem = statistics.median(r[1] for r in found[(fmt, "inprocess")]) / 1024
+        cells.append(f"{base_ms:.1f}, {base_mem:.0f}")
+        for way in WAYS[1:]:
+            ms = statistics.median(r[0] for r in found[(fmt, way)])
+            own = statistics.median(r[1] for r in found[(fmt, way)]) / 1024
+            reader = statistics.median(r[2] for r in found[(fmt, way)]) / 1024
+            cells.append(f"{ms:.1f} ({ms / base_ms:.2f}), {own:.0f} + {reader:.0f}")
+        print(f"| {fmt} | " + " | ".join(cells) + " |")
     return 0
 
 

@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -164,7 +165,15 @@ ReaderChild::ReaderChild(const QString& program, int memoryFd, const QStringList
 
 ReaderChild::~ReaderChild()
 {
-    killAndReap();
+    // A reader that has reported is ending on its own; what is left of it
+    // is killed and reaped beside the caller, who has its answer.
+    if (pid_ > 0)
+        std::thread([pid = pid_] {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    pid_ = -1;
     for (int fd : {pidFd_, requestFd_, reportFd_, errorFd_})
         if (fd >= 0)
             close(fd);
@@ -222,6 +231,10 @@ ReaderChild::Outcome ReaderChild::wait(std::chrono::steady_clock::time_point dea
             reportOpen = drain(reportFd_, outcome.report, kMaxReport, false);
         if (errorOpen)
             errorOpen = drain(errorFd_, outcome.errorTail, kErrorTail, true);
+        if (!reportOpen && !outcome.report.isEmpty()) {
+            outcome.end = Outcome::End::Reported;
+            return outcome;
+        }
         int status = 0;
         const pid_t ended = waitpid(pid_, &status, WNOHANG);
         if (ended == pid_) {

@@ -24,7 +24,10 @@ public:
     static constexpr qsizetype kMaxReport = 1 << 20;
 
     struct Outcome {
-        enum class End { Exited, Signalled, OverTime, Cancelled } end = End::Exited;
+        // Reported: the reader closed its report, its work done; its end
+        // is not waited for (it is killed and reaped on a thread of its
+        // own, so that its teardown costs the read nothing).
+        enum class End { Reported, Exited, Signalled, OverTime, Cancelled } end = End::Exited;
         int code = 0; // the exit status, or the signal
         QByteArray report;
         QByteArray errorTail; // the last lines of standard error

@@ -141,7 +141,8 @@ ImportedVolume ReaderProcess::read(const QString& path, const ImportOptions& opt
         std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds), std::move(stop));
     if (outcome.end == ReaderChild::Outcome::End::Cancelled)
         throw VolumeReadCancelled();
-    const bool exited = outcome.end == ReaderChild::Outcome::End::Exited && outcome.code == 0;
+    const bool exited = outcome.end == ReaderChild::Outcome::End::Reported ||
+                        (outcome.end == ReaderChild::Outcome::End::Exited && outcome.code == 0);
     const std::optional<ReaderReport::Content> report =
         exited && outcome.report.size() <= ReaderChild::kMaxReport
             ? ReaderReport::decode(outcome.report)

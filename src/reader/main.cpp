@@ -94,7 +94,12 @@ int main()
         _exit(2);
     ReaderSandbox::limit(request->memoryBytes + ReaderProcess::kAddressSpaceOverhead,
                          request->seconds);
-    const bool reported = writeAll(kReportFd, ReaderReport::encode(read(*request)));
+    const ReaderReport::Content content = read(*request);
+    // The volume's memory is unmapped by now; with its descriptor closed
+    // too, the application may seal it as soon as the report is in.
+    close(kMemoryFd);
+    const bool reported = writeAll(kReportFd, ReaderReport::encode(content));
+    close(kReportFd);
     // No teardown of the libraries: what there is to hand over is handed.
     _exit(reported ? 0 : 1);
 }
