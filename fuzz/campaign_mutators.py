@@ -143,7 +143,10 @@ def clamp_int(value, code):
 
 def pack(code, value, big):
     if code in "fd":
-        return struct.pack((">" if big else "<") + code, float(value))
+        value = float(value)
+        if code == "f" and math.isfinite(value) and abs(value) > 3.4e38:
+            value = math.copysign(math.inf, value)  # what a float holds of it
+        return struct.pack((">" if big else "<") + code, value)
     return struct.pack((">" if big else "<") + code, clamp_int(int(value), code))
 
 

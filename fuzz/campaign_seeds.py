@@ -405,3 +405,44 @@ def all_seeds():
         add("dicom-series", "pydicom-mr-series", sorted(mr)[0], mr)
         add("dicom-folder", "pydicom-mr-series", "mr", mr)
     return seeds
+
+
+# --- seeds of the in-process fuzzer (fuzz_volume_importer.cpp)
+
+# The first byte of its input picks the layout by this number; the parts
+# after the first are split at its separator.
+FUZZER_LAYOUTS = {"nrrd": 0, "nii": 1, "mha": 2, "nhdr": 3, "nii.gz": 4, "hdr": 5, "img": 6,
+                  "mhd": 7, "dcm": 8, "dicom-folder": 9, "tiff": 10, "mrc": 11, "vtk": 12,
+                  "mnc1": 13, "mnc2": 13}
+FUZZER_NEXT_FILE = b"\n--quenfar-next-file--\n"
+
+
+def fuzzer_input(case):
+    """The case as one input of the in-process fuzzer, or None where its
+    files do not fit that fuzzer's layouts (a list of data files)."""
+    number = FUZZER_LAYOUTS.get(case.layout)
+    if number is None or case.specials:
+        return None
+    files = case.files
+    if case.layout in ("nhdr", "mhd"):
+        header = files[case.entry]
+        data = [n for n in files if n != case.entry]
+        if len(data) != 1:
+            return None
+        header = header.replace(data[0].encode(), b"input.raw")
+        return bytes([number]) + header + FUZZER_NEXT_FILE + files[data[0]]
+    if case.layout in ("hdr", "img"):
+        other = [n for n in files if n != case.entry]
+        if len(other) != 1:
+            return None
+        if other[0].endswith(".gz"):
+            number = 14
+        return bytes([number]) + files[case.entry] + FUZZER_NEXT_FILE + files[other[0]]
+    if case.layout == "dicom-folder":
+        slices = [files[n] for n in sorted(files)][:4]
+        return bytes([number]) + FUZZER_NEXT_FILE.join(slices)
+    if case.entry.endswith(".tiff"):
+        number = 15
+    if case.entry.endswith(".map") or case.origin.startswith("seed-"):
+        return None  # the same bytes as a seed already there
+    return bytes([number]) + files[case.entry]

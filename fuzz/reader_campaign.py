@@ -179,7 +179,7 @@ def stop_cause(report):
         m = FRAME.match(line)
         if m:
             function = without_arguments(m.group(2) or "")
-            if function and BORING.match(function):
+            if (function and BORING.match(function)) or "libsanitizer" in m.group(3):
                 continue
             where = m.group(3).rsplit("/", 1)[-1].strip("()")
             if function:
@@ -371,6 +371,23 @@ def summary(out):
         print("  %5d  %-13s %s" % (n, layout, reason))
 
 
+def write_fuzzer_seeds(folder, real_only):
+    os.makedirs(folder, exist_ok=True)
+    written = 0
+    for layout, cases in campaign_seeds.all_seeds().items():
+        for case in cases:
+            if real_only and not case.origin.startswith(("pydicom-", "nibabel-data-", "nibabel-0")):
+                continue
+            data = campaign_seeds.fuzzer_input(case)
+            if data is None:
+                continue
+            name = re.sub(r"[^a-z0-9]+", "-", ("%s-%s" % (layout, case.origin)).lower())
+            with open(os.path.join(folder, name.strip("-") + ".bin"), "wb") as f:
+                f.write(data)
+            written += 1
+    print("%d inputs in %s" % (written, folder), file=sys.stderr)
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("--build", default=os.path.join(campaign_seeds.ROOT, "build"),
@@ -386,6 +403,10 @@ def main():
     p.add_argument("--parent-memory-mb", type=int, default=1024)
     p.add_argument("--replay-seconds", type=float, default=8)
     p.add_argument("--seeds-only", action="store_true", help="read the seeds unmutated")
+    p.add_argument("--fuzzer-seeds", metavar="DIR", help="write every seed as an input of "
+                   "fuzz_volume_importer (its first byte the layout) to DIR, and stop")
+    p.add_argument("--real-only", action="store_true",
+                   help="with --fuzzer-seeds: only the files nobody on this project wrote")
     p.add_argument("--summary", metavar="OUT", help="print the tables of an earlier campaign")
     p.add_argument("--replay", metavar="KEPT", help="read a kept input again and print the "
                    "reader's report (OUT/keep/...)")
@@ -399,6 +420,9 @@ def main():
         os.makedirs(args.out, exist_ok=True)
         cause, report = Campaign(args).replay(entry, args.out)
         print(report + "\ncause: " + cause)
+        return
+    if args.fuzzer_seeds:
+        write_fuzzer_seeds(args.fuzzer_seeds, args.real_only)
         return
     if args.jobs > 5:
         sys.exit("--jobs: 5 at most on a shared machine")
