@@ -5,7 +5,7 @@
 #   fuzz/run.sh [SECONDS] [more libFuzzer options...]
 #
 # The target is $QUENFAR_FUZZ_TARGET: fuzz_document_reader (the default) or
-# fuzz_volume_importer. SECONDS defaults to 600. The build and each target's
+# fuzz_volume_importer (QUENFAR_FUZZ_LAYOUT=N: only its Nth name). SECONDS defaults to 600. The build and each target's
 # growing corpus go to $QUENFAR_FUZZ_DIR (default: /tmp/quenfar-fuzz); the
 # seeds (fuzz/seeds, fuzz/seeds-import) are only read. Crashing inputs land
 # in $QUENFAR_FUZZ_DIR/artifacts/.
@@ -21,7 +21,10 @@ shift || true
 
 case "$target" in
   fuzz_document_reader) seeds="$here/seeds"; dict="$here/plist.dict"; corpus="$work/corpus" ;;
-  fuzz_volume_importer) seeds="$here/seeds-import"; dict="$here/import.dict"; corpus="$work/corpus-import" ;;
+  # QUENFAR_FUZZ_LAYOUT pins one name (fuzz_volume_importer.cpp), with a
+  # corpus of its own.
+  fuzz_volume_importer) seeds="$here/seeds-import"; dict="$here/import.dict"
+    corpus="$work/corpus-import${QUENFAR_FUZZ_LAYOUT:+-$QUENFAR_FUZZ_LAYOUT}" ;;
   *) echo "unknown fuzz target $target" >&2; exit 2 ;;
 esac
 
