@@ -18,7 +18,9 @@ enum class Verdict { Refused, Stopped, Accepted };
 
 // A reader that hangs is given this long.
 constexpr int kHangSeconds = 3;
-// What a test machine shared with other tests can give one reading.
+// The memory every reading here is given: what a test machine shared with
+// other tests can spare, where the machine's own would let a reader that
+// allocates what a damaged header announces take GiBs.
 constexpr std::uint64_t kTestMemory = std::uint64_t(1) << 30;
 
 QString verdictName(Verdict v)
@@ -76,7 +78,6 @@ void TestRefusedFiles::refusedInBoundedTime_data()
     QTest::addColumn<QString>("read");      // the path read, in the fixture's copy
     QTest::addColumn<QStringList>("fifos"); // made beside it, for readers that open them
     QTest::addColumn<bool>("hangs");        // read with kHangSeconds
-    QTest::addColumn<bool>("bigAnnounced"); // read with kTestMemory
     // The verdict once the importer's mends land: whether the reader may
     // still stop on it (false: the importer refuses it itself, today).
     QTest::addColumn<bool>("stoppedAllowed");
@@ -85,27 +86,25 @@ void TestRefusedFiles::refusedInBoundedTime_data()
     QTest::addColumn<bool>("acceptedToday");
 
     const auto row = [](const char* title, const char* fixture, const char* read = "",
-                        QStringList fifos = {}, bool hangs = false, bool big = false,
-                        bool stoppedAllowed = true, bool acceptedToday = false) {
+                        QStringList fifos = {}, bool hangs = false, bool stoppedAllowed = true,
+                        bool acceptedToday = false) {
         QTest::newRow(title) << QString::fromLatin1(fixture) << QString::fromLatin1(read) << fifos
-                             << hangs << big << stoppedAllowed << acceptedToday;
+                             << hangs << stoppedAllowed << acceptedToday;
     };
     const bool hangs = true;
-    const bool big = true;
     const bool mended = false; // "stopped" no longer allowed
     const bool accepted = true;
 
     // Refused by the importer itself today.
     row("NIfTI .gz with a damaged deflate stream", "nifti-gz-damaged-deflate.nii.gz", "", {}, false,
-        false, mended);
-    row("DICOM frames cut short in their pixels", "dicom-cut-short.dcm", "", {}, false, false,
         mended);
+    row("DICOM frames cut short in their pixels", "dicom-cut-short.dcm", "", {}, false, mended);
     // With the machine's memory the reader takes 13 GiB for this 3.4 KB file
-    // before its time is up, and 3.7 GiB for the 1 KB NRRD file: read here
-    // with kTestMemory, where the memory check refuses both.
+    // before its time is up, and 3.7 GiB for the 1 KB NRRD file; with
+    // kTestMemory the memory check refuses both.
     row("NIfTI of 3.4 KB announcing 1500³", "nifti-3kb-announcing-1500-cubed.nii", "", {}, false,
-        big, mended);
-    row("NRRD of 1 KB announcing 1200³", "nrrd-1kb-announcing-1200-cubed.nrrd", "", {}, false, big,
+        mended);
+    row("NRRD of 1 KB announcing 1200³", "nrrd-1kb-announcing-1200-cubed.nrrd", "", {}, false,
         mended);
 
     // Should improve: the reader stops on these today.
@@ -125,8 +124,8 @@ void TestRefusedFiles::refusedInBoundedTime_data()
     row("MRC cell of NaN: vnl_svd asserts", "mrc-cell-of-nan.mrc");
     row("TIFF page directories that loop: hangs", "tiff-page-directories-loop.tif", "", {}, hangs);
     row("TIFF pages that differ in size: a heap overrun", "tiff-pages-differ-in-size.tif");
-    row("TIFF first page of 2³¹ rows: takes GiBs", "tiff-first-page-2-31-rows.tif", "", {}, hangs,
-        big);
+    // With the machine's memory the reader takes GiBs within seconds.
+    row("TIFF first page of 2³¹ rows", "tiff-first-page-2-31-rows.tif", "", {}, hangs);
     row("MINC 2 with a damaged dimension: an allocation beyond memory",
         "minc2-mutated-dimension-allocates.mnc");
     // GDCM asserts on each of these.
@@ -140,11 +139,11 @@ void TestRefusedFiles::refusedInBoundedTime_data()
     row("DICOM cut inside its meta header", "dicom-cut-in-its-header.dcm");
 
     // Should improve: read today as volumes of uninitialised memory.
-    row("TIFF stack of uint32", "tiff-stack-of-uint32.tif", "", {}, false, false, true, accepted);
-    row("MetaImage with corrupt zlib data", "metaimage-corrupt-zlib.mha", "", {}, false, false,
-        true, accepted);
+    row("TIFF stack of uint32", "tiff-stack-of-uint32.tif", "", {}, false, true, accepted);
+    row("MetaImage with corrupt zlib data", "metaimage-corrupt-zlib.mha", "", {}, false, true,
+        accepted);
     row("DICOM PixelData shorter than rows × columns × frames",
-        "dicom-pixel-data-shorter-than-rows-by-columns.dcm", "", {}, false, false, true, accepted);
+        "dicom-pixel-data-shorter-than-rows-by-columns.dcm", "", {}, false, true, accepted);
 }
 
 void TestRefusedFiles::refusedInBoundedTime()
@@ -153,7 +152,6 @@ void TestRefusedFiles::refusedInBoundedTime()
     QFETCH(QString, read);
     QFETCH(QStringList, fifos);
     QFETCH(bool, hangs);
-    QFETCH(bool, bigAnnounced);
     QFETCH(bool, stoppedAllowed);
     QFETCH(bool, acceptedToday);
 
@@ -169,8 +167,7 @@ void TestRefusedFiles::refusedInBoundedTime()
     ReaderProcess::Limits limits = ReaderProcess::limitsFor(path);
     if (hangs)
         limits.seconds = kHangSeconds;
-    if (bigAnnounced)
-        limits.memoryBytes = kTestMemory;
+    limits.memoryBytes = kTestMemory;
     Verdict verdict = Verdict::Accepted;
     QString why;
     QElapsedTimer clock;
