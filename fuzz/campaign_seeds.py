@@ -325,9 +325,11 @@ def all_seeds():
     here = os.path.join(ROOT, "fuzz", "seeds-import")
     for name in sorted(os.listdir(here)) if os.path.isdir(here) else []:
         with open(os.path.join(here, name), "rb") as f:
-            data = f.read()[1:]
-        ext = name.split("-")[0]
-        layout = {"nrrd": "nrrd", "nii": "nii", "mha": "mha"}.get(ext)
+            data = f.read()
+        # The first byte chose the name; only the single-file layouts whose
+        # seeds are not written here anyway are taken.
+        layout = {0: "nrrd", 1: "nii", 2: "mha"}.get(data[0]) if data else None
+        data = data[1:]
         if layout:
             add(layout, "seed-" + name, "v." + layout, {"v." + layout: data})
 

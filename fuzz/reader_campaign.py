@@ -322,10 +322,24 @@ class Campaign:
 
 
 def summary(out):
-    records = []
+    runs = []
     with open(os.path.join(out, "results.jsonl")) as f:
         for line in f:
-            records.append(json.loads(line))
+            runs.append(json.loads(line))
+    # An input read more than once (a campaign run again over the same
+    # numbers) counts once, by its last reading; how often its readings
+    # disagreed is told.
+    by_number = collections.defaultdict(list)
+    for r in runs:
+        by_number[r["n"]].append(r)
+    records = [rs[-1] for rs in by_number.values()]
+    repeated = [rs for rs in by_number.values() if len(rs) > 1]
+    if repeated:
+        differ = [rs for rs in repeated if len({r["verdict"] for r in rs}) > 1]
+        print("%d readings of %d inputs; %d inputs read more than once, %d of them with "
+              "different verdicts: %s\n" % (len(runs), len(records), len(repeated), len(differ),
+                                             dict(collections.Counter(rs[0]["layout"]
+                                                                      for rs in differ))))
     verdicts = ["volume", "refused", "memory", "stopped", "killed", "PARENT-CRASH",
                 "PARENT-HANG", "PARENT-MEMORY"]
     table = collections.defaultdict(collections.Counter)
