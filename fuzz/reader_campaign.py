@@ -5,6 +5,8 @@ through ReaderProcess::read in the real quenfar-reader, and each run is
 classified by what the parent saw:
 
   volume         the reader gave a volume
+  uninitialised  a volume whose range is AddressSanitizer's fill of memory
+                 never written: voxels the reader did not read
   refused        a refusal with its reason (unreadable, unsupported)
   memory         refused as too large for memory
   stopped        the reader stopped: a signal, a sanitizer's report, its time
@@ -28,11 +30,13 @@ case.json (the file read, the seed, the mutations).
 import argparse
 import collections
 import json
+import math
 import os
 import random
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import threading
@@ -107,9 +111,12 @@ def classify(rc, out, err):
     if rc == 0 and out.startswith(b"{"):
         try:
             v = json.loads(out)
-            return "volume", "%d x %d x %d %s" % (v["x"], v["y"], v["z"], v.get("sourceType"))
         except ValueError:
             return "PARENT-CRASH", "exit 0 without a volume's description"
+        detail = "%d x %d x %d %s" % (v["x"], v["y"], v["z"], v.get("sourceType"))
+        if uninitialised(v.get("sourceType"), v.get("mapping", {}).get("from", [])):
+            return "uninitialised", detail
+        return "volume", detail
     lines = [l for l in text.splitlines() if l.strip()]
     if rc == 1 and lines:
         detail = lines[1] if len(lines) > 1 else ""
@@ -120,6 +127,20 @@ def classify(rc, out, err):
             return "memory", lines[0]
         return "refused", lines[0] + " | " + detail
     return "PARENT-CRASH", "exit %d: %s" % (rc, " / ".join(lines[:2]))
+
+
+# AddressSanitizer fills what malloc gives with 0xbe: a range that ends on
+# that pattern, in the source type, is a volume read from memory the reader
+# never filled (a build without the sanitizer would show whatever was there).
+FILLED = {"uint8": 0xbe, "int8": -66, "uint16": 0xbebe, "int16": -16706, "uint32": 0xbebebebe,
+          "int32": -1094795586, "uint64": 0xbebebebebebebebe, "int64": -4702111234474983746,
+          "float32": struct.unpack("<f", b"\xbe" * 4)[0],
+          "float64": struct.unpack("<d", b"\xbe" * 8)[0]}
+
+
+def uninitialised(source_type, extremes):
+    fill = FILLED.get(source_type)
+    return fill is not None and any(math.isclose(e, fill, rel_tol=1e-6) for e in extremes)
 
 
 def first_sanitizer_line(text):
@@ -340,22 +361,22 @@ def summary(out):
               "different verdicts: %s\n" % (len(runs), len(records), len(repeated), len(differ),
                                              dict(collections.Counter(rs[0]["layout"]
                                                                       for rs in differ))))
-    verdicts = ["volume", "refused", "memory", "stopped", "killed", "PARENT-CRASH",
+    verdicts = ["volume", "uninitialised", "refused", "memory", "stopped", "killed", "PARENT-CRASH",
                 "PARENT-HANG", "PARENT-MEMORY"]
     table = collections.defaultdict(collections.Counter)
     for r in records:
         table[r["layout"]][r["verdict"]] += 1
-    print("%-14s" % "layout" + "".join("%10s" % v[:10] for v in verdicts) + "%10s" % "total")
+    print("%-14s" % "layout" + "".join("%11s" % v[:10] for v in verdicts) + "%8s" % "total")
     totals = collections.Counter()
     for layout in campaign_seeds.LAYOUTS:
         row = table.get(layout)
         if not row:
             continue
         totals.update(row)
-        print("%-14s" % layout + "".join("%10d" % row[v] for v in verdicts) +
-              "%10d" % sum(row.values()))
-    print("%-14s" % "all" + "".join("%10d" % totals[v] for v in verdicts) +
-          "%10d" % sum(totals.values()))
+        print("%-14s" % layout + "".join("%11d" % row[v] for v in verdicts) +
+              "%8d" % sum(row.values()))
+    print("%-14s" % "all" + "".join("%11d" % totals[v] for v in verdicts) +
+          "%8d" % sum(totals.values()))
     print("\nwhy the reader stopped (as the parent said it), by layout:")
     why = collections.Counter((r["layout"], r["detail"]) for r in records
                               if r["verdict"] in ("stopped", "killed"))
