@@ -30,6 +30,7 @@ esac
 
 mkdir -p "$corpus" "$work/artifacts"
 extra=()
+extra_options=()
 max_len=16384
 if [ "$target" = fuzz_volume_importer ]; then
   # More seeds, made at run time: every layout through the campaign's seed
@@ -40,6 +41,10 @@ if [ "$target" = fuzz_volume_importer ]; then
     extra=("$work/seeds-generated")
   fi
   max_len=65536
+  # The reader process reads one file and ends: a library's leak costs
+  # nothing there, and libtiff and GDCM leak on many refusals, which would
+  # hide the crashes.
+  extra_options=(-detect_leaks=0)
 fi
 # The CMake build with the fuzz option: the target and the libraries it links,
 # with libFuzzer's coverage, AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -57,5 +62,5 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0:${L
 # an empty file instead of waiting.
 exec "$work/build/bin/$target" \
   -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-  -dict="$dict" -artifact_prefix="$work/artifacts/" -print_final_stats=1 \
+  -dict="$dict" -artifact_prefix="$work/artifacts/" -print_final_stats=1 "${extra_options[@]}" \
   "$@" "$corpus" "$seeds" "${extra[@]}" </dev/null
