@@ -140,6 +140,7 @@ void TestRefusedFiles::refusedInBoundedTime_data()
 
     // Should improve: read today as volumes of uninitialised memory.
     row("TIFF stack of uint32", "tiff-stack-of-uint32.tif", "", {}, false, true, accepted);
+    row("TIFF stack of int32", "tiff-stack-of-int32.tif", "", {}, false, true, accepted);
     row("MetaImage with corrupt zlib data", "metaimage-corrupt-zlib.mha", "", {}, false, true,
         accepted);
     row("DICOM PixelData shorter than rows × columns × frames",

@@ -92,7 +92,7 @@ def nifti_fixtures():
     # 1500³ shorts (6.3 GiB) announced in 3.4 KB.
     head = nifti_header([1500, 1500, 1500])
     save("nifti-3kb-announcing-1500-cubed.nii", head + bytes(3400 - len(head)))
-    packed = bytearray(gzip.compress(nifti_header([4, 3, 2]) + voxels(24)))
+    packed = bytearray(gzip.compress(nifti_header([4, 3, 2]) + voxels(24), mtime=0))
     for p in range(40, 60):  # the deflate blocks, past the gzip header
         packed[p] ^= 0x5a
     save("nifti-gz-damaged-deflate.nii.gz", bytes(packed))
@@ -109,6 +109,8 @@ def mrc_fixtures():
             m.voxel_size = 1.0
         with open(path, "rb") as f:
             data = bytearray(f.read())
+    # mrcfile's label holds the time it wrote the file: a fixed one instead.
+    data[224:1024] = b"made by make_crashers.py".ljust(800)
     struct.pack_into("<i", data, 92, -1)  # nsymbt: the extended header's length
     save("mrc-nsymbt-minus-one.mrc", bytes(data))
     struct.pack_into("<i", data, 92, 0)
@@ -147,6 +149,8 @@ def tiff_fixtures():
     save("tiff-page-directories-loop.tif", bytes(data))
     save("tiff-stack-of-uint32.tif",
          bytes(tiff([np.full((3, 4), 70000 + k, np.uint32) for k in range(3)])))
+    save("tiff-stack-of-int32.tif",
+         bytes(tiff([np.full((3, 4), -70000 - k, np.int32) for k in range(3)])))
     # The first page 2³¹ rows long, the others 3.
     tall = tiff([np.zeros((3, 4), np.uint16) for _ in range(3)])
     at, n = tiff_directories(tall)[0]
