@@ -124,6 +124,8 @@ void TestRefusedFiles::refusedInBoundedTime_data()
     row("MRC cell of NaN: vnl_svd asserts", "mrc-cell-of-nan.mrc");
     row("TIFF page directories that loop: hangs", "tiff-page-directories-loop.tif", "", {}, hangs);
     row("TIFF pages that differ in size: a heap overrun", "tiff-pages-differ-in-size.tif");
+    row("TIFF tag values that ITK's ReadTIFFTags overruns",
+        "tiff-tag-values-overrun-readtifftags.tif");
     // With the machine's memory the reader takes GiBs within seconds.
     row("TIFF first page of 2³¹ rows", "tiff-first-page-2-31-rows.tif", "", {}, hangs);
     row("MINC 2 with a damaged dimension: an allocation beyond memory",

@@ -8,6 +8,11 @@ Debian's pydicom, tifffile and mrcfile, and are stored so that the test needs
 none of them; run it again only to change a fixture.
 
     tests/import/data/crashers/make_crashers.py
+
+Two are stored as the fuzzers found them, not made here: the MINC 2 file
+(a byte of rawtominc's output changed by reader_campaign.py) and the TIFF
+file whose tags ITK overruns (tifffile's output mutated by
+fuzz_volume_importer).
 """
 import gzip
 import io
