@@ -43,6 +43,8 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+# No __pycache__ beside the sources.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import campaign_mutators  # noqa: E402
 import campaign_seeds  # noqa: E402
