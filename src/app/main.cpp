@@ -5,6 +5,8 @@
 #include "ImportFormats.h"
 #include "PreCheckOpenGL.h"
 #include "ReaderProcess.h"
+#include "RecoveryOffer.h"
+#include "RecoverySession.h"
 #include "RememberedState.h"
 #include "VolumeSource.h"
 #include "VoxelDocument.h"
@@ -41,7 +43,11 @@ QStringList documentPaths(const QStringList& arguments)
 
 int run(QApplication& app, const QStringList& arguments)
 {
+    // Outlives the controller: closing a document removes its file, and the
+    // session's lock goes last.
+    RecoverySession recovery(RecoverySession::defaultFolder());
     DocumentController controller([] { return std::make_unique<VoxelDocument>(); });
+    controller.setRecoverySession(&recovery);
     // Volume files (and DICOM folders) open in a document; everything else
     // is a document.
     controller.setVolumePredicate([](const QString& path) {
@@ -50,6 +56,9 @@ int run(QApplication& app, const QStringList& arguments)
     // The application lives as long as a document window does.
     QObject::connect(&controller, &DocumentController::lastDocumentClosed, &app,
                      &QCoreApplication::quit, Qt::QueuedConnection);
+    // What an earlier Quenfar left edited comes first; a path given now that
+    // names a restored document brings that one to the front.
+    RecoveryOffer::offer(controller);
     for (const QString& path : documentPaths(arguments))
         controller.openPath(path);
     // Started without a document (or with none that opened): a new one.
@@ -79,6 +88,9 @@ int main(int argc, char** argv)
     // Files of the field's other formats are read through ITK, in the reader
     // process.
     ReaderProcess::installInVolumeSource();
+    // A reader waits, started, so that a volume's reading does not wait for
+    // the reader to start.
+    ReaderProcess::keepSpare(true);
     try {
         // What Qt left of the arguments, with every file name that the file
         // system holds openable.

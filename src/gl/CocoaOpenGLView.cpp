@@ -1,5 +1,6 @@
 #include "CocoaOpenGLView.h"
 
+#include "BackgroundJob.h"
 #include "BrickTexture.h"
 #include "CheckGLError.h"
 #include "CurrentContextGuard.h"
@@ -20,6 +21,7 @@
 #include "VolumeFormatError.h"
 #include "VolumeHeader.h"
 #include "VolumeMemoryError.h"
+#include "VolumeReadCancelled.h"
 #include "VolumeSource.h"
 #include "VolumeTexture.h"
 
@@ -457,7 +459,8 @@ void CocoaOpenGLView::drawRect()
 {
     QOpenGLFunctions_2_0& f = gl();
     f.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!setUp_ || !doc_)
+    // A view whose first volume is still being read shows nothing yet.
+    if (!setUp_ || !doc_ || !state_.hasVolume())
         return;
     const SettingsSet& settings = doc_->settings();
     if (RenderMethods::is2D(settings.modusPopUp))
@@ -515,58 +518,159 @@ QImage CocoaOpenGLView::renderImage(QSize size)
 
 void CocoaOpenGLView::loadVolume()
 {
+    // A newer choice replaces a read still under way, which ends unheard.
+    backgroundRead_.reset();
     for (;;) {
         LoadFailure failure;
-        std::optional<Volume> volume = readVolume(&failure);
+        std::optional<VolumeSource::Choice> choice;
+        try {
+            choice = VolumeSource::chooseFile(*doc_, doc_->volumeFileChooser());
+        } catch (const std::exception& e) {
+            failure.message = QString::fromLocal8Bit(e.what());
+        }
         // The file chooser runs a nested event loop, in which another view
         // may have made its own context current.
         makeCurrent();
-        if (volume && uploadVolume(*volume, &failure)) {
-            // Kept for reading voxels under the pointer; the texture holds
-            // the same. Gradients still being made read the old one.
-            if (pendingGradients_.valid())
-                pendingGradients_.wait();
-            pendingGradients_ = {};
-            shown_ = std::move(volume);
-            prefetchGradients();
-            shownPath_ = readPath_;
-            shownIntensities_ = readIntensities_;
-            Q_EMIT volumeLoaded();
+        if (choice && backgroundReads_ && VolumeSource::isOtherFormatPath(choice->path)) {
+            startBackgroundRead(*choice);
             return;
         }
-        if (!failure.chosenFile)
-            FatalError::report(failure.message);
-        // A file the user picked is the user's to mend: say so and keep what
-        // is shown. Ending the process here would lose every open document's
-        // work.
-        reportChosenFileFailure(failure.message,
-                                explainChosenFileFailure(failure.path, failure.detail));
-        makeCurrent();
-        if (state_.hasVolume())
+        std::optional<Volume> volume;
+        if (failure.message.isEmpty())
+            volume = readVolume(choice, &failure);
+        if (showVolume(std::move(volume), &failure))
             return;
-        // Nothing to keep yet: go on as a cancelled choice would.
-        doc_->selectDatasetSilently(VolumeSource::kCancelFallbackIndex);
     }
 }
 
-std::optional<Volume> CocoaOpenGLView::readVolume(LoadFailure* failure)
+void CocoaOpenGLView::startBackgroundRead(const VolumeSource::Choice& choice)
+{
+    auto result = std::make_shared<ReadResult>();
+    backgroundRead_ = std::make_unique<BackgroundJob>(
+        this,
+        [choice, result](std::stop_token stop) {
+            try {
+                result->volume = volumeOf(VolumeSource::readChosen(choice, {}, std::move(stop)));
+            } catch (...) {
+                result->error = std::current_exception();
+            }
+        },
+        [this, result, path = choice.path] { finishBackgroundRead(*result, path); });
+    readingPath_ = choice.path;
+    Q_EMIT volumeReadStarted(choice.path);
+}
+
+void CocoaOpenGLView::finishBackgroundRead(ReadResult& result, const QString& path)
+{
+    backgroundRead_.reset();
+    readingPath_.clear();
+    withViewContext([this, &result, &path] {
+        LoadFailure failure;
+        failure.path = path;
+        failure.chosenFile = true;
+        bool cancelled = false;
+        if (result.error) {
+            try {
+                std::rethrow_exception(result.error);
+            } catch (const VolumeReadCancelled&) {
+                cancelled = true;
+            } catch (...) {
+                describeFailure(std::current_exception(), &failure);
+            }
+        } else {
+            readPath_ = result.volume->path;
+            readIntensities_ = result.volume->intensities;
+        }
+        if (cancelled) {
+            // Nothing to keep yet: go on as a cancelled choice would.
+            if (!state_.hasVolume()) {
+                doc_->selectDatasetSilently(VolumeSource::kCancelFallbackIndex);
+                loadVolume();
+            }
+        } else if (!showVolume(result.volume ? std::optional(std::move(result.volume->volume))
+                                             : std::nullopt,
+                               &failure)) {
+            loadVolume();
+        }
+    });
+    Q_EMIT volumeReadEnded();
+}
+
+CocoaOpenGLView::ReadVolume CocoaOpenGLView::volumeOf(VolumeSource::Block block)
+{
+    const std::optional<VolumeHeader> header = VolumeHeader::parse(block.bytes);
+    try {
+        ReadVolume read{Volume::fromBlock(std::move(block.bytes), std::move(block.blockOwner)),
+                        block.origin == VolumeSource::Origin::ChosenFile ? block.path : QString(),
+                        block.intensities};
+        // A file's spacing that is not a positive number leaves it 1 × 1 × 1.
+        read.volume.setSpacing(block.spacing);
+        return read;
+    } catch (const std::bad_alloc&) {
+        if (!header)
+            throw;
+        throw VolumeMemoryError(*header);
+    }
+}
+
+bool CocoaOpenGLView::showVolume(std::optional<Volume> volume, LoadFailure* failure)
+{
+    if (volume && uploadVolume(*volume, failure)) {
+        // Kept for reading voxels under the pointer; the texture holds
+        // the same. Gradients still being made read the old one.
+        if (pendingGradients_.valid())
+            pendingGradients_.wait();
+        pendingGradients_ = {};
+        shown_ = std::move(volume);
+        prefetchGradients();
+        shownPath_ = readPath_;
+        shownIntensities_ = readIntensities_;
+        Q_EMIT volumeLoaded();
+        return true;
+    }
+    if (!failure->chosenFile)
+        FatalError::report(failure->message);
+    // A file the user picked is the user's to mend: say so and keep what
+    // is shown. Ending the process here would lose every open document's
+    // work.
+    reportChosenFileFailure(failure->message,
+                            explainChosenFileFailure(failure->path, failure->detail));
+    makeCurrent();
+    if (state_.hasVolume())
+        return true;
+    // Nothing to keep yet: go on as a cancelled choice would.
+    doc_->selectDatasetSilently(VolumeSource::kCancelFallbackIndex);
+    return false;
+}
+
+std::optional<Volume> CocoaOpenGLView::readVolume(const std::optional<VolumeSource::Choice>& choice,
+                                                  LoadFailure* failure)
 {
     try {
-        VolumeSource::Block block = VolumeSource::read(*doc_, doc_->volumeFileChooser(), resources_,
-                                                       inflationProgress_, &failure->path);
-        readPath_ = block.origin == VolumeSource::Origin::ChosenFile ? block.path : QString();
-        readIntensities_ = block.intensities;
-        const std::optional<VolumeHeader> header = VolumeHeader::parse(block.bytes);
-        try {
-            Volume volume = Volume::fromBlock(std::move(block.bytes), std::move(block.blockOwner));
-            // A file's spacing that is not a positive number leaves it 1 × 1 × 1.
-            volume.setSpacing(block.spacing);
-            return volume;
-        } catch (const std::bad_alloc&) {
-            if (!header)
-                throw;
-            throw VolumeMemoryError(*header);
+        VolumeSource::Block block;
+        if (choice) {
+            failure->path = choice->path;
+            block = VolumeSource::readChosen(*choice, inflationProgress_);
+        } else {
+            block = VolumeSource::read(*doc_, doc_->volumeFileChooser(), resources_);
         }
+        ReadVolume read = volumeOf(std::move(block));
+        readPath_ = read.path;
+        readIntensities_ = read.intensities;
+        return std::move(read.volume);
+    } catch (...) {
+        describeFailure(std::current_exception(), failure);
+    }
+    // A cancelled choice has already moved the selection to a built-in
+    // dataset, so the index tells the origin.
+    failure->chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
+    return std::nullopt;
+}
+
+void CocoaOpenGLView::describeFailure(std::exception_ptr error, LoadFailure* failure)
+{
+    try {
+        std::rethrow_exception(error);
     } catch (const NamedException& e) {
         failure->message = QString::fromLocal8Bit(e.what());
         failure->detail = tr("it is damaged, or it is not a bzip2 file");
@@ -576,10 +680,12 @@ std::optional<Volume> CocoaOpenGLView::readVolume(LoadFailure* failure)
     } catch (const std::exception& e) {
         failure->message = QString::fromLocal8Bit(e.what());
     }
-    // A cancelled choice has already moved the selection to a built-in
-    // dataset, so the index tells the origin.
-    failure->chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
-    return std::nullopt;
+}
+
+void CocoaOpenGLView::cancelVolumeRead()
+{
+    if (backgroundRead_)
+        backgroundRead_->requestStop();
 }
 
 bool CocoaOpenGLView::uploadVolume(Volume& volume, LoadFailure* failure)
@@ -628,7 +734,7 @@ void CocoaOpenGLView::reportChosenFileFailure(const QString& message, const QStr
         return;
     }
     FatalError::writeToStandardError(message + QLatin1Char('\n') + detail + QLatin1Char('\n'));
-    FatalError::showAlert(message, detail);
+    FatalError::showAlert(message, detail, FatalError::fileAlertTitle());
 }
 
 // --- the colour table -------------------------------------------------------

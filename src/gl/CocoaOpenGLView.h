@@ -8,6 +8,7 @@
 #include "SourceIntensities.h"
 #include "ViewState.h"
 #include "Volume.h"
+#include "VolumeSource.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class BackgroundJob;
 class QOpenGLFramebufferObject;
 class QTimer;
 class RenderDocument;
@@ -69,11 +71,26 @@ public:
     // How a volume file the user chose but that cannot be used is reported:
     // the message as the fatal errors have it, and in words which file and
     // what was wrong with it ("“a.dat”: header says …"). The default writes
-    // both to standard error and shows the critical "Halvern" alert with the
+    // both to standard error and shows the critical "Quenfar" alert with the
     // detail as its informative text; the previous volume is kept either
     // way.
     using FailureHandler = std::function<void(const QString& message, const QString& detail)>;
     void setChosenFileFailureHandler(FailureHandler handler);
+
+    // Files of the other formats (read by the reader process, which takes
+    // its time) are read on a thread of their own when this is on, so that
+    // the window stays usable: loadData returns at once, the volume on
+    // screen stays until the new one is read, and volumeReadStarted and
+    // volumeReadEnded frame the wait. Off unless asked for (the document
+    // window asks): without it a read is done before loadData returns, as
+    // the command line and the view's tests want.
+    void setBackgroundReads(bool on) { backgroundReads_ = on; }
+    // Whether a read on its own thread is under way, and of which file.
+    bool isReadingVolume() const { return backgroundRead_ != nullptr; }
+    QString readingVolumePath() const { return readingPath_; }
+    // Ends the read under way (the reader is killed); what is shown stays,
+    // and volumeReadEnded follows without an alert.
+    void cancelVolumeRead();
 
     // Follows the inflation of a volume file the user picked (the document
     // shows progress for large ones).
@@ -138,6 +155,10 @@ public:
 Q_SIGNALS:
     // A volume was read and uploaded; shownVolume() is the new one.
     void volumeLoaded();
+    // A read on its own thread began (setBackgroundReads), and ended: after
+    // volumeLoaded, after the failure was reported, or cancelled.
+    void volumeReadStarted(const QString& path);
+    void volumeReadEnded();
 
 protected:
     bool event(QEvent* event) override;
@@ -185,8 +206,29 @@ private:
         bool chosenFile = false;
     };
 
+    // A volume as read, before it is uploaded, with where it came from.
+    struct ReadVolume {
+        Volume volume;
+        QString path; // of a chosen file; empty for a built-in dataset
+        std::optional<SourceIntensities> intensities;
+    };
+    // What a read on its own thread hands back: the volume or why not.
+    struct ReadResult {
+        std::optional<ReadVolume> volume;
+        std::exception_ptr error;
+    };
+
     void loadVolume();
-    std::optional<Volume> readVolume(LoadFailure* failure);
+    void startBackgroundRead(const VolumeSource::Choice& choice);
+    void finishBackgroundRead(ReadResult& result, const QString& path);
+    static ReadVolume volumeOf(VolumeSource::Block block);
+    // Uploads and shows a volume that was read, or reports the failure.
+    // False when nothing is left to show and the selection went back to a
+    // built-in dataset, which is to be loaded next.
+    bool showVolume(std::optional<Volume> volume, LoadFailure* failure);
+    std::optional<Volume> readVolume(const std::optional<VolumeSource::Choice>& choice,
+                                     LoadFailure* failure);
+    static void describeFailure(std::exception_ptr error, LoadFailure* failure);
     bool uploadVolume(Volume& volume, LoadFailure* failure);
     void uploadColourTable();
     void ensureGradients(int method3D);
@@ -236,4 +278,9 @@ private:
     double frameBudgetMs_ = kFrameBudgetMs;
     QTimer* settle_ = nullptr; // a child of the view
     std::unique_ptr<QOpenGLFramebufferObject> reducedTarget_;
+    bool backgroundReads_ = false;
+    QString readingPath_; // of the read on its own thread
+    // Declared last: it ends (and its thread with it) before anything it
+    // reports to.
+    std::unique_ptr<BackgroundJob> backgroundRead_;
 };

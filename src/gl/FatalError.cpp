@@ -40,11 +40,11 @@ void FatalError::writeToStandardError(const QString& message)
     std::fflush(stderr);
 }
 
-void FatalError::showAlert(const QString& message, const QString& detail)
+void FatalError::showAlert(const QString& message, const QString& detail, const QString& title)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    QMessageBox box(QMessageBox::Critical, alertTitle(), message, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(detail);
     box.exec();

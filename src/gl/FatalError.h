@@ -31,10 +31,14 @@ public:
     // The message's UTF-8 bytes on standard error, nothing added, flushed.
     static void writeToStandardError(const QString& message);
 
-    // The critical "Halvern" alert with the single button "OK", and
-    // `detail`, if any, as its informative text; returns when it is closed.
-    // Does nothing without a QApplication.
-    static void showAlert(const QString& message, const QString& detail = QString());
+    // The critical alert with the single button "OK", and `detail`, if any,
+    // as its informative text; returns when it is closed. Does nothing
+    // without a QApplication. Titled "Halvern" for the fatal errors, the
+    // application's own name for a file the user chose that cannot be
+    // shown (which ends nothing).
+    static void showAlert(const QString& message, const QString& detail = QString(),
+                          const QString& title = alertTitle());
 
     static QString alertTitle() { return QStringLiteral("Halvern"); }
+    static QString fileAlertTitle() { return QStringLiteral("Quenfar"); }
 };

@@ -1,23 +1,37 @@
 #pragma once
 
+#include "DicomHeader.h"
+
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <vector>
 
-// The files of one DICOM series, found by GDCM and sorted by the slices'
-// positions along their normal (by instance number, then by name, where
-// positions are missing).
+// The files of one DICOM volume and how they stack, found from their
+// headers alone (DicomHeader: no pixel data is read, and GDCM parses none
+// of them): a series of single-frame files sorted along their normal, or
+// one multi-frame file. Every file of the folder is read as far as its
+// header: one that cannot be (not DICOM, cut short, damaged, not a regular
+// file) is skipped and the notes say how many and why; one of the volume
+// whose image cannot be read, or whose geometry does not stack
+// (DicomGeometry), refuses the volume.
 struct DicomSeries {
-    std::vector<std::string> files;
-    std::string uid; // Series Instance UID
-    std::size_t seriesInFolder = 1;
+    std::vector<std::string> files; // native names, in the volume's order
+    DicomHeader first;              // the header of files.front()
+    bool multiFrame = false;
+    double zSpacing = 1;
+    QStringList notes;    // for the description
+    QStringList warnings; // for the description and the status bar
 
-    // The first series of a folder (GDCM's order). Throws VolumeImportError
-    // when the folder holds none.
+    // The largest series of a folder (of its image files), ties to the one
+    // of the first file by name. Throws VolumeImportError when the folder
+    // holds none, or when it does not make a volume.
     static DicomSeries inFolder(const QString& folder);
 
-    // The series of `file` (a series UID it has already read): its siblings
-    // in the same folder with that UID, itself among them. A file whose
-    // folder GDCM cannot list with it (a /proc/self/fd name) stands alone.
-    static DicomSeries ofFile(const QString& file, const std::string& uid);
+    // The volume of `file`: the file alone when it has several frames;
+    // else the single-frame files of its series in its folder, itself among
+    // them. A file named through /proc/self/fd stands alone. Throws
+    // VolumeImportError for a file that is damaged or holds no image, or
+    // a series that does not make a volume.
+    static DicomSeries ofFile(const QString& file);
 };

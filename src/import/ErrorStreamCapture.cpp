@@ -15,8 +15,7 @@ ErrorStreamCapture::~ErrorStreamCapture()
 
 QString ErrorStreamCapture::shortRead() const
 {
-    static const QStringList complaints = {QStringLiteral("data not read completely"),
-                                           QStringLiteral("Incomplete Pixel Data")};
+    static const QStringList complaints = {QStringLiteral("data not read completely")};
     const QStringList lines = QString::fromLocal8Bit(captured_.str()).split(QLatin1Char('\n'));
     for (const QString& line : lines)
         for (const QString& complaint : complaints)

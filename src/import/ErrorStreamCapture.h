@@ -6,11 +6,11 @@
 #include <sstream>
 #include <streambuf>
 
-// Holds what is written to std::cerr while it lives. Some of ITK's format
-// libraries say only there that a file was cut short, and read on: MetaIO
-// ("data not read completely") and GDCM ("Incomplete Pixel Data"). The
-// importer turns those into errors; everything else captured goes on to
-// std::cerr when the capture ends, so that nothing is hidden.
+// Holds what is written to std::cerr while it lives. MetaIO, one of ITK's
+// format libraries, says only there that a file was cut short ("data not
+// read completely"), and reads on; the importer turns that into an error.
+// Everything else captured goes on to std::cerr when the capture ends, so
+// that nothing is hidden. (GDCM's messages go to DicomTrace instead.)
 //
 // It swaps std::cerr's buffer for the whole process: one capture at a time,
 // on the thread that reads.

@@ -28,5 +28,7 @@ SourceIntensities ImportedVolume::intensities() const
     intensities.text = mapping_.text();
     if (source_.timePoints > 1)
         intensities.text += QStringLiteral("; time point 0 of %1").arg(source_.timePoints);
+    if (!source_.warning.isEmpty())
+        intensities.text += QStringLiteral("; ") + source_.warning;
     return intensities;
 }

@@ -22,6 +22,9 @@ public:
         QString reader;      // ITK's ImageIO that read it ("NiftiImageIO")
         QString description; // where the numbers came from, in words
         int timePoints = 1;  // of a 4D image, of which only the first was read
+        // What the user should know of how the volume was made ("z spacing
+        // 1: the 30 frames are time points …"), also in the description.
+        QString warning;
     };
 
     // `blockOwner` keeps the block's bytes when Qt does not own them (memory
@@ -49,8 +52,8 @@ public:
     const Source& source() const { return source_; }
 
     // The mapping's range and, for the status bar, its text with the time
-    // point shown of a 4D image: "int16 0…4095 → 0…4095 (as stored); time
-    // point 0 of 5".
+    // point shown of a 4D image and the source's warning: "int16 0…4095 →
+    // 0…4095 (as stored); time point 0 of 5".
     SourceIntensities intensities() const;
 
 private:

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -94,10 +96,10 @@ bool drain(int fd, QByteArray& into, qsizetype keep, bool keepTail)
 
 } // namespace
 
-ReaderChild::ReaderChild(const QString& program, const QStringList& arguments, int memoryFd,
-                         const QStringList& extraEnvironment)
+ReaderChild::ReaderChild(const QString& program, int memoryFd, const QStringList& extraEnvironment)
 {
-    Fd reportRead, reportWrite, errorRead, errorWrite;
+    Fd requestRead, requestWrite, reportRead, reportWrite, errorRead, errorWrite;
+    makePipe(requestRead, requestWrite);
     makePipe(reportRead, reportWrite);
     makePipe(errorRead, errorWrite);
     Fd memory(fcntl(memoryFd, F_DUPFD_CLOEXEC, kAboveChildFds));
@@ -105,7 +107,7 @@ ReaderChild::ReaderChild(const QString& program, const QStringList& arguments, i
         fail("fcntl");
 
     FileActions files;
-    posix_spawn_file_actions_addopen(&files.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&files.actions, requestRead.fd, 0);
     posix_spawn_file_actions_addopen(&files.actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&files.actions, errorWrite.fd, 2);
     posix_spawn_file_actions_adddup2(&files.actions, reportWrite.fd, kReportFd);
@@ -123,23 +125,17 @@ ReaderChild::ReaderChild(const QString& program, const QStringList& arguments, i
     posix_spawnattr_setflags(&attributes.attributes,
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    // No shell: the path travels as one argument, after "--".
-    std::vector<QByteArray> strings{QFile::encodeName(program)};
-    for (const QString& argument : arguments)
-        strings.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& s : strings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
+    QByteArray name = QFile::encodeName(program);
+    char* argv[] = {name.data(), nullptr};
     // The extra variables replace those of the same name.
     std::vector<QByteArray> envStrings;
     for (const QString& extra : extraEnvironment)
         envStrings.push_back(extra.toLocal8Bit());
-    const auto replaced = [&extraEnvironment](const char* entry) {
-        const QByteArrayView name =
-            QByteArrayView(entry).first(std::max<qsizetype>(0, QByteArrayView(entry).indexOf('=')));
-        for (const QString& extra : extraEnvironment)
-            if (extra.toLocal8Bit().startsWith(name.toByteArray() + '='))
+    const std::vector<QByteArray> extras = envStrings;
+    const auto replaced = [&extras](QByteArrayView entry) {
+        const qsizetype equals = entry.indexOf('=');
+        for (const QByteArray& extra : extras)
+            if (equals > 0 && extra.startsWith(entry.first(equals + 1)))
                 return true;
         return false;
     };
@@ -151,13 +147,15 @@ ReaderChild::ReaderChild(const QString& program, const QStringList& arguments, i
         envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    const int error = posix_spawn(&pid_, argv.front(), &files.actions, &attributes.attributes,
-                                  argv.data(), envp.data());
+    const int error =
+        posix_spawn(&pid_, argv[0], &files.actions, &attributes.attributes, argv, envp.data());
     if (error != 0) {
         pid_ = -1;
         errno = error;
         fail("posix_spawn");
     }
+    pidFd_ = int(syscall(SYS_pidfd_open, pid_, 0));
+    requestFd_ = requestWrite.release();
     reportFd_ = reportRead.release();
     errorFd_ = errorRead.release();
     fcntl(reportFd_, F_SETFL, O_NONBLOCK);
@@ -167,10 +165,36 @@ ReaderChild::ReaderChild(const QString& program, const QStringList& arguments, i
 ReaderChild::~ReaderChild()
 {
     killAndReap();
-    if (reportFd_ >= 0)
-        close(reportFd_);
-    if (errorFd_ >= 0)
-        close(errorFd_);
+    for (int fd : {pidFd_, requestFd_, reportFd_, errorFd_})
+        if (fd >= 0)
+            close(fd);
+}
+
+bool ReaderChild::request(const QByteArray& bytes)
+{
+    // A reader that died before its request must not end this process with
+    // SIGPIPE: the signal is held back on this thread, and taken if it came.
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    bool sent = true;
+    for (qsizetype done = 0; sent && done < bytes.size();) {
+        const ssize_t n =
+            write(requestFd_, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        sent = n > 0;
+        done += n;
+    }
+    if (!sent && errno == EPIPE) {
+        const timespec now{};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    close(requestFd_);
+    requestFd_ = -1;
+    return sent;
 }
 
 void ReaderChild::killAndReap()
@@ -190,9 +214,10 @@ ReaderChild::Outcome ReaderChild::wait(std::chrono::steady_clock::time_point dea
     bool reportOpen = true;
     bool errorOpen = true;
     for (;;) {
-        pollfd fds[2] = {{reportOpen ? reportFd_ : -1, POLLIN, 0},
-                         {errorOpen ? errorFd_ : -1, POLLIN, 0}};
-        poll(fds, 2, kPollMs);
+        pollfd fds[3] = {{reportOpen ? reportFd_ : -1, POLLIN, 0},
+                         {errorOpen ? errorFd_ : -1, POLLIN, 0},
+                         {pidFd_, POLLIN, 0}};
+        poll(fds, 3, kPollMs);
         if (reportOpen)
             reportOpen = drain(reportFd_, outcome.report, kMaxReport, false);
         if (errorOpen)

@@ -4,7 +4,9 @@
 #include "ImportFormats.h"
 #include "ReaderChild.h"
 #include "ReaderReport.h"
+#include "ReaderRequest.h"
 #include "SharedVolumeMemory.h"
+#include "SpareReader.h"
 #include "VolumeHeader.h"
 #include "VolumeImportError.h"
 #include "VolumeReadCancelled.h"
@@ -70,8 +72,12 @@ QString whyStopped(const ReaderChild::Outcome& outcome, const ReaderProcess::Lim
 {
     using End = ReaderChild::Outcome::End;
     if (outcome.end == End::OverTime ||
-        (outcome.end == End::Signalled && (outcome.code == SIGXCPU || outcome.code == SIGKILL)))
+        (outcome.end == End::Signalled && (outcome.code == SIGXCPU || outcome.code == SIGALRM)))
         return QStringLiteral("over its time limit of %1 s").arg(limits.seconds);
+    // The CPU limit's last word, or the system's when memory ran out.
+    if (outcome.end == End::Signalled && outcome.code == SIGKILL)
+        return QStringLiteral("killed, over its time limit of %1 s or out of memory")
+            .arg(limits.seconds);
     if (outcome.end == End::Signalled)
         return signalName(outcome.code);
     // The sanitizers of a test build end the process with a status of
@@ -81,32 +87,6 @@ QString whyStopped(const ReaderChild::Outcome& outcome, const ReaderProcess::Lim
     if (outcome.code != 0)
         return QStringLiteral("exit status %1").arg(outcome.code);
     return QStringLiteral("no answer");
-}
-
-QStringList argumentsFor(const QString& path, const ImportOptions& options,
-                         const ReaderProcess::Limits& limits)
-{
-    QStringList arguments{QStringLiteral("--memory"), QString::number(limits.memoryBytes),
-                          QStringLiteral("--seconds"), QString::number(limits.seconds)};
-    if (options.window)
-        arguments << QStringLiteral("--window") << QString::number(options.window->first, 'g', 17)
-                  << QString::number(options.window->second, 'g', 17);
-    arguments << QStringLiteral("--") << path;
-    return arguments;
-}
-
-// A sanitized build cannot bound the reader's address space (the sanitizer
-// reserves terabytes of shadow); its allocator is bounded instead.
-QStringList environmentFor([[maybe_unused]] const ReaderProcess::Limits& limits)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    const QByteArray asan = qgetenv("ASAN_OPTIONS");
-    return {QStringLiteral("ASAN_OPTIONS=%1%2max_allocation_size_mb=%3:allocator_may_return_null=1")
-                .arg(QString::fromLocal8Bit(asan), asan.isEmpty() ? QString() : QStringLiteral(":"))
-                .arg(limits.memoryBytes >> 20)};
-#else
-    return {};
-#endif
 }
 
 ImportedVolume volumeFrom(const ReaderReport::Volume& v, SharedVolumeMemory& memory,
@@ -133,7 +113,7 @@ ReaderProcess::Limits ReaderProcess::limitsFor(const QString& path)
     Limits limits;
     limits.memoryBytes = AvailableMemory::bytes();
     const std::uint64_t extra = inputBytes(path) / kBytesPerSecond;
-    limits.seconds = int(std::min<std::uint64_t>(kBaseSeconds + extra, 24 * 3600));
+    limits.seconds = int(std::min<std::uint64_t>(kBaseSeconds + extra, kMaxSeconds));
     return limits;
 }
 
@@ -150,10 +130,14 @@ ImportedVolume ReaderProcess::read(const QString& path, const ImportOptions& opt
                                    std::stop_token stop, const Limits& limits)
 {
     const QString name = QFileInfo(path).fileName();
-    SharedVolumeMemory memory;
-    ReaderChild child(executable(), argumentsFor(path, options, limits), memory.fd(),
-                      environmentFor(limits));
-    const ReaderChild::Outcome outcome = child.wait(
+    SpareReader::Started reader = SpareReader::take(executable(), limits.memoryBytes);
+    ReaderRequest request;
+    request.memoryBytes = limits.memoryBytes;
+    request.seconds = limits.seconds;
+    request.window = options.window;
+    request.path = path;
+    reader.child->request(request.encode());
+    const ReaderChild::Outcome outcome = reader.child->wait(
         std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds), std::move(stop));
     if (outcome.end == ReaderChild::Outcome::End::Cancelled)
         throw VolumeReadCancelled();
@@ -166,7 +150,12 @@ ImportedVolume ReaderProcess::read(const QString& path, const ImportOptions& opt
         throw VolumeImportError::stopped(name, whyStopped(outcome, limits));
     if (const auto* refused = std::get_if<ReaderReport::Refused>(&*report))
         ReaderReport::rethrow(*refused);
-    return volumeFrom(std::get<ReaderReport::Volume>(*report), memory, name);
+    return volumeFrom(std::get<ReaderReport::Volume>(*report), *reader.memory, name);
+}
+
+void ReaderProcess::keepSpare(bool on)
+{
+    SpareReader::keep(on, executable());
 }
 
 QString ReaderProcess::executable()

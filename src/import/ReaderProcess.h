@@ -23,13 +23,16 @@ public:
     // address space may hold that plus kAddressSpaceOverhead for its code,
     // stacks and the allocator's reserves. Time: kBaseSeconds, and one second
     // more for every kBytesPerSecond of input (a folder's files counted
-    // together) — CPU time of all its threads, and as much time on the clock.
+    // together), at most kMaxSeconds — CPU time of all its threads, and as
+    // much time on the clock. The slowest reading seen (a DICOM series of
+    // small files) goes at well over 100 MB/s, so that is ample.
     struct Limits {
         std::uint64_t memoryBytes = 0;
         int seconds = 0;
     };
     static constexpr int kBaseSeconds = 30;
-    static constexpr std::uint64_t kBytesPerSecond = std::uint64_t(4) << 20;
+    static constexpr std::uint64_t kBytesPerSecond = std::uint64_t(16) << 20;
+    static constexpr int kMaxSeconds = 3600;
     static constexpr std::uint64_t kAddressSpaceOverhead = std::uint64_t(2) << 30;
 
     static Limits limitsFor(const QString& path);
@@ -51,6 +54,11 @@ public:
     // ImportFormats claims, so that every volume file the program opens may
     // be in these formats, and every such file is read out of process.
     static void installInVolumeSource();
+
+    // Whether a reader waits, started ahead, for the next read (SpareReader):
+    // the application keeps one, so that a read does not wait for the
+    // reader to start.
+    static void keepSpare(bool on);
 
     // The reader executable: beside this program's own, or in
     // ../libexec/quenfar/ from it (an installation); another for tests.

@@ -75,7 +75,7 @@ std::optional<ReaderReport::Content> volumeOf(const QJsonObject& o)
     const std::optional<IntensityMapping::Kind> kind = valueOf(kKinds, o[u"kind"]);
     if (!extents || spacing.size() != 3 || !kind || !isFiniteNumber(o[u"low"]) ||
         !isFiniteNumber(o[u"high"]) || !o[u"sourceType"].isString() || !o[u"reader"].isString() ||
-        !o[u"description"].isString())
+        !o[u"description"].isString() || !(o[u"warning"].isUndefined() || o[u"warning"].isString()))
         return std::nullopt;
     for (int d = 0; d < 3; ++d) {
         const double s = spacing[d].toDouble(-1);
@@ -96,6 +96,7 @@ std::optional<ReaderReport::Content> volumeOf(const QJsonObject& o)
     v.sourceType = o[u"sourceType"].toString();
     v.source.reader = o[u"reader"].toString();
     v.source.description = o[u"description"].toString();
+    v.source.warning = o[u"warning"].toString();
     v.source.timePoints = int(timePoints);
     return v;
 }
@@ -132,6 +133,8 @@ QByteArray ReaderReport::encode(const Content& content)
         o[u"high"] = v->high;
         o[u"reader"] = v->source.reader;
         o[u"description"] = v->source.description;
+        if (!v->source.warning.isEmpty())
+            o[u"warning"] = v->source.warning;
         o[u"timePoints"] = v->source.timePoints;
         return QJsonDocument(QJsonObject{{QStringLiteral("volume"), o}})
             .toJson(QJsonDocument::Compact);

@@ -45,7 +45,10 @@ BlockMemory SharedVolumeMemory::forWriting(int fd, std::size_t length)
     if (length == 0 || ftruncate(fd, off_t(length)) != 0)
         throw std::bad_alloc();
     auto mapping = std::make_shared<Mapping>();
-    mapping->address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    // Populated at once: the conversion's threads would otherwise fault in
+    // the pages one by one, against each other, at several times the cost.
+    mapping->address =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (mapping->address == MAP_FAILED)
         throw std::bad_alloc();
     mapping->length = length;
@@ -69,7 +72,7 @@ std::shared_ptr<const void> SharedVolumeMemory::mapSealed(std::size_t length, co
     if (fcntl(fd_, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
         return nullptr;
     auto mapping = std::make_shared<Mapping>();
-    mapping->address = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
+    mapping->address = mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, 0);
     if (mapping->address == MAP_FAILED)
         return nullptr;
     mapping->length = length;

@@ -2,6 +2,7 @@
 
 #include "AnnouncedImage.h"
 #include "DicomSeries.h"
+#include "DicomTrace.h"
 #include "ErrorStreamCapture.h"
 #include "HeaderCheck.h"
 #include "ImportFormats.h"
@@ -14,7 +15,6 @@
 #include "VolumeMemoryError.h"
 #include "VolumeSource.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -22,7 +22,6 @@
 #include <QtEndian>
 #include <cmath>
 #include <future>
-#include <gdcmTrace.h>
 #include <itkGDCMImageIO.h>
 #include <itkImage.h>
 #include <itkImageFileReader.h>
@@ -175,19 +174,6 @@ std::uint64_t physicalMemory()
     return std::uint64_t(pages) * std::uint64_t(pageSize);
 }
 
-// GDCM reads every file of a folder it scans; one that is not a regular
-// file (a FIFO without a writer) would block it for ever.
-void requireRegularFiles(const QString& folder)
-{
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
-    for (const QFileInfo& entry : entries)
-        if (!entry.isFile())
-            throw VolumeImportError::unreadable(
-                QStringLiteral("the folder holds “%1”, which is not a regular file")
-                    .arg(entry.fileName()));
-}
-
 // The reader for a file: the one of its name's format (a file with DICOM's
 // mark, GDCM), never one ITK's factory would guess from the content, so that
 // no other format's reader parses the file. Headers that crash their reader
@@ -225,69 +211,77 @@ ImageIOPointer readerFor(const QString& path)
                                             .arg(QLatin1String(io->GetNameOfClass())));
 }
 
-std::string seriesUidOf(itk::ImageIOBase& io)
-{
-    auto* gdcm = dynamic_cast<itk::GDCMImageIO*>(&io);
-    std::string uid;
-    if (!gdcm || !gdcm->GetValueFromTag("0020|000e", uid))
-        return {};
-    // DICOM pads its strings to an even length with spaces or NULs.
-    while (!uid.empty() && (uid.back() == ' ' || uid.back() == '\0'))
-        uid.pop_back();
-    return uid;
-}
-
 // What is to be read: one file through its reader, or the files of a DICOM
 // series through GDCM's, with the header that decides before reading.
 struct Reading {
     ImageIOPointer io;
     std::vector<std::string> files; // one, or a series sorted by position
     AnnouncedImage announced;
-    QStringList notes; // for the description, before the general ones
+    QStringList notes;                   // for the description, before the general ones
+    QStringList warnings;                // after the notes, and for the status bar
+    std::optional<double> dicomZSpacing; // DICOM's own (DicomGeometry), not ITK's
 };
 
-Reading seriesReading(DicomSeries series, bool ofFolder)
+// A lone single-frame file, refused from its header before GDCM parses it
+// (GDCM aborts on some of them, such as RT Dose slices without a number of
+// frames), in the words AnnouncedImage would find.
+QString loneSliceRefusal(const DicomHeader& h)
 {
+    if (h.samples != 1 || h.photometric == QLatin1String("PALETTE COLOR"))
+        return QStringLiteral("an RGB image");
+    return QStringLiteral("a 2D image of %1 × %2").arg(h.columns).arg(h.rows);
+}
+
+Reading seriesReading(DicomSeries series)
+{
+    if (series.files.size() == 1 && !series.multiFrame)
+        throw VolumeImportError::unsupported(loneSliceRefusal(series.first));
+    DicomTrace::install();
     Reading reading;
     reading.io = make<itk::GDCMImageIO>();
     reading.io->SetFileName(series.files.front());
     reading.io->ReadImageInformation();
     reading.announced = announce(*reading.io);
-    // A series of single slices is read as one volume, a slice a file;
-    // a multi-frame file is a volume of its own.
-    const bool slices = reading.announced.extents.size() == 3 && reading.announced.extents[2] == 1;
-    if (series.files.size() > 1 && slices) {
+    // GDCM must see the image the header was checked for.
+    const DicomHeader& h = series.first;
+    const std::vector<std::uint64_t>& e = reading.announced.extents;
+    if (e.size() != 3 || e[0] != std::uint64_t(h.columns) || e[1] != std::uint64_t(h.rows) ||
+        e[2] != h.frames)
+        throw VolumeImportError::unreadable(
+            QStringLiteral("GDCM reads an image of %1 from %2, whose header announces %3 × %4 × %5")
+                .arg(reading.announced.extentsText(), h.name())
+                .arg(h.columns)
+                .arg(h.rows)
+                .arg(h.frames));
+    if (series.files.size() > 1) {
         reading.announced.extents[2] = series.files.size();
         reading.announced.readsFirstVolumeAlone = true;
-        reading.files = std::move(series.files);
-        reading.notes << QStringLiteral("a DICOM series of %1 files, sorted by slice position")
-                             .arg(reading.files.size());
-    } else {
-        reading.files = {series.files.front()};
     }
-    if (ofFolder && series.seriesInFolder > 1)
-        reading.notes
-            << QStringLiteral("the first of %1 series in the folder").arg(series.seriesInFolder);
+    reading.files = std::move(series.files);
+    reading.notes = series.notes;
+    reading.warnings = series.warnings;
+    reading.dicomZSpacing = series.zSpacing;
     return reading;
+}
+
+bool isDicom(const QString& path)
+{
+    const Extension* extension = extensionOf(path);
+    return !extension || QLatin1String(extension->suffix) == QLatin1String(".dcm");
 }
 
 Reading readingOf(const QString& path)
 {
-    if (QFileInfo(path).isDir()) {
-        requireRegularFiles(path);
-        return seriesReading(DicomSeries::inFolder(path), true);
-    }
+    if (QFileInfo(path).isDir())
+        return seriesReading(DicomSeries::inFolder(path));
     if (const QString problem = RegularFile::problem(path); !problem.isEmpty())
         throw VolumeImportError::unreadable(problem);
+    if (isDicom(path))
+        return seriesReading(DicomSeries::ofFile(path));
     Reading reading;
     reading.io = readerFor(path);
     reading.io->SetFileName(nativeName(path));
     reading.io->ReadImageInformation();
-    if (dynamic_cast<itk::GDCMImageIO*>(reading.io.GetPointer())) {
-        const QString folder = QFileInfo(path).absolutePath();
-        requireRegularFiles(folder);
-        return seriesReading(DicomSeries::ofFile(path, seriesUidOf(*reading.io)), false);
-    }
     reading.files = {nativeName(path)};
     reading.announced = announce(*reading.io);
     return reading;
@@ -295,18 +289,32 @@ Reading readingOf(const QString& path)
 
 template <class T> using Volume3D = itk::Image<T, 3>;
 
+// A DICOM volume as read: refused when GDCM said it read short, and given
+// the slice spacing of its own geometry.
+template <class T>
+typename Volume3D<T>::Pointer dicomChecked(typename Volume3D<T>::Pointer image,
+                                           const Reading& reading)
+{
+    if (!reading.dicomZSpacing)
+        return image;
+    if (const QString shortRead = DicomTrace::shortRead(); !shortRead.isEmpty())
+        throw VolumeImportError::unreadable(shortRead);
+    auto spacing = image->GetSpacing();
+    spacing[2] = *reading.dicomZSpacing;
+    image->SetSpacing(spacing);
+    return image;
+}
+
 template <class T> typename Volume3D<T>::Pointer readPixels(const Reading& reading)
 {
-    // GDCM says only in a warning that pixel data was cut short (and ITK
-    // reads on); ITK's reader turns its warnings off when it reads a header.
-    if (dynamic_cast<itk::GDCMImageIO*>(reading.io.GetPointer()))
-        gdcm::Trace::WarningOn();
+    if (reading.dicomZSpacing)
+        DicomTrace::startReading();
     if (reading.files.size() > 1) {
         auto reader = itk::ImageSeriesReader<Volume3D<T>>::New();
         reader->SetImageIO(reading.io);
         reader->SetFileNames(reading.files);
         reader->Update();
-        return reader->GetOutput();
+        return dicomChecked<T>(reader->GetOutput(), reading);
     }
     // A 4D file gives its first volume: the reader reads the region of
     // three dimensions it is asked for.
@@ -314,7 +322,7 @@ template <class T> typename Volume3D<T>::Pointer readPixels(const Reading& readi
     reader->SetImageIO(reading.io);
     reader->SetFileName(reading.files.front());
     reader->Update();
-    return reader->GetOutput();
+    return dicomChecked<T>(reader->GetOutput(), reading);
 }
 
 bool isInteger(IOComponent type)
@@ -451,7 +459,8 @@ ImportedVolume importAs(const Reading& reading, const QString& sourceType, bool 
     ImportedVolume::Source source;
     source.reader = QLatin1String(reading.io->GetNameOfClass());
     source.timePoints = int(std::min<std::uint64_t>(reading.announced.timePoints(), 65535));
-    QStringList notes = reading.notes;
+    source.warning = reading.warnings.join(QStringLiteral("; "));
+    QStringList notes = reading.notes + reading.warnings;
     notes.prepend(QStringLiteral("read by ITK's %1").arg(source.reader));
     if (source.timePoints > 1)
         notes << QStringLiteral("time point 0 of %1 of a 4D image of %2")

@@ -23,7 +23,8 @@ public:
     // is no volume to show (naming what was found); VolumeMemoryError when
     // reading it would take more memory than the limit, decided from the
     // header before anything is allocated. One reading at a time: it
-    // listens to std::cerr and to libtiff's error handler, which are the
-    // process's (ErrorStreamCapture, TiffErrors).
+    // listens to std::cerr, to GDCM's messages and to libtiff's error
+    // handler, which are the process's (ErrorStreamCapture, DicomTrace,
+    // TiffErrors).
     static ImportedVolume read(const QString& path, const ImportOptions& options = {});
 };

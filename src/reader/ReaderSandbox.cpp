@@ -101,25 +101,27 @@ void add(scmp_filter_ctx filter, std::uint32_t action, int call, unsigned count 
 
 } // namespace
 
-void ReaderSandbox::enter(std::uint64_t addressSpaceBytes, int cpuSeconds)
+void ReaderSandbox::confine()
 {
     // Ends with the application, if that goes first.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
         refuse("follow the application");
     if (getppid() == 1)
         _exit(125);
-    limit(addressSpaceBytes, cpuSeconds);
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         refuse("give up privileges");
     filterSystemCalls();
 }
 
-void ReaderSandbox::limit([[maybe_unused]] std::uint64_t addressSpaceBytes, int cpuSeconds)
+void ReaderSandbox::limit([[maybe_unused]] std::uint64_t addressSpaceBytes, int seconds)
 {
     // The soft limit sends SIGXCPU, the hard one a second later SIGKILL.
-    const rlimit cpu{rlim_t(cpuSeconds), rlim_t(cpuSeconds) + 1};
+    const rlimit cpu{rlim_t(seconds), rlim_t(seconds) + 1};
     if (setrlimit(RLIMIT_CPU, &cpu) != 0)
         refuse("limit its time");
+    // The application kills a reader over its time too; this holds should
+    // the application be stopped.
+    alarm(unsigned(seconds) + 1);
 #if !defined(__SANITIZE_ADDRESS__)
     // A sanitized build reserves terabytes of address space for its shadow;
     // its allocator is bounded through its options instead (ReaderProcess).

@@ -9,13 +9,18 @@
 // read with what is left: opening files read-only, reading them, memory,
 // threads, and writing to the descriptors it was given (standard error,
 // its report, the volume memory).
+//
+// Both steps end the process (status 125) when one that matters cannot be
+// taken, rather than parse a file unprotected.
 class ReaderSandbox {
 public:
-    // Ends the process (status 125) when a step that matters cannot be
-    // taken, rather than parse a file unprotected.
-    static void enter(std::uint64_t addressSpaceBytes, int cpuSeconds);
+    // At the start, before the request: the process ends with the
+    // application, gives up gaining privileges and filters its calls.
+    static void confine();
+    // Once the request is in: memory and time. `seconds` bounds the CPU
+    // time of all threads and, through an alarm, the time on the clock.
+    static void limit(std::uint64_t addressSpaceBytes, int seconds);
 
 private:
-    static void limit(std::uint64_t addressSpaceBytes, int cpuSeconds);
     static void filterSystemCalls();
 };

@@ -4,13 +4,16 @@
 // its report on descriptor 3. Whatever the file does to the libraries that
 // parse it stays in this process.
 //
-//     quenfar-reader --memory BYTES --seconds S [--window LOW HIGH] -- PATH
+// It may be started before it is needed: it confines itself, then waits for
+// its request (ReaderRequest: the path, the window, the limits) on standard
+// input.
 //
-// Exit status 0 with a report (a volume or a refusal); 2 for wrong
-// arguments; 125 when the sandbox cannot be entered. Any other end (a
-// signal, a sanitizer's report) is the file's doing.
+// Exit status 0 with a report (a volume or a refusal); 2 without a request;
+// 125 when the sandbox cannot be entered. Any other end (a signal, a
+// sanitizer's report) is the file's doing.
 #include "ReaderProcess.h"
 #include "ReaderReport.h"
+#include "ReaderRequest.h"
 #include "ReaderSandbox.h"
 #include "SharedVolumeMemory.h"
 #include "VolumeImportError.h"
@@ -33,43 +36,6 @@ namespace {
 constexpr int kReportFd = 3;
 constexpr int kMemoryFd = 4;
 
-struct Arguments {
-    std::uint64_t memory = 0;
-    int seconds = 0;
-    std::optional<std::pair<double, double>> window;
-    QString path;
-};
-
-std::optional<Arguments> parse(int argc, char** argv)
-{
-    Arguments a;
-    int i = 1;
-    const auto number = [&](double* out) {
-        if (i >= argc)
-            return false;
-        char* end = nullptr;
-        errno = 0;
-        *out = std::strtod(argv[i++], &end);
-        return errno == 0 && end && *end == '\0';
-    };
-    for (; i < argc && std::strcmp(argv[i], "--") != 0;) {
-        const char* option = argv[i++];
-        double value = 0, high = 0;
-        if (!std::strcmp(option, "--memory") && number(&value) && value > 0)
-            a.memory = std::uint64_t(value);
-        else if (!std::strcmp(option, "--seconds") && number(&value) && value >= 1)
-            a.seconds = int(value);
-        else if (!std::strcmp(option, "--window") && number(&value) && number(&high))
-            a.window = std::pair(value, high);
-        else
-            return std::nullopt;
-    }
-    if (i + 2 != argc || a.memory == 0 || a.seconds == 0)
-        return std::nullopt;
-    a.path = QString::fromLocal8Bit(argv[i + 1]);
-    return a;
-}
-
 bool writeAll(int fd, const QByteArray& bytes)
 {
     qsizetype done = 0;
@@ -84,17 +50,17 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-ReaderReport::Content read(const Arguments& arguments)
+ReaderReport::Content read(const ReaderRequest& request)
 {
     ImportOptions options;
-    options.window = arguments.window;
-    options.memoryLimit = arguments.memory;
+    options.window = request.window;
+    options.memoryLimit = request.memoryBytes;
     options.blockMemory = [](std::size_t length) {
         return SharedVolumeMemory::forWriting(kMemoryFd, length);
     };
     ReaderReport::Refused refused;
     try {
-        return ReaderReport::describe(VolumeImporter::read(arguments.path, options));
+        return ReaderReport::describe(VolumeImporter::read(request.path, options));
     } catch (const VolumeImportError& e) {
         refused.refusal = e.kind() == VolumeImportError::Kind::Unsupported
                               ? ReaderReport::Refusal::Unsupported
@@ -113,24 +79,22 @@ ReaderReport::Content read(const Arguments& arguments)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
     // Nothing but the descriptors it was given, whatever the starting
     // program left open.
     syscall(SYS_close_range, kMemoryFd + 1, ~0U, 0);
-    const std::optional<Arguments> arguments = parse(argc, argv);
-    if (!arguments) {
-        std::fputs("usage: quenfar-reader --memory BYTES --seconds S [--window LOW HIGH] -- "
-                   "PATH\n",
-                   stderr);
-        return 2;
-    }
     // Few allocator arenas: each reserves address space that would count
     // against the limit.
     mallopt(M_ARENA_MAX, 4);
-    ReaderSandbox::enter(arguments->memory + ReaderProcess::kAddressSpaceOverhead,
-                         arguments->seconds);
-    const bool reported = writeAll(kReportFd, ReaderReport::encode(read(*arguments)));
+    ReaderSandbox::confine();
+    // An idle reader whose application went reads the end here.
+    const std::optional<ReaderRequest> request = ReaderRequest::readFrom(0);
+    if (!request)
+        _exit(2);
+    ReaderSandbox::limit(request->memoryBytes + ReaderProcess::kAddressSpaceOverhead,
+                         request->seconds);
+    const bool reported = writeAll(kReportFd, ReaderReport::encode(read(*request)));
     // No teardown of the libraries: what there is to hand over is handed.
     _exit(reported ? 0 : 1);
 }

@@ -81,6 +81,21 @@ bool DialogDocumentPrompts::askToRevert(QWidget* window, const QString& displayN
     return box.clickedButton() == revert;
 }
 
+bool DialogDocumentPrompts::askToOverwriteChangedFile(QWidget* window, const QString& fileName)
+{
+    QMessageBox box(
+        QMessageBox::Warning, QObject::tr("Quenfar"),
+        QObject::tr("“%1” was changed by another program since you opened it.").arg(fileName),
+        QMessageBox::NoButton, window);
+    box.setInformativeText(QObject::tr("Saving replaces the changes made there. To keep both, "
+                                       "cancel and use Save As…"));
+    QPushButton* save = box.addButton(QObject::tr("Save Anyway"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.exec();
+    return box.clickedButton() == save;
+}
+
 void DialogDocumentPrompts::showError(QWidget* window, const QString& description,
                                       const QString& reason)
 {

@@ -11,5 +11,6 @@ public:
     std::optional<QString> chooseSavePath(QWidget* window, const QString& suggestedName) override;
     QStringList chooseOpenPaths(QWidget* window) override;
     bool askToRevert(QWidget* window, const QString& displayName) override;
+    bool askToOverwriteChangedFile(QWidget* window, const QString& fileName) override;
     void showError(QWidget* window, const QString& description, const QString& reason) override;
 };

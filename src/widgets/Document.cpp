@@ -23,12 +23,19 @@ const QString kTypeName = DocumentPrompts::fileTypeName();
 
 } // namespace
 
-Document::Document() : undoStack_(new QUndoStack(this))
+Document::Document()
+    : undoStack_(new QUndoStack(this)),
+      recovery_([this](QString* failure) { return recoveryRecord(failure); })
 {
     // Only the history's own steps move it to or from the clean state.
     connect(undoStack_, &QUndoStack::cleanChanged, this, [this](bool clean) {
         if (!clearingUndo_)
             setEdited(!clean);
+    });
+    // An undo or redo that leaves the document edited changed what is kept.
+    connect(undoStack_, &QUndoStack::indexChanged, this, [this] {
+        if (edited_)
+            recovery_.changed();
     });
 }
 
@@ -46,6 +53,7 @@ QString Document::displayName() const
 void Document::markEdited()
 {
     setEdited(true);
+    recovery_.changed();
 }
 
 void Document::startUndoHistory()
@@ -69,6 +77,10 @@ void Document::setEdited(bool edited)
     edited_ = edited;
     if (QWidget* w = window())
         w->setWindowModified(edited);
+    if (edited)
+        recovery_.changed();
+    else
+        recovery_.remove();
     Q_EMIT editedChanged(edited);
 }
 
@@ -104,9 +116,45 @@ bool Document::readFromFile(const QString& path, DocumentError* error)
     if (!readFromData(*bytes, kTypeName, error))
         return false;
     setFilePath(QFileInfo(path).absoluteFilePath());
+    onDisk_ = FileFingerprint::of(*bytes);
     startUndoHistory();
     setEdited(false);
     return true;
+}
+
+bool Document::readFromRecovery(const RecoveryRecord& record, DocumentError* error)
+{
+    if (!record.filePath.isEmpty())
+        documentFolderChosen(QFileInfo(record.filePath).absolutePath());
+    if (!readFromData(record.document, kTypeName, error))
+        return false;
+    setFilePath(record.filePath);
+    onDisk_ = record.onDisk;
+    // Edited, and no step of this history leads back to the saved file.
+    clearUndoAfterUnrecordedChange();
+    return true;
+}
+
+std::optional<RecoveryRecord> Document::recoveryRecord(QString* failure)
+{
+    if (!edited_)
+        return std::nullopt;
+    DocumentError error;
+    std::optional<QByteArray> data = dataOfType(kTypeName, &error);
+    if (!data) {
+        *failure = error.description + QStringLiteral(": ") + error.failureReason;
+        return std::nullopt;
+    }
+    RecoveryRecord record{*data, filePath_, QString(), onDisk_};
+    // A descriptor path means nothing to the next process: such a document
+    // comes back untitled, as it saves under a new name anyway.
+    if (CommandLinePath::isDescriptorPath(filePath_)) {
+        record.filePath.clear();
+        record.onDisk.reset();
+    }
+    if (record.filePath.isEmpty())
+        record.untitledName = displayName();
+    return record;
 }
 
 QString Document::explainReadFailure(const QString& path, const DocumentError& error)
@@ -141,8 +189,18 @@ bool Document::saveAs()
     return saveToPath(*path);
 }
 
+bool Document::mayOverwrite(const QString& absolutePath)
+{
+    if (absolutePath != filePath_ || !onDisk_ || !onDisk_->changedAt(absolutePath))
+        return true;
+    return DocumentPrompts::current().askToOverwriteChangedFile(window(),
+                                                                QFileInfo(absolutePath).fileName());
+}
+
 bool Document::saveToPath(const QString& path)
 {
+    if (!mayOverwrite(QFileInfo(path).absoluteFilePath()))
+        return false;
     DocumentError error;
     documentFolderChosen(QFileInfo(path).absolutePath());
     const std::optional<QByteArray> data = dataOfType(kTypeName, &error);
@@ -159,6 +217,7 @@ bool Document::saveToPath(const QString& path)
         return false;
     }
     setFilePath(QFileInfo(path).absoluteFilePath());
+    onDisk_ = FileFingerprint::of(*data);
     undoStack_->setClean();
     setEdited(false);
     Q_EMIT saved();

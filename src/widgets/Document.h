@@ -1,11 +1,15 @@
 #pragma once
 
+#include "FileFingerprint.h"
+#include "RecoveryWriter.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <optional>
 
 struct DocumentError;
+class RecoverySession;
 class QUndoStack;
 class QMenu;
 class QWidget;
@@ -14,7 +18,11 @@ class QWidget;
 // has unsaved changes, and saving, reverting and closing with the questions
 // a user expects. Subclasses supply the bytes and the window. Each document
 // has its own undo history; its clean state (the saved one) decides whether
-// the document counts as edited.
+// the document counts as edited. An edited document keeps a recovery file
+// in its RecoverySession, written a moment after each change
+// (RecoveryWriter) and removed once nothing unsaved is left; a save asks
+// first when another program changed the document's file since the document
+// read or wrote it.
 class Document : public QObject {
     Q_OBJECT
 
@@ -84,6 +92,26 @@ public:
     // Shows the name and the unsaved-changes mark in the window's title.
     void updateWindowTitle();
 
+    // Where the recovery file goes (not owned); nullptr, the default, keeps
+    // none. What changed before it was set is written with the next change
+    // (a restored document brings its file along: adoptRecoveryFile).
+    void setRecoverySession(RecoverySession* session) { recovery_.attach(session); }
+    // Writes the recovery file at once when the document is edited, before a
+    // step that might not come back (reading a volume file); true when it
+    // was written.
+    bool writeRecoveryNow() { return recovery_.writeNow(); }
+    // The document closes: its recovery file goes and none is written again.
+    void discardRecovery() { recovery_.detach(); }
+    // The document's recovery file, whether or not it exists (tests).
+    QString recoveryPath() const { return recovery_.path(); }
+    // Reads a document an earlier process left in its recovery file: edited,
+    // with the file it was (whose save then asks if another program changed
+    // that file since) or untitled; false with `error` when its bytes are
+    // not a document.
+    bool readFromRecovery(const RecoveryRecord& record, DocumentError* error);
+    // That recovery file becomes this document's own (set the session first).
+    bool adoptRecoveryFile(const QString& path) { return recovery_.adopt(path); }
+
 Q_SIGNALS:
     void editedChanged(bool edited);
     // The document was written to its file (any save: the menu's, or the
@@ -96,6 +124,10 @@ private:
     void setFilePath(const QString& path);
 
     void startUndoHistory();
+    std::optional<RecoveryRecord> recoveryRecord(QString* failure);
+    // Asks before a save over this document's own file when another program
+    // changed it; false when the user keeps that file.
+    bool mayOverwrite(const QString& absolutePath);
 
     QUndoStack* undoStack_; // a child of this object
     bool clearingUndo_ = false;
@@ -104,4 +136,7 @@ private:
     // Taken when an untitled document is first named, so that documents
     // opened from files (or failing to open) use up no number.
     mutable int untitledNumber_ = 0;
+    // What the document's file held when the document last read or wrote it.
+    std::optional<FileFingerprint> onDisk_;
+    RecoveryWriter recovery_;
 };

@@ -36,6 +36,7 @@ Document* DocumentController::adopt(std::unique_ptr<Document> document)
     for (auto& other : documents_)
         other->anotherDocumentOpened();
     documents_.push_back(std::move(document));
+    d->setRecoverySession(recovery_);
     connect(d, &Document::saved, this,
             [d] { RememberedState::shared().addRecentPath(d->filePath()); });
     d->makeWindow();
@@ -131,6 +132,8 @@ void DocumentController::forget(Document* document)
         return;
     std::unique_ptr<Document> owned = std::move(*it);
     documents_.erase(it);
+    // Closed: saved, or its changes discarded by the user.
+    owned->discardRecovery();
     if (QWidget* w = owned->window()) {
         w->removeEventFilter(this);
         rememberPlacement(w);

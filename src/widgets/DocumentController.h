@@ -7,6 +7,7 @@
 #include <vector>
 
 class Document;
+class RecoverySession;
 class QMenu;
 class QWidget;
 
@@ -14,7 +15,8 @@ class QWidget;
 // factory, opens files, gives every document window its File menu, closes
 // documents and asks about unsaved changes on quit. It keeps the recent
 // documents and volumes and the last closed window's placement in
-// RememberedState::shared().
+// RememberedState::shared(). Each document it holds keeps its recovery file
+// in the controller's RecoverySession, when it has one.
 class DocumentController : public QObject {
     Q_OBJECT
 
@@ -31,7 +33,18 @@ public:
     // document; without a predicate every path is a document.
     void setVolumePredicate(VolumePredicate isVolume) { isVolume_ = std::move(isVolume); }
 
+    // Where the documents keep their recovery files (not owned; it outlives
+    // the controller); nullptr, the default, keeps none. Set before the first
+    // document.
+    void setRecoverySession(RecoverySession* session) { recovery_ = session; }
+    RecoverySession* recoverySession() const { return recovery_; }
+
     Document* newDocument();
+    // A document from the factory, not yet shown: read it, then add it.
+    std::unique_ptr<Document> makeDocument() const { return factory_(); }
+    // Shows a document made by makeDocument and read (a restored one), as an
+    // opened document is shown.
+    Document* addDocument(std::unique_ptr<Document> document) { return adopt(std::move(document)); }
     // Shows the open dialog and opens every chosen file.
     void openDocument();
     // Opens a file as a document and shows its window; a file already open
@@ -83,6 +96,7 @@ private:
 
     Factory factory_;
     VolumePredicate isVolume_;
+    RecoverySession* recovery_ = nullptr;
     std::vector<std::unique_ptr<Document>> documents_;
     bool quitting_ = false;
 };

@@ -25,6 +25,9 @@ public:
     // "Do you want to revert to the saved document…?"; true to discard the
     // changes.
     virtual bool askToRevert(QWidget* window, const QString& displayName) = 0;
+    // "“x.quenfar” was changed by another program since you opened it"
+    // before a save over it; true to save anyway, replacing those changes.
+    virtual bool askToOverwriteChangedFile(QWidget* window, const QString& fileName) = 0;
     // An error alert: a description and the reason.
     virtual void showError(QWidget* window, const QString& description, const QString& reason) = 0;
 

@@ -29,6 +29,23 @@ void InflationProgressDialog::operator()(qsizetype consumed, qsizetype total)
         finish();
 }
 
+void InflationProgressDialog::startReading(const QString& fileName, std::function<void()> cancel)
+{
+    finish();
+    dialog_ = new QProgressDialog(QObject::tr("Reading “%1”…").arg(fileName), QObject::tr("Cancel"),
+                                  0, 0, window_);
+    dialog_->setObjectName(QStringLiteral("volumeReadProgress"));
+    dialog_->setWindowModality(Qt::WindowModal);
+    // The dialog ends the reading, and the reading's end the dialog: it
+    // does not close itself.
+    dialog_->setAutoReset(false);
+    dialog_->setAutoClose(false);
+    dialog_->setMinimumDuration(kReadingDelayMs);
+    QObject::connect(dialog_, &QProgressDialog::canceled, dialog_, std::move(cancel));
+    // A range of 0…0 is a busy bar; the value starts the delay.
+    dialog_->setValue(0);
+}
+
 void InflationProgressDialog::finish()
 {
     delete dialog_;

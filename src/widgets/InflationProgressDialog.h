@@ -3,6 +3,8 @@
 #include "Bzip2.h"
 
 #include <QPointer>
+#include <QString>
+#include <functional>
 
 class QProgressDialog;
 class QWidget;
@@ -10,6 +12,8 @@ class QWidget;
 // Progress for the inflation of a large volume file: a window-modal dialog
 // that appears only for compressed files large enough to take a while, and
 // goes when the inflation ends. Its call operator is the InflationProgress.
+// The same dialog follows a file read by the reader process, which tells no
+// progress: it shows that the reading goes on, with a Cancel button.
 class InflationProgressDialog {
 public:
     // Compressed sizes from which progress is worth showing: some hundreds
@@ -22,6 +26,12 @@ public:
     InflationProgressDialog& operator=(const InflationProgressDialog&) = delete;
 
     void operator()(qsizetype consumed, qsizetype total);
+    // A reading of `fileName` has begun; the dialog appears if it lasts
+    // beyond kReadingDelayMs. Cancel calls `cancel` (which ends the
+    // reading; finish() follows from its end).
+    void startReading(const QString& fileName, std::function<void()> cancel);
+    static constexpr int kReadingDelayMs = 400;
+
     // Takes the dialog down, also after an inflation that failed midway.
     void finish();
 

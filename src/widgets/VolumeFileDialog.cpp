@@ -1,6 +1,7 @@
 #include "VolumeFileDialog.h"
 
 #include "DicomMark.h"
+#include "ImportFormats.h"
 
 #include <QFileInfo>
 
@@ -16,8 +17,8 @@ VolumeFileDialog::VolumeFileDialog(QWidget* parent, const QString& title, const 
 
 QString VolumeFileDialog::filter()
 {
-    return tr("Volumes (*.dat *.dat.bz2 *.nrrd *.nhdr *.nii *.nii.gz *.mha *.mhd *.tif *.tiff "
-              "*.mrc *.map *.dcm *.vtk);;All files (*)");
+    // Every name the importer claims, from its own list.
+    return tr("Volumes (*.dat *.dat.bz2 %1);;All files (*)").arg(ImportFormats::dialogPatterns());
 }
 
 void VolumeFileDialog::accept()

@@ -110,12 +110,25 @@ VoxelDocument::VoxelDocument()
         [this](qsizetype consumed, qsizetype total) { (*inflationProgress_)(consumed, total); });
     ui_->oglview->setChosenFileFailureHandler([this](const QString& message,
                                                      const QString& detail) {
-        volumeFailed_ = true;
+        // The reading is over: its dialog goes before the alert comes.
+        inflationProgress_->finish();
         FatalError::writeToStandardError(message + QLatin1Char('\n') + detail + QLatin1Char('\n'));
         if (volumeAlert_)
             volumeAlert_(message, detail);
         else
-            FatalError::showAlert(message, detail);
+            FatalError::showAlert(message, detail, FatalError::fileAlertTitle());
+    });
+    // Files of the other formats are read by the reader process on a
+    // thread of their own; the window stays usable, and the progress dialog
+    // offers to cancel.
+    ui_->oglview->setBackgroundReads(true);
+    connect(ui_->oglview, &CocoaOpenGLView::volumeReadStarted, this, [this](const QString& path) {
+        inflationProgress_->startReading(QFileInfo(path).fileName(),
+                                         [this] { oglview()->cancelVolumeRead(); });
+    });
+    connect(ui_->oglview, &CocoaOpenGLView::volumeReadEnded, this, [this] {
+        inflationProgress_->finish();
+        volumeLoadEnded();
     });
     // Both editors show where the loaded volume's intensities lie.
     connect(ui_->oglview, &CocoaOpenGLView::volumeLoaded, this, [this] {
@@ -168,11 +181,17 @@ VoxelDocument::~VoxelDocument()
 
 std::optional<QByteArray> VoxelDocument::dataOfType(const QString& typeName, DocumentError* error)
 {
-    // The file on screen is the one the document names.
+    // The file on screen is the one the document names, also while another
+    // is still being loaded (its entry is already selected).
     const std::optional<SourceIntensities>& intensities = oglview()->shownIntensities();
     model_->setVolumeFile(oglview()->shownVolumePath(),
                           intensities ? std::optional(intensities->range) : std::nullopt);
-    return model_->dataOfType(typeName, error);
+    const int selected = model_->settings().datasetPopUp;
+    if (loadPending_ && oglview()->viewState().hasVolume())
+        model_->settings().datasetPopUp = shownDataset_;
+    std::optional<QByteArray> data = model_->dataOfType(typeName, error);
+    model_->settings().datasetPopUp = selected;
+    return data;
 }
 
 void VoxelDocument::documentFolderChosen(const QString& folder)
@@ -975,32 +994,51 @@ void VoxelDocument::stepsFieldEdited()
 
 void VoxelDocument::dataSettingsChanged(QObject* sender)
 {
-    // A file the user picked that is not a volume keeps the volume on screen,
-    // and the pop-up goes back to the entry that shows it.
-    const int shown = shownDataset_;
-    volumeFailed_ = false;
+    // What to go back to if the load fails: the entry of the volume on
+    // screen (a read still under way, which this load replaces, changed
+    // nothing yet).
+    loadPending_ = true;
     volumeReplaced_ = false;
+    // The document as it is before the read, its volume the one on screen
+    // (dataOfType), should the read end the process.
+    writeRecoveryNow();
     {
         const WaitCursor busy;
         oglview()->loadData(sender);
     }
+    // A file of another format is still being read, with its dialog up:
+    // its end finishes the load (volumeReadEnded).
+    if (oglview()->isReadingVolume())
+        return;
     // An inflation that failed midway leaves its dialog up.
     inflationProgress_->finish();
-    if (volumeFailed_ && oglview()->viewState().hasVolume() &&
+    volumeLoadEnded();
+}
+
+void VoxelDocument::volumeLoadEnded()
+{
+    if (!loadPending_)
+        return;
+    loadPending_ = false;
+    // A file the user picked that is not a volume, or whose reading was
+    // cancelled, keeps the volume on screen, and the pop-up goes back to the
+    // entry that shows it.
+    if (!volumeReplaced_ && oglview()->isSetUp() && oglview()->viewState().hasVolume() &&
         datasetIndex() != VolumeSource::kCancelFallbackIndex)
-        selectDatasetSilently(shown);
+        selectDatasetSilently(shownDataset_);
     shownDataset_ = datasetIndex();
+    // A load that failed or was cancelled and left the volume and its entry
+    // as they were changes nothing: the document keeps its edited mark and
+    // its history (a view not yet set up loads later: the change counts).
+    if (!volumeReplaced_ && oglview()->isSetUp() &&
+        datasetIndex() == recorded_.settings.datasetPopUp)
+        return;
     markEdited();
     // Not undoable, and the steps before it go: undoing one would put the
     // settings and points of the volume before under this one, a state the
-    // document never was in. A load that failed or was cancelled and left
-    // the volume and its entry as they were keeps them (a view not yet set
-    // up loads later: nothing to tell).
-    if (volumeReplaced_ || !oglview()->isSetUp() ||
-        datasetIndex() != recorded_.settings.datasetPopUp) {
-        clearUndoAfterUnrecordedChange();
-        resyncRecording();
-    }
+    // document never was in.
+    clearUndoAfterUnrecordedChange();
+    resyncRecording();
 }
 
 void VoxelDocument::transferFunctionChanged(const Notification& notification)

@@ -86,7 +86,7 @@ public:
     FileChooser& volumeFileChooser() override;
     void documentFolderChosen(const QString& folder) override;
     // Shows why a volume file the user picked could not be loaded: the
-    // critical "Halvern" alert with the file and what was wrong with it as
+    // critical "Quenfar" alert with the file and what was wrong with it as
     // its informative text, unless replaced (tests). Both texts also go to
     // standard error.
     using VolumeAlert = std::function<void(const QString& message, const QString& detail)>;
@@ -135,6 +135,9 @@ public:
     void stepsizeSettingsChanged(QObject* sender);
     void stepsize3DSettingsChanged(QObject* sender);
     void dataSettingsChanged(QObject* sender);
+    // The end of the load dataSettingsChanged began, at once or when a file
+    // read on its own thread is in: the pop-up, the edited mark, the history.
+    void volumeLoadEnded();
     void transferFunctionChanged(const Notification& notification);
 
     // The title an undo step of the setting takes: its control's label as
@@ -199,8 +202,8 @@ private:
     bool datasetJustChanged_ = false;
     bool fittedIn2D_ = false;
     VolumeAlert volumeAlert_;
-    bool volumeFailed_ = false;
     bool volumeReplaced_ = false; // a volume was loaded since the last request
+    bool loadPending_ = false;    // dataSettingsChanged's load has not ended yet
     bool panelPending_ = false;   // to show once the window is on screen
     bool panelClosed_ = false;    // by the user, with its close button
     bool panelReturns_ = false;   // on this window's next activation

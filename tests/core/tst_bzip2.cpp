@@ -7,6 +7,7 @@
 #include <QTest>
 #include <algorithm>
 #include <bzlib.h>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -65,6 +66,10 @@ private Q_SLOTS:
     void boundStopsInflationJustPastIt_data();
     void boundStopsInflationJustPastIt();
     void boundDecidedFromTheFirstBytes();
+    void boundHeldAtOnceOnlyWhenTheInputCanReachIt_data();
+    void boundHeldAtOnceOnlyWhenTheInputCanReachIt();
+    void largestInflation_data();
+    void largestInflation();
     void conformanceCollection_data();
     void conformanceCollection();
 };
@@ -233,6 +238,58 @@ void TestBzip2::boundDecidedFromTheFirstBytes()
         content);
 }
 
+void TestBzip2::boundHeldAtOnceOnlyWhenTheInputCanReachIt_data()
+{
+    // A megabyte of stream could inflate to some 2 TB, more than the test
+    // machines grant in one block (the sanitizer's allocator refuses more
+    // than 1 TiB, the kernel's default overcommit more than RAM and swap).
+    QTest::addColumn<qsizetype>("beyondLargest"); // added to the largest inflation
+    QTest::addColumn<bool>("heldAtOnce");
+    QTest::newRow("the largest inflation") << qsizetype(0) << true;
+    QTest::newRow("one byte beyond it") << qsizetype(1) << false;
+    QTest::newRow("a petabyte beyond it") << (qsizetype(1) << 50) << false;
+}
+
+void TestBzip2::boundHeldAtOnceOnlyWhenTheInputCanReachIt()
+{
+    QFETCH(qsizetype, beyondLargest);
+    QFETCH(bool, heldAtOnce);
+    static const QByteArray content = pseudoRandom(1'000'000, 51);
+    static const QByteArray compressed = compress(content);
+    const qsizetype bound = bzip2LargestInflation(compressed.size()) + beyondLargest;
+    QVERIFY(bound > qsizetype(1) << 40);
+    const auto fixed = [bound](QByteArrayView) { return std::optional<qsizetype>(bound); };
+    if (heldAtOnce) {
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, bunzip2(compressed, {}, fixed));
+        return;
+    }
+    // Grown as it came, the stream ends far below the bound.
+    QCOMPARE(bunzip2(compressed, {}, fixed), content);
+}
+
+void TestBzip2::largestInflation_data()
+{
+    QTest::addColumn<qsizetype>("compressed");
+    QTest::addColumn<qsizetype>("largest");
+    // A block takes at least 173 bits after the 32 of the stream header and
+    // inflates to at most 900 000 / 5 · 259 bytes.
+    QTest::newRow("no input") << qsizetype(0) << qsizetype(0);
+    QTest::newRow("a byte short of a block") << qsizetype(25) << qsizetype(0);
+    QTest::newRow("room for one block") << qsizetype(26) << qsizetype(46'620'000);
+    QTest::newRow("room for two blocks") << qsizetype(48) << qsizetype(2 * 46'620'000);
+    // Larger inputs are refused unread; the answer stays that of the largest
+    // one taken, without overflowing.
+    QTest::newRow("beyond what libbz2 takes")
+        << (qsizetype(1) << 40) << ((qsizetype(UINT_MAX) * 8 - 32) / 173 * 46'620'000);
+}
+
+void TestBzip2::largestInflation()
+{
+    QFETCH(qsizetype, compressed);
+    QFETCH(qsizetype, largest);
+    QCOMPARE(bzip2LargestInflation(compressed), largest);
+}
+
 void TestBzip2::conformanceCollection_data()
 {
     QTest::addColumn<QString>("path");
@@ -277,6 +334,8 @@ void TestBzip2::conformanceCollection()
     }
     const QByteArray output = bunzip2(input);
     QCOMPARE(output.size(), size);
+    // Where the collection's bombs reach it (lbzip2/ch255.bz2), no further.
+    QVERIFY(output.size() <= bzip2LargestInflation(input.size()));
     QCOMPARE(QCryptographicHash::hash(output, QCryptographicHash::Sha256).toHex(), sha256);
 }
 

@@ -10,22 +10,54 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <bzlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
 
-QByteArray compress(const QByteArray& content)
+QByteArray compress(const QByteArray& content, int level = 9)
 {
-    unsigned int size = static_cast<unsigned int>(content.size() + 1000);
+    unsigned int size = static_cast<unsigned int>(content.size() + content.size() / 100 + 1000);
     QByteArray out(qsizetype(size), '\0');
     BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(content.constData()),
-                             static_cast<unsigned int>(content.size()), 9, 0, 0);
+                             static_cast<unsigned int>(content.size()), level, 0, 0);
     out.resize(qsizetype(size));
     return out;
+}
+
+// Bytes that bzip2 cannot shrink: a stream about as long as its content.
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// What the loader makes of a file: the class of its verdict ("good",
+// "format", "bzip2", "memory") and the words the user reads with it.
+struct Verdict {
+    QString kind;
+    QString detail;
+};
+
+Verdict readAsVolume(const QString& path, const InflationProgress& progress = {})
+{
+    try {
+        Volume::fromBlock(VolumeSource::readFile(path, progress));
+        return {QStringLiteral("good"), {}};
+    } catch (const VolumeFormatError& e) {
+        return {QStringLiteral("format"), e.detail()};
+    } catch (const VolumeMemoryError& e) {
+        return {QStringLiteral("memory"), QString::fromUtf8(e.what())};
+    } catch (const NamedException& e) {
+        return {e.name(), e.reason()};
+    }
 }
 
 class FakeSelection : public DatasetSelection {
@@ -73,7 +105,11 @@ private Q_SLOTS:
     void fileLongerOrShorterThanItsHeaderIsRefused_data();
     void fileLongerOrShorterThanItsHeaderIsRefused();
     void bigFileIsCheckedBeforeItIsRead();
-    void memoryThatCannotBeHadIsNamed();
+    void compressedVerdicts_data();
+    void compressedVerdicts();
+    void collectionReadAsVolumes_data();
+    void collectionReadAsVolumes();
+    void memoryThatCannotBeHadIsNamedBeforeInflating();
     void onlyRegularFilesAreOpened();
 
 private:
@@ -272,23 +308,114 @@ void TestVolumeSource::bigFileIsCheckedBeforeItIsRead()
     QVERIFY2(usage.ru_maxrss < 1024 * 1024, qPrintable(QString::number(usage.ru_maxrss))); // KiB
 }
 
-void TestVolumeSource::memoryThatCannotBeHadIsNamed()
+void TestVolumeSource::compressedVerdicts_data()
 {
-    // A header announcing half a petabyte, and more data than one step of
-    // inflation makes: no machine holds it, and the user reads why, not
-    // "std::bad_alloc".
-    FakeSelection selection(2);
-    FakeChooser chooser(
-        write(QStringLiteral("huge.dat.bz2"),
-              compress(volumeBlock(65535, 65535, 65535, {}) + QByteArray(1'000'000, '\1'))));
-    try {
-        VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()}));
-        QFAIL("half a petabyte was held");
-    } catch (const VolumeMemoryError& e) {
-        QCOMPARE(QString::fromUtf8(e.what()),
-                 QStringLiteral("not enough memory to load a volume of 65535 × 65535 × 65535 "
-                                "(512 TiB)"));
+    QTest::addColumn<QByteArray>("content"); // inflated
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("detail");
+    // 2 × 300 × 400 voxels of noise: many chunks of output, in a stream of
+    // five blocks at level 1 that is about as long as the volume.
+    const QByteArray volume = volumeBlock(2, 300, 400, {}) + noise(2 * 2 * 300 * 400);
+    const QString announced =
+        QStringLiteral("header says 2 × 300 × 400, so %1 bytes are expected; ").arg(volume.size());
+    QTest::newRow("exactly the announced length") << volume << "good" << QString();
+    QTest::newRow("one byte short")
+        << volume.chopped(1) << "format"
+        << announced + QStringLiteral("the file has %1").arg(volume.size() - 1);
+    QTest::newRow("one byte more") << volume + QByteArray(1, '\7') << "format"
+                                   << announced + QStringLiteral("the file inflates to more");
+    // The header announces half a petabyte; a stream of a few hundred bytes
+    // cannot make that much, so it is inflated as it comes and ends short.
+    QTest::newRow("more announced than the stream can hold")
+        << volumeBlock(65535, 65535, 65535, {}) + QByteArray(3'000'000, '\1') << "format"
+        << QStringLiteral("header says 65535 × 65535 × 65535, so 562924184010756 bytes are "
+                          "expected; the file has 3000006");
+    QTest::newRow("a decompression bomb past a large announcement")
+        << volumeBlock(100, 100, 100, {}) + QByteArray(20'000'000, '\0') << "format"
+        << QStringLiteral("header says 100 × 100 × 100, so 2000006 bytes are expected; the file "
+                          "inflates to more");
+}
+
+void TestVolumeSource::compressedVerdicts()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, kind);
+    QFETCH(QString, detail);
+    const Verdict verdict =
+        readAsVolume(write(QStringLiteral("verdict.dat.bz2"), compress(content, 1)));
+    QCOMPARE(verdict.kind, kind);
+    QCOMPARE(verdict.detail, detail);
+}
+
+void TestVolumeSource::collectionReadAsVolumes_data()
+{
+    // None of the collection's streams holds a volume: each that inflates
+    // gets the format error, with its whole first stream's length, and each
+    // that must fail gets the bzip2 error. Their first bytes announce
+    // volumes of terabytes, which must not be mistaken for the memory
+    // verdict.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("detail"); // how it ends
+    const QDir collection(QStringLiteral(QUENFAR_SHARED_TESTDATA "/bzip2"));
+    QFile manifest(collection.filePath(QStringLiteral("MANIFEST.tsv")));
+    if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTest::newRow("collection missing") << QString() << QString() << QString();
+        return;
     }
+    while (!manifest.atEnd()) {
+        const QByteArray line = manifest.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> f = line.split('\t');
+        QVERIFY2(f.size() >= 3 && (f[1] == "inflate" || f[1] == "fail"), line.constData());
+        const QString path = collection.filePath(QString::fromUtf8(f[0]));
+        if (f[1] == "fail") {
+            QTest::newRow(f[0].constData()) << path << "bzip2"
+                                            << "BZ2_bzDecompress failed";
+            continue;
+        }
+        const qint64 length = f[2].toLongLong();
+        QTest::newRow(f[0].constData())
+            << path << "format"
+            << (length < 6 ? QStringLiteral("the file has %1 bytes, fewer than its 6-byte header")
+                                 .arg(length)
+                           : QStringLiteral("; the file has %1").arg(length));
+    }
+}
+
+void TestVolumeSource::collectionReadAsVolumes()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, kind);
+    QFETCH(QString, detail);
+    if (path.isEmpty())
+        QSKIP("the shared bzip2 collection (../shared/testdata/bzip2) is not present");
+    const QString copy = QDir(dir_.path()).filePath(QStringLiteral("collection.dat.bz2"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(path, copy));
+    const Verdict verdict = readAsVolume(copy);
+    QCOMPARE(verdict.kind, kind);
+    QVERIFY2(verdict.detail.endsWith(detail), qPrintable(verdict.detail));
+}
+
+void TestVolumeSource::memoryThatCannotBeHadIsNamedBeforeInflating()
+{
+    // A header announcing 1.3 TB, more than this machine or the sanitizer's
+    // allocator gives, and a megabyte of stream, which could inflate that
+    // far: the user reads why it cannot be loaded, not "std::bad_alloc",
+    // and learns it at the first block, before the rest is inflated.
+    const QByteArray compressed =
+        compress(volumeBlock(65535, 65535, 160, {}) + noise(1'000'000), 1);
+    const QString path = write(QStringLiteral("huge.dat.bz2"), compressed);
+    qsizetype consumed = 0;
+    const Verdict verdict =
+        readAsVolume(path, [&](qsizetype done, qsizetype) { consumed = std::max(consumed, done); });
+    QCOMPARE(verdict.kind, QStringLiteral("memory"));
+    QCOMPARE(verdict.detail,
+             QStringLiteral("not enough memory to load a volume of 65535 × 65535 × 160 (1 TiB)"));
+    QVERIFY2(consumed < compressed.size() / 4,
+             qPrintable(QStringLiteral("%1 of %2").arg(consumed).arg(compressed.size())));
 }
 
 void TestVolumeSource::onlyRegularFilesAreOpened()

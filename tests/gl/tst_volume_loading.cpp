@@ -1,5 +1,5 @@
 // The loader in the view: what reaches the GL, and what happens when a
-// volume cannot be used. A file the user chose only raises the "Halvern"
+// volume cannot be used. A file the user chose only raises the "Quenfar"
 // alert and keeps what is shown (or, with nothing shown yet, goes on with
 // the second built-in dataset); a built-in dataset that fails is fatal.
 

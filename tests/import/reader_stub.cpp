@@ -1,6 +1,6 @@
 // A stand-in for the reader executable in the tests of the reader process.
-// It takes the reader's arguments and descriptors, enters the same sandbox,
-// then does what the first word of the file at PATH says:
+// It takes the reader's request and descriptors, enters the same sandbox,
+// then does what the first word of the file it is asked to read says:
 //
 //   volume          a 2 × 1 × 1 volume, as the reader hands one over
 //   lie             a report of a 8 × 8 × 8 volume with no memory behind it
@@ -11,6 +11,7 @@
 //   descriptors     reports the descriptors it inherited
 #include "ReaderProcess.h"
 #include "ReaderReport.h"
+#include "ReaderRequest.h"
 #include "ReaderSandbox.h"
 #include "SharedVolumeMemory.h"
 
@@ -106,21 +107,22 @@ QString descriptors()
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    if (argc < 7 || std::strcmp(argv[argc - 2], "--") != 0)
+    const std::optional<ReaderRequest> request = ReaderRequest::readFrom(0);
+    if (!request)
         return 2;
-    const std::uint64_t memory = std::strtoull(argv[2], nullptr, 10);
-    const int seconds = std::atoi(argv[4]);
-    QFile file(QString::fromLocal8Bit(argv[argc - 1]));
+    QFile file(request->path);
     if (!file.open(QIODevice::ReadOnly))
         return 2;
     const QList<QByteArray> words = file.readAll().simplified().split(' ');
     file.close();
     const QByteArray mode = words.value(0);
+    const std::uint64_t memory = request->memoryBytes;
     if (mode == "descriptors")
         refuse(descriptors());
-    ReaderSandbox::enter(memory + ReaderProcess::kAddressSpaceOverhead, seconds);
+    ReaderSandbox::confine();
+    ReaderSandbox::limit(memory + ReaderProcess::kAddressSpaceOverhead, request->seconds);
     if (mode == "volume") {
         BlockMemory block = SharedVolumeMemory::forWriting(kMemoryFd, 10);
         const unsigned char bytes[10] = {2, 0, 1, 0, 1, 0, 0x34, 0x12, 0xff, 0x0f};

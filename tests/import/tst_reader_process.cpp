@@ -1,6 +1,8 @@
+#include "../ChildProcesses.h"
 #include "ImportFixtures.h"
 #include "ImportFormats.h"
 #include "ReaderProcess.h"
+#include "ReaderReport.h"
 #include "Volume.h"
 #include "VolumeImportError.h"
 #include "VolumeImporter.h"
@@ -51,12 +53,15 @@ private Q_SLOTS:
     void readsAsTheImporterDoes_data();
     void readsAsTheImporterDoes();
     void refusalsArriveAsTheImporterGivesThem();
+    void aReportIsCheckedBeforeItIsBelieved_data();
+    void aReportIsCheckedBeforeItIsBelieved();
     void aReaderThatStopsIsARefusal_data();
     void aReaderThatStopsIsARefusal();
     void cancelEndsTheReader();
     void theSandboxHolds();
     void nothingElseIsInherited();
     void volumeSourceReadsThroughTheReader();
+    void aSpareReaderWaitsForTheNextRead();
 
 private:
     QString write(const QString& format, const QString& name, const Pattern& p);
@@ -186,6 +191,52 @@ void TestReaderProcess::refusalsArriveAsTheImporterGivesThem()
     }
 }
 
+void TestReaderProcess::aReportIsCheckedBeforeItIsBelieved_data()
+{
+    // A reader that a file took over may write anything on its report pipe.
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<bool>("believed");
+    const QByteArray good = R"({"volume":{"extents":[2,1,1],"spacing":[1,0.5,2],)"
+                            R"("sourceType":"int16","kind":"dataRange","low":-5,"high":7,)"
+                            R"("reader":"r","description":"d","timePoints":1}})";
+    QTest::newRow("a volume") << good << true;
+    QTest::newRow("a refusal") << QByteArray(
+                                      R"({"refused":{"refusal":"unsupported","detail":"x"}})")
+                               << true;
+    QTest::newRow("a memory refusal without its extents")
+        << QByteArray(R"({"refused":{"refusal":"memory","detail":"x"}})") << false;
+    QTest::newRow("an unknown refusal")
+        << QByteArray(R"({"refused":{"refusal":"other","detail":"x"}})") << false;
+    QTest::newRow("both") << QByteArray(R"({"volume":{},"refused":{}})") << false;
+    QTest::newRow("not JSON") << QByteArray("volume 2 1 1") << false;
+    QTest::newRow("an array") << QByteArray("[1,2]") << false;
+    const auto changed = [&good](const char* from, const char* to) {
+        return QByteArray(good).replace(from, to);
+    };
+    QTest::newRow("an extent of 0") << changed("[2,1,1]", "[0,1,1]") << false;
+    QTest::newRow("an extent beyond 65535") << changed("[2,1,1]", "[65536,1,1]") << false;
+    QTest::newRow("a fractional extent") << changed("[2,1,1]", "[2.5,1,1]") << false;
+    QTest::newRow("two extents") << changed("[2,1,1]", "[2,1]") << false;
+    QTest::newRow("a spacing of 0") << changed("[1,0.5,2]", "[1,0,2]") << false;
+    QTest::newRow("a negative spacing") << changed("[1,0.5,2]", "[1,-0.5,2]") << false;
+    QTest::newRow("a spacing beyond a float") << changed("[1,0.5,2]", "[1,1e300,2]") << false;
+    QTest::newRow("an unknown mapping") << changed("dataRange", "other") << false;
+    QTest::newRow("a low that is text") << changed("-5", R"("-5")") << false;
+    QTest::newRow("no time point") << changed(R"("timePoints":1)", R"("timePoints":0)") << false;
+    QTest::newRow("a description that is a number")
+        << changed(R"("description":"d")", R"("description":3)") << false;
+}
+
+void TestReaderProcess::aReportIsCheckedBeforeItIsBelieved()
+{
+    QFETCH(QByteArray, report);
+    QFETCH(bool, believed);
+    const std::optional<ReaderReport::Content> decoded = ReaderReport::decode(report);
+    QCOMPARE(bool(decoded), believed);
+    if (decoded)
+        QCOMPARE(ReaderReport::decode(ReaderReport::encode(*decoded)).has_value(), true);
+}
+
 void TestReaderProcess::aReaderThatStopsIsARefusal_data()
 {
     QTest::addColumn<QByteArray>("mode");
@@ -307,6 +358,31 @@ void TestReaderProcess::volumeSourceReadsThroughTheReader()
     // A reader that stops is a refusal there too.
     const QString stopping = stubFile("abort");
     QVERIFY_THROWS_EXCEPTION(VolumeFormatError, VolumeSource::readFile(stopping));
+}
+
+void TestReaderProcess::aSpareReaderWaitsForTheNextRead()
+{
+    const QString nrrd =
+        write(QStringLiteral("nrrd"), QStringLiteral("spare.nrrd"), pattern("int16", -1024, 3));
+    const QByteArray own = VolumeImporter::read(nrrd).block();
+    QCOMPARE(childProcesses(), 0);
+    ReaderProcess::keepSpare(true);
+    const auto stopKeeping = qScopeGuard([] { ReaderProcess::keepSpare(false); });
+    QTRY_COMPARE(childProcesses(), 1);
+    // Each read takes the waiting reader, and another is started for the
+    // next; a reader reads one file only.
+    for (int read = 0; read < 3; ++read) {
+        const QList<QByteArray> waiting = childPids();
+        QCOMPARE(ReaderProcess::read(nrrd).block(), own);
+        QTRY_COMPARE(childProcesses(), 1);
+        QVERIFY(childPids() != waiting);
+    }
+    // A waiting reader of another program is not taken.
+    const QString stub = stubFile("volume");
+    QCOMPARE(ReaderProcess::read(stub).x(), 2);
+    ReaderProcess::setExecutable(QString());
+    ReaderProcess::keepSpare(false);
+    QTRY_COMPARE(childProcesses(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestReaderProcess)

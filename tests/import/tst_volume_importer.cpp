@@ -327,7 +327,8 @@ void TestVolumeImporter::refusesWhatIsNoVolume_data()
                            "are expected; the file has 280"),
             true);
     written("DICOM slice cut short", "dicom", "cut", 10, unreadable,
-            QStringLiteral("Incomplete Pixel Data found"), false);
+            QStringLiteral("the file is cut short: PixelData announces 40 bytes from byte "),
+            false);
     // The last page's directory is lost: ITK would read a shorter stack.
     written("TIFF cut in a page directory", "tiff", "cut.tif", 100, unreadable,
             QStringLiteral("TIFFFetchDirectory: Can not read TIFF directory"), true);
@@ -404,10 +405,10 @@ void TestVolumeImporter::refusesWhatIsNoVolume()
         if (path.startsWith(QLatin1String("SKIP:")))
             QSKIP(qPrintable(path.mid(5)));
         if (cut > 0) {
-            // A DICOM series is cut in its first file.
-            const QFileInfo info(path);
-            QFile f(info.isDir() ? QDir(path).filePath(QDir(path).entryList(QDir::Files).first())
-                                 : path);
+            // A DICOM series is cut in its first file, which is read.
+            if (QFileInfo(path).isDir())
+                path = QDir(path).filePath(QDir(path).entryList(QDir::Files).first());
+            QFile f(path);
             QVERIFY(f.resize(f.size() - cut));
         }
     }

@@ -12,6 +12,34 @@ x + 10 y + 100 z with OFFSET and SCALE as the rescale intercept and slope.
 FORMAT "tiff-rgb" writes an RGB stack, "tiff-page" and "nifti-2d" a single
 2D image of X x Y.
 
+DICOM series with a fault (the slices of the pattern, in a folder, as
+"dicom" writes them but for the fault):
+  dicom-gap             the third of Z + 1 positions has no file
+  dicom-irregular       the step after the second slice is 1.5 SZ
+  dicom-duplicate       the third slice at the second's position
+  dicom-mixed-orientation  the last slice lies in the x-z plane
+  dicom-no-positions    no ImagePositionPatient; SliceThickness SZ
+  dicom-short-pixeldata the second slice's PixelData holds half its bytes
+  dicom-with-unreadable a text file and a DICOM file cut in its header
+                        beside the series
+Multi-frame files (PATH is a folder that receives "frames.dcm"):
+  dicom-enhanced        Enhanced CT, a position per frame, SZ apart
+  dicom-enhanced-gap    as dicom-enhanced, the third frame 2 SZ after
+                        the second
+  dicom-enhanced-no-orientation  as dicom-enhanced, without the plane
+                        orientation
+  dicom-cine            X-ray angiography frames 83.333 ms apart
+                        (FrameIncrementPointer to FrameTime), no positions
+  dicom-multiframe-spacing  nuclear medicine frames with
+                        SpacingBetweenSlices SZ and no positions
+  dicom-frames-beyond-data  as dicom-multiframe-spacing, announcing
+                        1000000 frames
+  dicom-rle             as dicom-multiframe-spacing, compressed by RLE
+  dicom-rle-bad-header  as dicom-rle, the second frame's header announcing
+                        9 segments
+  dicom-rle-missing-fragment  as dicom-rle, without the last frame's
+                        fragment
+
 Exits 3 with the module's name when a writer is missing, 2 on bad arguments.
 """
 import importlib
@@ -20,6 +48,15 @@ import sys
 WRITERS = {"nifti": "nibabel", "nifti2": "nibabel", "nifti-pair": "nibabel",
            "nifti-2d": "nibabel", "dicom": "pydicom", "tiff": "tifffile",
            "tiff-rgb": "tifffile", "tiff-page": "tifffile", "mrc": "mrcfile"}
+DICOM_SERIES_FAULTS = ("dicom-gap", "dicom-irregular", "dicom-duplicate",
+                       "dicom-mixed-orientation", "dicom-no-positions",
+                       "dicom-short-pixeldata", "dicom-with-unreadable")
+DICOM_MULTIFRAME = ("dicom-enhanced", "dicom-enhanced-gap", "dicom-enhanced-no-orientation",
+                    "dicom-cine",
+                    "dicom-multiframe-spacing", "dicom-frames-beyond-data", "dicom-rle",
+                    "dicom-rle-bad-header", "dicom-rle-missing-fragment")
+for _kind in DICOM_SERIES_FAULTS + DICOM_MULTIFRAME:
+    WRITERS[_kind] = "pydicom"
 
 
 def need(module):
@@ -52,51 +89,162 @@ def write_nifti(nib, np, kind, data, spacing, path):
     nib.save(image, path)
 
 
-def write_dicom(pydicom, np, steps, spacing, offset, scale, folder):
-    import os
-    import random
+def dicom_dataset(pydicom, name, sop_class, uids):
     from pydicom.dataset import FileDataset, FileMetaDataset
     from pydicom.uid import ExplicitVRLittleEndian, generate_uid
 
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = sop_class
+    meta.MediaStorageSOPInstanceUID = generate_uid()
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds = FileDataset(name, {}, file_meta=meta, preamble=b"\0" * 128)
+    ds.SOPClassUID = meta.MediaStorageSOPClassUID
+    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    ds.PatientName = "Pattern^Test"
+    ds.PatientID = "0"
+    ds.StudyInstanceUID, ds.SeriesInstanceUID, ds.FrameOfReferenceUID = uids
+    ds.SeriesNumber = 1
+    return ds
+
+
+def set_pixels(ds, rows, columns, offset, scale):
+    ds.Rows, ds.Columns = rows, columns
+    ds.SamplesPerPixel = 1
+    ds.PhotometricInterpretation = "MONOCHROME2"
+    ds.BitsAllocated = 16
+    ds.BitsStored = 16
+    ds.HighBit = 15
+    ds.PixelRepresentation = 0
+    ds.RescaleIntercept = offset
+    ds.RescaleSlope = scale
+    ds.RescaleType = "HU"
+
+
+def save(ds, name):
+    ds.is_little_endian = True
+    ds.is_implicit_VR = False
+    ds.save_as(name, write_like_original=False)
+
+
+def write_dicom(pydicom, np, steps, spacing, offset, scale, folder, fault="dicom"):
+    import os
+    import random
+    from pydicom.uid import generate_uid
+
     os.makedirs(folder, exist_ok=True)
-    series, study, frame = generate_uid(), generate_uid(), generate_uid()
-    order = list(range(steps.shape[0]))
+    uids = (generate_uid(), generate_uid(), generate_uid())
+    z = steps.shape[0]
+    # Each slice's place along z, in steps of SZ, and its orientation.
+    places = [float(k) for k in range(z)]
+    if fault == "dicom-gap":
+        places = [k if k < 2 else k + 1.0 for k in places]
+    elif fault == "dicom-irregular":
+        places = [k if k < 2 else k + 0.5 for k in places]
+    elif fault == "dicom-duplicate":
+        places[2] = places[1]
+    orientations = [[1, 0, 0, 0, 1, 0]] * z
+    if fault == "dicom-mixed-orientation":
+        orientations = orientations[:-1] + [[1, 0, 0, 0, 0, -1]]
+    order = list(range(z))
     random.Random(7).shuffle(order)
     for n, k in enumerate(order):
-        meta = FileMetaDataset()
-        meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.2"  # CT image storage
-        meta.MediaStorageSOPInstanceUID = generate_uid()
-        meta.TransferSyntaxUID = ExplicitVRLittleEndian
         name = os.path.join(folder, "slice%03d.dcm" % n)
-        ds = FileDataset(name, {}, file_meta=meta, preamble=b"\0" * 128)
-        ds.SOPClassUID = meta.MediaStorageSOPClassUID
-        ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+        ds = dicom_dataset(pydicom, name, "1.2.840.10008.5.1.4.1.1.2", uids)  # CT image storage
         ds.Modality = "CT"
-        ds.PatientName = "Pattern^Test"
-        ds.PatientID = "0"
-        ds.StudyInstanceUID = study
-        ds.SeriesInstanceUID = series
-        ds.FrameOfReferenceUID = frame
-        ds.SeriesNumber = 1
         ds.InstanceNumber = n + 1  # shuffled: only the position orders the slices
-        ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
-        ds.ImagePositionPatient = [0.0, 0.0, float(k) * spacing[2]]
+        if fault == "dicom-no-positions":
+            ds.InstanceNumber = k + 1
+        else:
+            ds.ImageOrientationPatient = orientations[k]
+            ds.ImagePositionPatient = [0.0, 0.0, places[k] * spacing[2]]
         ds.SliceThickness = spacing[2]
         ds.PixelSpacing = [spacing[1], spacing[0]]  # row spacing (y), then column (x)
-        ds.Rows, ds.Columns = steps.shape[1], steps.shape[2]
-        ds.SamplesPerPixel = 1
-        ds.PhotometricInterpretation = "MONOCHROME2"
-        ds.BitsAllocated = 16
-        ds.BitsStored = 16
-        ds.HighBit = 15
-        ds.PixelRepresentation = 0
-        ds.RescaleIntercept = offset
-        ds.RescaleSlope = scale
-        ds.RescaleType = "HU"
-        ds.PixelData = np.ascontiguousarray(steps[k].astype("<u2")).tobytes()
-        ds.is_little_endian = True
-        ds.is_implicit_VR = False
-        ds.save_as(name, write_like_original=False)
+        set_pixels(ds, steps.shape[1], steps.shape[2], offset, scale)
+        pixels = np.ascontiguousarray(steps[k].astype("<u2")).tobytes()
+        if fault == "dicom-short-pixeldata" and k == 1:
+            pixels = pixels[: len(pixels) // 2]
+        ds.PixelData = pixels
+        save(ds, name)
+    if fault == "dicom-with-unreadable":
+        with open(os.path.join(folder, "README.txt"), "w") as text:
+            text.write("slices of a test pattern\n")
+        with open(os.path.join(folder, "slice000.dcm"), "rb") as whole:
+            head = whole.read(300)
+        with open(os.path.join(folder, "broken.dcm"), "wb") as broken:
+            broken.write(head)
+
+
+def write_multiframe(pydicom, np, steps, spacing, offset, scale, folder, kind):
+    import os
+    from pydicom.dataset import Dataset
+    from pydicom.sequence import Sequence
+    from pydicom.uid import generate_uid
+
+    os.makedirs(folder, exist_ok=True)
+    name = os.path.join(folder, "frames.dcm")
+    uids = (generate_uid(), generate_uid(), generate_uid())
+    z = steps.shape[0]
+    sop = {"dicom-enhanced": "1.2.840.10008.5.1.4.1.1.2.1",  # Enhanced CT
+           "dicom-enhanced-gap": "1.2.840.10008.5.1.4.1.1.2.1",
+           "dicom-enhanced-no-orientation": "1.2.840.10008.5.1.4.1.1.2.1",
+           "dicom-cine": "1.2.840.10008.5.1.4.1.1.12.1"  # X-ray angiography
+           }.get(kind, "1.2.840.10008.5.1.4.1.1.20")  # nuclear medicine
+    ds = dicom_dataset(pydicom, name, sop, uids)
+    ds.InstanceNumber = 1
+    ds.NumberOfFrames = z
+    set_pixels(ds, steps.shape[1], steps.shape[2], offset, scale)
+    if kind.startswith("dicom-enhanced"):
+        ds.Modality = "CT"
+        measures = Dataset()
+        measures.PixelSpacing = [spacing[1], spacing[0]]
+        measures.SliceThickness = spacing[2]
+        orientation = Dataset()
+        orientation.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+        shared = Dataset()
+        shared.PixelMeasuresSequence = Sequence([measures])
+        if kind != "dicom-enhanced-no-orientation":
+            shared.PlaneOrientationSequence = Sequence([orientation])
+        ds.SharedFunctionalGroupsSequence = Sequence([shared])
+        frames = []
+        for k in range(z):
+            place = k if kind != "dicom-enhanced-gap" or k < 2 else k + 1
+            position = Dataset()
+            position.ImagePositionPatient = [0.0, 0.0, place * spacing[2]]
+            frame = Dataset()
+            frame.PlanePositionSequence = Sequence([position])
+            frames.append(frame)
+        ds.PerFrameFunctionalGroupsSequence = Sequence(frames)
+    elif kind == "dicom-cine":
+        ds.Modality = "XA"
+        ds.FrameTime = 83.333
+        ds.FrameIncrementPointer = 0x00181063
+        ds.PixelSpacing = [spacing[1], spacing[0]]
+    else:
+        ds.Modality = "NM"
+        ds.SpacingBetweenSlices = spacing[2]
+        ds.PixelSpacing = [spacing[1], spacing[0]]
+        ds.FrameIncrementPointer = 0x00540080  # SliceVector
+        ds.SliceVector = list(range(1, z + 1))
+        ds.NumberOfSlices = z
+    pixels = np.ascontiguousarray(steps.astype("<u2")).tobytes()
+    if kind == "dicom-frames-beyond-data":
+        ds.NumberOfFrames = 1000000
+    if kind.startswith("dicom-rle"):
+        from pydicom.encaps import encapsulate
+        from pydicom.pixel_data_handlers.rle_handler import rle_encode_frame
+        from pydicom.uid import RLELossless
+        frames = [bytearray(rle_encode_frame(steps[k].astype("<u2"))) for k in range(z)]
+        if kind == "dicom-rle-bad-header":
+            frames[1][0:4] = (9).to_bytes(4, "little")
+        if kind == "dicom-rle-missing-fragment":
+            frames = frames[:-1]
+        ds.file_meta.TransferSyntaxUID = RLELossless
+        pixels = encapsulate([bytes(f) for f in frames], has_bot=True)
+    ds.PixelData = pixels
+    if kind.startswith("dicom-rle"):
+        ds["PixelData"].is_undefined_length = True
+        ds["PixelData"].VR = "OB"
+    save(ds, name)
 
 
 def main(argv):
@@ -115,8 +263,12 @@ def main(argv):
     module = need(WRITERS[kind])
     np = need("numpy")
 
-    if kind == "dicom":
-        write_dicom(module, np, pattern(np, "u2", x, y, z, 0, 1, 1), spacing, offset, scale, path)
+    if kind == "dicom" or kind in DICOM_SERIES_FAULTS:
+        write_dicom(module, np, pattern(np, "u2", x, y, z, 0, 1, 1), spacing, offset, scale, path,
+                    kind)
+    elif kind in DICOM_MULTIFRAME:
+        write_multiframe(module, np, pattern(np, "u2", x, y, z, 0, 1, 1), spacing, offset, scale,
+                         path, kind)
     elif kind.startswith("nifti"):
         data = pattern(np, dtype, x, y, z, offset, scale, time)
         if kind == "nifti-2d":

@@ -23,14 +23,15 @@
 namespace windowtest {
 
 // Answers the document questions without a dialog: Don't Save, the path a
-// test sets, the revert question as set; notes every error alert as
-// "description | reason".
+// test sets, the revert question as set, Cancel over a file another program
+// changed; notes every error alert as "description | reason".
 class SilentPrompts : public DocumentPrompts {
 public:
     SaveAnswer askToSave(QWidget*, const QString&) override { return SaveAnswer::DontSave; }
     std::optional<QString> chooseSavePath(QWidget*, const QString&) override { return savePath; }
     QStringList chooseOpenPaths(QWidget*) override { return {}; }
     bool askToRevert(QWidget*, const QString&) override { return revert; }
+    bool askToOverwriteChangedFile(QWidget*, const QString&) override { return false; }
     void showError(QWidget*, const QString& d, const QString& r) override
     {
         errors << d + QStringLiteral(" | ") + r;

@@ -64,12 +64,19 @@ public:
         revertAsked << name;
         return revertAnswer;
     }
+    bool askToOverwriteChangedFile(QWidget*, const QString& name) override
+    {
+        overwriteAsked << name;
+        return overwriteAnswer;
+    }
     void showError(QWidget*, const QString& description, const QString& reason) override
     {
         errors << description + QStringLiteral(" | ") + reason;
     }
 
     std::deque<SaveAnswer> answers;
+    bool overwriteAnswer = false;
+    QStringList overwriteAsked;
     std::optional<QString> savePath;
     bool revertAnswer = false;
     QStringList revertAsked;
@@ -111,6 +118,8 @@ private Q_SLOTS:
     void closingAModifiedDocumentAsks();
     void saveWritesAndClearsTheMark();
     void failedSaveLeavesTheOldFile();
+    void aSaveOverAFileChangedElsewhereAsksFirst_data();
+    void aSaveOverAFileChangedElsewhereAsksFirst();
     void saveOnAFullDiskFailsAndKeepsTheOldFile_data();
     void saveOnAFullDiskFailsAndKeepsTheOldFile();
     void openErrorsAreShownWithTheirReason();
@@ -233,6 +242,86 @@ void TestDocumentFramework::failedSaveLeavesTheOldFile()
     QVERIFY(!d->saveToPath(dir_.filePath(QStringLiteral("missing-folder/x.quenfar"))));
     QCOMPARE(prompts_.errors.size(), 2);
     QCOMPARE(d->filePath(), path);
+}
+
+void TestDocumentFramework::aSaveOverAFileChangedElsewhereAsksFirst_data()
+{
+    QTest::addColumn<QString>("change");  // what happens to the file before the save
+    QTest::addColumn<QString>("how");     // "save", "close" (Save at the question) or "save as"
+    QTest::addColumn<bool>("saveAnyway"); // the answer, when asked
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QByteArray>("onDisk"); // the file afterwards
+    const QByteArray theirs = "text:theirs";
+    const QByteArray mine = "text:mine";
+    QTest::newRow("other bytes, cancelled") << "theirs"
+                                            << "save" << false << true << theirs;
+    QTest::newRow("other bytes, saved anyway") << "theirs"
+                                               << "save" << true << true << mine;
+    QTest::newRow("other bytes at closing, cancelled") << "theirs"
+                                                       << "close" << false << true << theirs;
+    QTest::newRow("other bytes, Save As over it") << "theirs"
+                                                  << "save as" << false << true << theirs;
+    QTest::newRow("changed after the document's own save") << "theirs after a save"
+                                                           << "save" << false << true << theirs;
+    QTest::newRow("the same bytes written again") << "same"
+                                                  << "save" << false << false << mine;
+    QTest::newRow("deleted") << "deleted"
+                             << "save" << false << false << mine;
+}
+
+void TestDocumentFramework::aSaveOverAFileChangedElsewhereAsksFirst()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, how);
+    QFETCH(bool, saveAnyway);
+    QFETCH(bool, asked);
+    QFETCH(QByteArray, onDisk);
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.quenfar"));
+    writeFile(path, "text:opened");
+    auto* d = static_cast<TextDocument*>(controller_->openDocumentAtPath(path));
+    QVERIFY(d);
+    if (change == QLatin1String("theirs after a save")) {
+        d->text = "text:first save";
+        QVERIFY(d->save());
+    }
+    d->text = "text:mine";
+    d->markEdited();
+    if (change.startsWith(QLatin1String("theirs")))
+        writeFile(path, "text:theirs");
+    else if (change == QLatin1String("same"))
+        writeFile(path, contents(path));
+    else if (change == QLatin1String("deleted"))
+        QVERIFY(QFile::remove(path));
+    prompts_.overwriteAnswer = saveAnyway;
+    prompts_.savePath = path;
+    prompts_.answers = {DocumentPrompts::SaveAnswer::Save};
+
+    bool saved = false;
+    if (how == QLatin1String("save"))
+        saved = d->save();
+    else if (how == QLatin1String("save as"))
+        saved = d->saveAs();
+    else
+        saved = controller_->closeDocument(d);
+    QCOMPARE(prompts_.overwriteAsked,
+             asked ? QStringList{QStringLiteral("shared.quenfar")} : QStringList());
+    QCOMPARE(saved, onDisk == "text:mine");
+    QCOMPARE(contents(path), onDisk);
+    if (saved)
+        return;
+    // Kept: still edited, still open, and nothing beside the file.
+    QVERIFY(d->isEdited());
+    QCOMPARE(controller_->documents().size(), std::size_t(1));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("shared.quenfar")});
+    // Saved anyway at last, the next save asks no more.
+    prompts_.overwriteAnswer = true;
+    QVERIFY(d->save());
+    d->markEdited();
+    prompts_.overwriteAnswer = false;
+    QVERIFY(d->save());
+    QCOMPARE(prompts_.overwriteAsked.size(), 2);
 }
 
 void TestDocumentFramework::saveOnAFullDiskFailsAndKeepsTheOldFile_data()

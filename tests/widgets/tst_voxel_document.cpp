@@ -846,6 +846,9 @@ void TestVoxelDocument::aFileOfAnotherFormatKeepsItsMapping()
 
     VoxelDocument* d = newDocument();
     d->openVolumeFile(scan);
+    // Read on a thread of its own, as the reader process's files are.
+    QVERIFY(d->oglview()->isReadingVolume());
+    QTRY_VERIFY(!d->oglview()->isReadingVolume());
     QCOMPARE(windows, (QList<std::optional<IntensityWindow>>{std::nullopt}));
     const QString shown = QStringLiteral("scan.other — 4 × 2 × 1 — uint16 0…1000 → 0…4095");
     QCOMPARE(d->window()->findChild<QLabel*>(QStringLiteral("volumeLabel"))->text(), shown);
@@ -864,6 +867,7 @@ void TestVoxelDocument::aFileOfAnotherFormatKeepsItsMapping()
     VoxelDocument* reopened = open(saved);
     QVERIFY(reopened);
     reopened->oglview()->grabFramebuffer();
+    QTRY_VERIFY(!reopened->oglview()->isReadingVolume());
     QCOMPARE(windows.size(), 2);
     QCOMPARE(windows[1], std::optional(IntensityWindow{0, 1000}));
     QCOMPARE(reopened->oglview()->shownVolumePath(), scan);

@@ -5,6 +5,7 @@
 #include <bzlib.h>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,6 +14,20 @@ namespace {
 constexpr unsigned int kChunkSize = 10000;
 constexpr qsizetype kExpectedRatio = 32;
 constexpr qsizetype kLargestReservation = qsizetype(1) << 30;
+
+// What one block can inflate to: it holds at most 900 000 bytes (100 000
+// a level, 9 at most; libbz2 refuses a longer one), and its last stage, the
+// undoing of the first run-length coding, turns every five of them into at
+// most 259: four equal bytes, then a count of up to 255 more.
+constexpr qsizetype kMostPerBlock = 900'000 / 5 * 259;
+// The fewest bits a block that libbz2 accepts can take: 48 of magic, 32 of
+// CRC, the randomised bit, 24 of origin, 16 + 16 of byte map (at least one
+// byte in use), 3 for the two or more tables, 15 for the one or more
+// selectors, a bit per selector, two tables of at least 5 + 3 bits (three
+// symbols, one bit each) and one symbol of at least a bit.
+constexpr qsizetype kFewestBitsPerBlock = 48 + 32 + 1 + 24 + 16 + 16 + 3 + 15 + 1 + 2 * 8 + 1;
+// "BZh" and the level digit, before the first block.
+constexpr qsizetype kStreamHeaderBits = 32;
 
 [[noreturn]] void fail()
 {
@@ -55,11 +70,11 @@ class OutputBlock {
 public:
     explicit OutputBlock(qsizetype capacity) { reserve(qMax<qsizetype>(capacity, kChunkSize)); }
 
-    // Room for `bytes` more at the end.
+    // Room for `bytes` more at the end, never beyond the cap once one is set.
     char* room(unsigned int bytes)
     {
         if (bytes_.size() - size_ < qsizetype(bytes))
-            reserve(bytes_.size() + qMax<qsizetype>(bytes_.size() / 2, bytes));
+            reserve(qMin(cap_, bytes_.size() + qMax<qsizetype>(bytes_.size() / 2, bytes)));
         return bytes_.data() + size_;
     }
     void grew(unsigned int bytes) { size_ += bytes; }
@@ -72,12 +87,18 @@ public:
     // dropped.
     void fit(qsizetype capacity)
     {
+        cap_ = capacity;
         size_ = qMin(size_, capacity);
-        if (capacity == bytes_.size())
-            return;
-        bytes_.resize(capacity);
-        bytes_.squeeze();
-        adviseHugePages(bytes_.data(), capacity);
+        if (capacity != bytes_.size())
+            reserve(capacity);
+    }
+
+    // The output will end before `capacity`, at a length not known yet:
+    // growth goes on as the data arrives, but never past it.
+    void cap(qsizetype capacity)
+    {
+        cap_ = capacity;
+        size_ = qMin(size_, capacity);
     }
 
     QByteArray take()
@@ -88,10 +109,18 @@ public:
     }
 
 private:
+    // A block of exactly `capacity` bytes. QByteArray::resize alone rounds a
+    // growing block up to a power of two: up to twice the length asked for,
+    // which the kernel may refuse where the length itself would be granted
+    // (18 GB on a machine of 23, announced by a volume that fits). The new
+    // bytes stay uninitialised until libbz2 writes them.
     void reserve(qsizetype capacity)
     {
-        // The new bytes stay uninitialised until libbz2 writes them.
+        if (capacity > bytes_.capacity())
+            bytes_.reserve(capacity);
         bytes_.resize(capacity);
+        if (bytes_.capacity() > capacity)
+            bytes_.squeeze();
         adviseHugePages(bytes_.data(), capacity);
     }
 
@@ -114,9 +143,18 @@ private:
 
     QByteArray bytes_;
     qsizetype size_ = 0;
+    qsizetype cap_ = std::numeric_limits<qsizetype>::max();
 };
 
 } // namespace
+
+qsizetype bzip2LargestInflation(qsizetype compressedSize)
+{
+    // Output comes only from whole blocks, each behind the stream header.
+    const qsizetype size = qBound<qsizetype>(0, compressedSize, UINT_MAX);
+    const qsizetype blocks = qMax<qsizetype>(size * 8 - kStreamHeaderBits, 0) / kFewestBitsPerBlock;
+    return blocks * kMostPerBlock;
+}
 
 QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progress,
                    const InflationBound& bound)
@@ -162,8 +200,16 @@ QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progre
         if (!limit && bound && produced > 0) {
             if (const std::optional<qsizetype> most = bound(output.inflated())) {
                 limit = qMax<qsizetype>(*most, 0) + 1;
-                // What the first steps made beyond the limit is dropped.
-                output.fit(*limit);
+                // A bound the input could reach is held at once, so that one
+                // beyond the memory to be had fails here, before the rest is
+                // inflated. One beyond what the input can make is a claim
+                // the stream will not keep: it ends short or fails, and is
+                // only held as far as it goes. What the first steps made
+                // beyond the limit is dropped.
+                if (*most <= bzip2LargestInflation(compressed.size()))
+                    output.fit(*limit);
+                else
+                    output.cap(*limit);
             }
         }
         if (limit && output.size() >= *limit)

@@ -22,11 +22,22 @@
 // passes that length, and the result holds exactly one byte more than the
 // bound: the caller learns that the content is too long without it ever
 // being held whole. A stream that ends within the bound, or fails before
-// passing it, is inflated or refused as without a bound.
+// passing it, is inflated or refused as without a bound. Once the bound is
+// known, the output block takes its whole length at once when the input is
+// long enough to inflate that far (bzip2LargestInflation), so that a bound
+// beyond the memory to be had throws std::bad_alloc then; a larger bound
+// cannot be met, and the block grows with the output instead, never past
+// the bound plus one.
 using InflationProgress = std::function<void(qsizetype consumed, qsizetype total)>;
 using InflationBound = std::function<std::optional<qsizetype>(QByteArrayView inflated)>;
 QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progress = {},
                    const InflationBound& bound = {});
+
+// The most that `compressedSize` bytes of bzip2 input can inflate to, for
+// any content: whole blocks of the fewest bits libbz2 accepts, each at the
+// largest output a block has. Loose (about two million times the input),
+// but never below what a stream makes.
+qsizetype bzip2LargestInflation(qsizetype compressedSize);
 
 // Compresses `content` into one bzip2 stream with 900 kB blocks, as the
 // built-in datasets are, of any length (libbz2 is fed in pieces that its

@@ -132,30 +132,48 @@ QByteArray VolumeSource::inflateVolume(const QByteArray& compressed,
     return bytes;
 }
 
+std::optional<VolumeSource::Choice> VolumeSource::chooseFile(DatasetSelection& selection,
+                                                             FileChooser& chooser)
+{
+    if (selection.datasetIndex() < kFirstFileIndex)
+        return std::nullopt;
+    const std::optional<QString> path = chooser.chooseVolumeFile();
+    if (!path) {
+        selection.selectDatasetSilently(kCancelFallbackIndex);
+        return std::nullopt;
+    }
+    return Choice{*path, chooser.windowOfAnswer()};
+}
+
+VolumeSource::Block VolumeSource::readChosen(const Choice& choice,
+                                             const InflationProgress& progress,
+                                             std::stop_token stop)
+{
+    Block block;
+    FileDetails details;
+    details.window = choice.window;
+    details.stop = std::move(stop);
+    block.bytes = readFile(choice.path, progress, &details);
+    block.spacing = details.spacing;
+    block.intensities = std::move(details.intensities);
+    block.blockOwner = std::move(details.blockOwner);
+    block.origin = Origin::ChosenFile;
+    block.path = choice.path;
+    return block;
+}
+
 VolumeSource::Block VolumeSource::read(DatasetSelection& selection, FileChooser& chooser,
                                        const ResourceLocator& resources,
                                        const InflationProgress& progress, QString* chosenPath)
 {
-    Block block;
-    if (selection.datasetIndex() >= kFirstFileIndex) {
-        if (const auto path = chooser.chooseVolumeFile()) {
-            if (chosenPath)
-                *chosenPath = *path;
-            FileDetails details;
-            details.window = chooser.windowOfAnswer();
-            block.bytes = readFile(*path, progress, &details);
-            block.spacing = details.spacing;
-            block.intensities = std::move(details.intensities);
-            block.blockOwner = std::move(details.blockOwner);
-            block.origin = Origin::ChosenFile;
-            block.path = *path;
-        } else {
-            selection.selectDatasetSilently(kCancelFallbackIndex);
-        }
+    if (const std::optional<Choice> choice = chooseFile(selection, chooser)) {
+        if (chosenPath)
+            *chosenPath = choice->path;
+        return readChosen(*choice, progress);
     }
+    Block block;
     const int index = selection.datasetIndex();
     if (index == 0 || index == 1) {
-        block = Block{};
         block.path = resources.find(builtInName(index), builtInType());
         if (const std::optional<QByteArray> compressed = readWholeFile(block.path))
             block.bytes = bunzip2(*compressed);

@@ -105,6 +105,20 @@ public:
     // `progress` follows the inflation of a chosen file; `chosenPath`, when
     // given, receives the file the user chose as soon as it is chosen, so
     // that a failure can name it.
+    // read() in its two steps, for a caller that reads a chosen file
+    // elsewhere (on another thread): the file the selection names, asked of
+    // the chooser (a cancel selects index 1 silently and gives nothing),
+    // with the window of the answer; nothing for a built-in dataset.
+    struct Choice {
+        QString path;
+        std::optional<IntensityWindow> window;
+    };
+    static std::optional<Choice> chooseFile(DatasetSelection& selection, FileChooser& chooser);
+    // The chosen file's block, read as readFile reads it; `stop` reaches the
+    // other-format reader.
+    static Block readChosen(const Choice& choice, const InflationProgress& progress = {},
+                            std::stop_token stop = {});
+
     static Block read(DatasetSelection& selection, FileChooser& chooser,
                       const ResourceLocator& resources, const InflationProgress& progress = {},
                       QString* chosenPath = nullptr);
