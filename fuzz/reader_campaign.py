@@ -51,7 +51,8 @@ import campaign_seeds  # noqa: E402
 
 # The reader's limits, as ReaderProcess::limitsFor sets them.
 BASE_SECONDS = 30
-BYTES_PER_SECOND = 4 << 20
+BYTES_PER_SECOND = 16 << 20
+MAX_SECONDS = 3600
 # How long after the reader's limit a parent may still take to answer.
 PARENT_GRACE = 15
 POLL = 0.05
@@ -237,7 +238,7 @@ class Campaign:
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
         entry = case.materialize(work)
-        limit = BASE_SECONDS + input_bytes(entry) // BYTES_PER_SECOND
+        limit = min(BASE_SECONDS + input_bytes(entry) // BYTES_PER_SECOND, MAX_SECONDS)
         verdict, detail, seconds, parent_kib, reader_kib = self.read(entry, limit, work)
         cause = None
         if verdict in ("stopped", "killed"):

@@ -99,6 +99,18 @@ void TestRefusedFiles::refusedInBoundedTime_data()
     row("NIfTI .gz with a damaged deflate stream", "nifti-gz-damaged-deflate.nii.gz", "", {}, false,
         mended);
     row("DICOM frames cut short in their pixels", "dicom-cut-short.dcm", "", {}, false, mended);
+    // GDCM asserted on each of these, or read past the pixels it was given.
+    row("DICOM PixelData shorter than rows × columns × frames",
+        "dicom-pixel-data-shorter-than-rows-by-columns.dcm", "", {}, false, mended);
+    row("DICOM dose grid with more offsets than frames",
+        "dicom-dose-grid-offsets-beside-one-frame.dcm", "", {}, false, mended);
+    row("DICOM folder: a file that crashes GDCM beside good ones",
+        "dicom-folder-crashing-file-beside-good", "", {}, false, mended);
+    row("DICOM SamplesPerPixel 255", "dicom-samples-per-pixel-255.dcm", "", {}, false, mended);
+    row("DICOM PALETTE COLOR without a palette", "dicom-palette-color-without-palette.dcm", "", {},
+        false, mended);
+    row("DICOM PlanarConfiguration 4", "dicom-planar-configuration-4.dcm", "", {}, false, mended);
+    row("DICOM cut inside its meta header", "dicom-cut-in-its-header.dcm", "", {}, false, mended);
     // With the machine's memory the reader takes 13 GiB for this 3.4 KB file
     // before its time is up, and 3.7 GiB for the 1 KB NRRD file; with
     // kTestMemory the memory check refuses both.
@@ -130,23 +142,12 @@ void TestRefusedFiles::refusedInBoundedTime_data()
     row("TIFF first page of 2³¹ rows", "tiff-first-page-2-31-rows.tif", "", {}, hangs);
     row("MINC 2 with a damaged dimension: an allocation beyond memory",
         "minc2-mutated-dimension-allocates.mnc");
-    // GDCM asserts on each of these.
-    row("DICOM dose grid with more offsets than frames",
-        "dicom-dose-grid-offsets-beside-one-frame.dcm");
-    row("DICOM folder: a file that crashes GDCM beside good ones",
-        "dicom-folder-crashing-file-beside-good");
-    row("DICOM SamplesPerPixel 255", "dicom-samples-per-pixel-255.dcm");
-    row("DICOM PALETTE COLOR without a palette", "dicom-palette-color-without-palette.dcm");
-    row("DICOM PlanarConfiguration 4", "dicom-planar-configuration-4.dcm");
-    row("DICOM cut inside its meta header", "dicom-cut-in-its-header.dcm");
 
     // Should improve: read today as volumes of uninitialised memory.
     row("TIFF stack of uint32", "tiff-stack-of-uint32.tif", "", {}, false, true, accepted);
     row("TIFF stack of int32", "tiff-stack-of-int32.tif", "", {}, false, true, accepted);
     row("MetaImage with corrupt zlib data", "metaimage-corrupt-zlib.mha", "", {}, false, true,
         accepted);
-    row("DICOM PixelData shorter than rows × columns × frames",
-        "dicom-pixel-data-shorter-than-rows-by-columns.dcm", "", {}, false, true, accepted);
 }
 
 void TestRefusedFiles::refusedInBoundedTime()
