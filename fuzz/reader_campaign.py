@@ -315,11 +315,17 @@ class Campaign:
         env = dict(self.env)
         env["ASAN_OPTIONS"] += ":handle_abort=1:max_allocation_size_mb=%d" % (memory >> 20)
         mem = os.path.join(work, "mem")
-        command = ["/bin/sh", "-c", 'exec "$0" "$@" 3>/dev/null 4<>"%s"' % mem, self.reader,
-                   "--memory", str(memory), "--seconds", "600", "--", entry]
+        command = ["/bin/sh", "-c", 'exec "$0" 3>/dev/null 4<>"%s"' % mem, self.reader]
+        # Its request on standard input, as ReaderRequest writes it: fields
+        # each ended by a NUL byte.
+        request = b"".join(f + b"\0" for f in [b"memory", str(memory).encode(), b"seconds",
+                                                b"600", b"path", os.fsencode(entry)])
         open(mem, "wb").close()
-        proc = subprocess.Popen(command, cwd=work, stdin=subprocess.DEVNULL,
+        proc = subprocess.Popen(command, cwd=work, stdin=subprocess.PIPE,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
+        proc.stdin.write(request)
+        proc.stdin.close()
+        proc.stdin = None  # written and closed: communicate reads the rest
         late = threading.Event()
 
         def interrupt():
