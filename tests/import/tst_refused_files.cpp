@@ -1,0 +1,223 @@
+#include "ImportFixtures.h"
+#include "ReaderProcess.h"
+#include "VolumeImportError.h"
+#include "VolumeMemoryError.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+namespace {
+
+const QString kCrashers = QStringLiteral(QUENFAR_SOURCE_DIR "/tests/import/data/crashers/");
+
+// What a reading came to.
+enum class Verdict { Refused, Stopped, Accepted };
+
+// A reader that hangs is given this long.
+constexpr int kHangSeconds = 3;
+// The memory every reading here is given: what a test machine shared with
+// other tests can spare, where the machine's own would let a reader that
+// allocates what a damaged header announces take GiBs.
+constexpr std::uint64_t kTestMemory = std::uint64_t(1) << 30;
+
+QString verdictName(Verdict v)
+{
+    switch (v) {
+    case Verdict::Refused:
+        return QStringLiteral("refused");
+    case Verdict::Stopped:
+        return QStringLiteral("stopped");
+    case Verdict::Accepted:
+        return QStringLiteral("accepted");
+    }
+    return QString();
+}
+
+// Copies a fixture (a file, or a folder of them) alone into `into`: a DICOM
+// file is read with the files of its folder, which must be only its own.
+bool copyFixture(const QString& source, const QString& into)
+{
+    const QFileInfo info(source);
+    if (info.isFile())
+        return QFile::copy(source, into + QLatin1Char('/') + info.fileName());
+    const QString target = into + QLatin1Char('/') + info.fileName();
+    if (!QDir().mkpath(target))
+        return false;
+    QDirIterator files(source, QDir::Files);
+    while (files.hasNext()) {
+        files.next();
+        if (!QFile::copy(files.filePath(), target + QLatin1Char('/') + files.fileName()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Files that crashed a reader library, hung it, made it take far more memory
+// than the file holds, or gave a wrong volume (fuzz/README.md), each read
+// through the reader process as the application reads it: every one must be
+// refused — a VolumeFormatError or a VolumeMemoryError — in bounded time,
+// with this process (the parent) going on. Where the importer does not yet
+// give the verdict itself, the reader stopping is allowed for now.
+class TestRefusedFiles : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void refusedInBoundedTime_data();
+    void refusedInBoundedTime();
+    void theParentReadsOnAfterwards();
+};
+
+void TestRefusedFiles::refusedInBoundedTime_data()
+{
+    QTest::addColumn<QString>("fixture");   // in tests/import/data/crashers/
+    QTest::addColumn<QString>("read");      // the path read, in the fixture's copy
+    QTest::addColumn<QStringList>("fifos"); // made beside it, for readers that open them
+    QTest::addColumn<bool>("hangs");        // read with kHangSeconds
+    // The verdict once the importer's mends land: whether the reader may
+    // still stop on it (false: the importer refuses it itself, today).
+    QTest::addColumn<bool>("stoppedAllowed");
+    // Read today as a volume of uninitialised voxels: expected to fail until
+    // mended.
+    QTest::addColumn<bool>("acceptedToday");
+
+    const auto row = [](const char* title, const char* fixture, const char* read = "",
+                        QStringList fifos = {}, bool hangs = false, bool stoppedAllowed = true,
+                        bool acceptedToday = false) {
+        QTest::newRow(title) << QString::fromLatin1(fixture) << QString::fromLatin1(read) << fifos
+                             << hangs << stoppedAllowed << acceptedToday;
+    };
+    const bool hangs = true;
+    const bool mended = false; // "stopped" no longer allowed
+    const bool accepted = true;
+
+    // Refused by the importer itself today.
+    row("NIfTI .gz with a damaged deflate stream", "nifti-gz-damaged-deflate.nii.gz", "", {}, false,
+        mended);
+    row("DICOM frames cut short in their pixels", "dicom-cut-short.dcm", "", {}, false, mended);
+    // GDCM asserted on each of these, or read past the pixels it was given.
+    row("DICOM PixelData shorter than rows × columns × frames",
+        "dicom-pixel-data-shorter-than-rows-by-columns.dcm", "", {}, false, mended);
+    row("DICOM dose grid with more offsets than frames",
+        "dicom-dose-grid-offsets-beside-one-frame.dcm", "", {}, false, mended);
+    row("DICOM folder: a file that crashes GDCM beside good ones",
+        "dicom-folder-crashing-file-beside-good", "", {}, false, mended);
+    row("DICOM SamplesPerPixel 255", "dicom-samples-per-pixel-255.dcm", "", {}, false, mended);
+    row("DICOM PALETTE COLOR without a palette", "dicom-palette-color-without-palette.dcm", "", {},
+        false, mended);
+    row("DICOM PlanarConfiguration 4", "dicom-planar-configuration-4.dcm", "", {}, false, mended);
+    row("DICOM cut inside its meta header", "dicom-cut-in-its-header.dcm", "", {}, false, mended);
+    // With the machine's memory the reader takes 13 GiB for this 3.4 KB file
+    // before its time is up, and 3.7 GiB for the 1 KB NRRD file; with
+    // kTestMemory the memory check refuses both.
+    row("NIfTI of 3.4 KB announcing 1500³", "nifti-3kb-announcing-1500-cubed.nii", "", {}, false,
+        mended);
+    row("NRRD of 1 KB announcing 1200³", "nrrd-1kb-announcing-1200-cubed.nrrd", "", {}, false,
+        mended);
+
+    // Should improve: the reader stops on these today.
+    // teem's error messages overrun a fixed buffer with the header's text.
+    row("NRRD encoding: raw followed by 1000 A", "nrrd-encoding-raw-then-1000-a.nrrd");
+    row("NRRD data file list naming a file of 1000 characters", "nrrd-data-file-list-long-name",
+        "v.nhdr");
+    // teem opens the files a pattern names, whatever they are: it waits for
+    // a writer for ever.
+    row("NRRD data-file pattern naming a FIFO", "nrrd-data-file-pattern-fifo.nhdr", "",
+        {QStringLiteral("slice0.raw"), QStringLiteral("slice1.raw")}, hangs);
+    row("MetaImage TransformMatrix entry of 1e308: hangs", "metaimage-transform-1e308.mha", "", {},
+        hangs);
+    row("VTK SCALARS data type of 400 characters", "vtk-long-scalars-type.vtk");
+    row("VTK spacing NaN: vnl_svd asserts", "vtk-spacing-nan.vtk");
+    row("MRC nsymbt −1: an allocation of 4 GiB", "mrc-nsymbt-minus-one.mrc");
+    row("MRC cell of NaN: vnl_svd asserts", "mrc-cell-of-nan.mrc");
+    row("TIFF page directories that loop: hangs", "tiff-page-directories-loop.tif", "", {}, hangs);
+    row("TIFF pages that differ in size: a heap overrun", "tiff-pages-differ-in-size.tif");
+    row("TIFF tag values that ITK's ReadTIFFTags overruns",
+        "tiff-tag-values-overrun-readtifftags.tif");
+    // With the machine's memory the reader takes GiBs within seconds.
+    row("TIFF first page of 2³¹ rows", "tiff-first-page-2-31-rows.tif", "", {}, hangs);
+    row("MINC 2 with a damaged dimension: an allocation beyond memory",
+        "minc2-mutated-dimension-allocates.mnc");
+
+    // Should improve: read today as volumes of uninitialised memory.
+    row("TIFF stack of uint32", "tiff-stack-of-uint32.tif", "", {}, false, true, accepted);
+    row("TIFF stack of int32", "tiff-stack-of-int32.tif", "", {}, false, true, accepted);
+    row("MetaImage with corrupt zlib data", "metaimage-corrupt-zlib.mha", "", {}, false, true,
+        accepted);
+}
+
+void TestRefusedFiles::refusedInBoundedTime()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, read);
+    QFETCH(QStringList, fifos);
+    QFETCH(bool, hangs);
+    QFETCH(bool, stoppedAllowed);
+    QFETCH(bool, acceptedToday);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY2(copyFixture(kCrashers + fixture, dir.path()), qPrintable(fixture));
+    const QString copied = dir.filePath(fixture);
+    const QString path = read.isEmpty() ? copied : copied + QLatin1Char('/') + read;
+    for (const QString& fifo : fifos)
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(QFileInfo(path).dir().filePath(fifo)).constData(), 0600), 0);
+
+    ReaderProcess::Limits limits = ReaderProcess::limitsFor(path);
+    if (hangs)
+        limits.seconds = kHangSeconds;
+    limits.memoryBytes = kTestMemory;
+    Verdict verdict = Verdict::Accepted;
+    QString why;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        const ImportedVolume volume = ReaderProcess::read(path, {}, {}, limits);
+        why = QStringLiteral("a volume of %1 × %2 × %3")
+                  .arg(volume.x())
+                  .arg(volume.y())
+                  .arg(volume.z());
+    } catch (const VolumeImportError& e) {
+        verdict =
+            e.kind() == VolumeImportError::Kind::Stopped ? Verdict::Stopped : Verdict::Refused;
+        why = e.detail();
+    } catch (const VolumeFormatError& e) {
+        verdict = Verdict::Refused;
+        why = e.detail();
+    } catch (const VolumeMemoryError& e) {
+        verdict = Verdict::Refused;
+        why = QString::fromUtf8(e.what());
+    }
+    const qint64 elapsed = clock.elapsed();
+    qInfo("%s in %lld ms: %s", qPrintable(verdictName(verdict)), elapsed, qPrintable(why));
+
+    // The reader's limit bounds the reading, whatever the file does; the
+    // margin is for a loaded machine, not for the reader.
+    QVERIFY2(elapsed < 1000 * qint64(limits.seconds) + 15000, qPrintable(QString::number(elapsed)));
+    if (acceptedToday)
+        QEXPECT_FAIL("", "read as a volume of uninitialised voxels until the importer refuses it",
+                     Abort);
+    QVERIFY2(verdict != Verdict::Accepted, qPrintable(why));
+    if (!stoppedAllowed)
+        QVERIFY2(verdict == Verdict::Refused, qPrintable(why));
+}
+
+void TestRefusedFiles::theParentReadsOnAfterwards()
+{
+    // After every refusal above, this process reads a good file as before.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    importtest::Pattern p;
+    const QString path = importtest::writeNrrd(QDir(dir.path()), QStringLiteral("good.nrrd"), p);
+    const ImportedVolume volume = ReaderProcess::read(path);
+    QCOMPARE(volume.x(), p.x);
+    QCOMPARE(volume.z(), p.z);
+}
+
+QTEST_GUILESS_MAIN(TestRefusedFiles)
+#include "tst_refused_files.moc"
