@@ -384,8 +384,7 @@ IntensityMapping mappingOf(const T* voxels, std::size_t count, const QString& so
         low = high = 0.0;
     IntensityMapping own(sourceType, IntensityMapping::Kind::DataRange, low, high);
     if (integer && low >= 0.0 && high <= IntensityMapping::kMaxIntensity)
-        own = IntensityMapping(sourceType, IntensityMapping::Kind::AsStored, 0.0,
-                               IntensityMapping::kMaxIntensity);
+        own = IntensityMapping::asStored(sourceType, low, high);
     // A window equal to the data's own mapping is that mapping (a document
     // keeps the range it was saved with, which is usually the file's own).
     if (options.window && *options.window != IntensityWindow{own.low(), own.high()})

@@ -228,7 +228,7 @@ void TestCliImport::convertRoundTrip_data()
                                       << "int16 −1024…−322 → 0…4095";
     QTest::newRow("MetaImage to .dat") << "mha"
                                        << "b.mha" << pattern("uint8", 3, 1) << "b.dat"
-                                       << "uint8 0…4095 → 0…4095 (as stored)";
+                                       << "uint8 3…237 → 3…237 (as stored)";
     QTest::newRow("NIfTI 4D to .dat.bz2")
         << "nifti"
         << "c.nii.gz" << pattern("float32", 0, 0.25, 2) << "c.dat.bz2"

@@ -202,6 +202,10 @@ void TestVolumeImporter::readsFormats()
              asStored ? IntensityMapping::Kind::AsStored : IntensityMapping::Kind::DataRange);
     QCOMPARE(mapping.low(), asStored ? 0.0 : low);
     QCOMPARE(mapping.high(), asStored ? 4095.0 : high);
+    // Data kept as stored keeps the range 0…4095; its text names its own.
+    if (asStored)
+        QCOMPARE(mapping.text(),
+                 QStringLiteral("%1 %2…%3 → %2…%3 (as stored)").arg(sourceType).arg(low).arg(high));
 
     // The viewer's volume, validated as a .dat block is, voxel by voxel.
     const Volume volume = imported.volume();
