@@ -10,7 +10,11 @@ and the later time points hold the pattern backwards. For DICOM, PATH is a
 folder that receives one file per slice, in shuffled order, storing
 x + 10 y + 100 z with OFFSET and SCALE as the rescale intercept and slope.
 FORMAT "tiff-rgb" writes an RGB stack, "tiff-page" and "nifti-2d" a single
-2D image of X x Y.
+2D image of X x Y. "tiff-tiled" writes the stack in tiles of 16 x 16 (as
+microscopes' large files are), "tiff-ragged" makes the last page four rows
+shorter than the others, "tiff-loop" points the last page's directory back
+at the first, "tiff-reduced" puts a reduced-resolution image of the first
+page after it, as pyramids do.
 
 Exits 3 with the module's name when a writer is missing, 2 on bad arguments.
 """
@@ -19,7 +23,9 @@ import sys
 
 WRITERS = {"nifti": "nibabel", "nifti2": "nibabel", "nifti-pair": "nibabel",
            "nifti-2d": "nibabel", "dicom": "pydicom", "tiff": "tifffile",
-           "tiff-rgb": "tifffile", "tiff-page": "tifffile", "mrc": "mrcfile"}
+           "tiff-rgb": "tifffile", "tiff-page": "tifffile", "tiff-tiled": "tifffile",
+           "tiff-ragged": "tifffile", "tiff-loop": "tifffile", "tiff-reduced": "tifffile",
+           "mrc": "mrcfile"}
 
 
 def need(module):
@@ -99,6 +105,25 @@ def write_dicom(pydicom, np, steps, spacing, offset, scale, folder):
         ds.save_as(name, write_like_original=False)
 
 
+def loop_back(path):
+    """Points the next-directory offset of the last page of a little-endian
+    classic TIFF file back at its first page's directory."""
+    import struct
+    with open(path, "r+b") as f:
+        data = f.read()
+        assert data[:4] == b"II*\0"
+        first = offset = struct.unpack_from("<I", data, 4)[0]
+        while True:
+            count = struct.unpack_from("<H", data, offset)[0]
+            at = offset + 2 + 12 * count
+            following = struct.unpack_from("<I", data, at)[0]
+            if following == 0:
+                break
+            offset = following
+        f.seek(at)
+        f.write(struct.pack("<I", first))
+
+
 def main(argv):
     if len(argv) not in (12, 13):
         print(__doc__, file=sys.stderr)
@@ -125,6 +150,16 @@ def main(argv):
     elif kind == "tiff-rgb":
         data = pattern(np, dtype, x, y, z, offset, scale, 1)
         module.imwrite(path, np.stack([data, data, data], axis=-1), photometric="rgb")
+    elif kind in ("tiff-ragged", "tiff-reduced"):
+        data = pattern(np, dtype, x, y, z, offset, scale, 1)
+        with module.TiffWriter(path) as tiff:
+            for k in range(z):
+                ragged = kind == "tiff-ragged" and k + 1 == z
+                page = data[k, : y - 4] if ragged else data[k]
+                tiff.write(page, photometric="minisblack", metadata=None)
+                if kind == "tiff-reduced" and k == 0:
+                    tiff.write(data[k, ::2, ::2], photometric="minisblack", metadata=None,
+                               subfiletype=1)
     elif kind.startswith("tiff"):
         data = pattern(np, dtype, x, y, z, offset, scale, 1)
         if kind == "tiff-page":
@@ -133,7 +168,10 @@ def main(argv):
         # pixels per centimetre; TIFF has no slice distance.
         module.imwrite(path, data, photometric="minisblack", metadata=None,
                        resolution=(10.0 / spacing[0], 10.0 / spacing[1]),
-                       resolutionunit="CENTIMETER")
+                       resolutionunit="CENTIMETER",
+                       tile=(16, 16) if kind == "tiff-tiled" else None)
+        if kind == "tiff-loop":
+            loop_back(path)
     elif kind == "mrc":
         with module.new(path, overwrite=True) as mrc:
             mrc.set_data(pattern(np, dtype, x, y, z, offset, scale, 1))
