@@ -624,6 +624,17 @@ void TestVolumeImporter::headersThatCrashedTheirReaders_data()
     refused("TIFF page directories in a loop: ITK's libtiff counted for ever",
             "tiff-page-directories-loop-for-ever.tif",
             QStringLiteral("the page directories of the file loop back to page 3"));
+    refused("TIFF page of 0-bit samples: ITK read past its scanline buffer",
+            "tiff-sample-of-no-bits-overruns-itk.tif",
+            QStringLiteral("page 2 cannot be read: TIFFScanlineSize64: Computed scanline size "
+                           "is zero"));
+    refused("TIFF tile offsets past the file: ITK's libtiff allocated gigabytes a page",
+            "tiff-tile-offsets-past-the-file-cost-itk-gigabytes.tif",
+            QStringLiteral("page 1 cannot be read: TIFFFetchStripThing: Incorrect count for "
+                           "\"TileOffsets\""));
+    refused("TIFF tiles of 16 × 2³¹ for a page of 37 × 20: a tile's buffer of 2 GiB",
+            "tiff-tiles-larger-than-their-page.tif",
+            QStringLiteral("page 1 has tiles of 16 × 2147483648, which Quenfar does not read"));
     written("TIFF written by tifffile, its last directory pointing at its first", "tiff-loop",
             pattern("uint16", 0, 1),
             QStringLiteral("the page directories of the file loop back "
