@@ -166,11 +166,11 @@ AnnouncedImage announce(itk::ImageIOBase& io)
 
 // ITK's description of a failure, on one line, without the "ITK ERROR:
 // NiftiImageIO(0x6150…): " (or "itk::ERROR: …") that names the object by
-// its address.
+// its address, or the bare "ITK ERROR: " of a failure outside an object.
 QString reasonOf(const itk::ExceptionObject& e)
 {
     static const QRegularExpression objectPrefix(
-        QStringLiteral("(ITK ERROR|itk::ERROR): \\w+\\(0x[0-9a-f]+\\): "));
+        QStringLiteral("(ITK ERROR|itk::ERROR): (\\w+\\(0x[0-9a-f]+\\): )?"));
     const char* description = e.GetDescription();
     QString reason = QString::fromLocal8Bit(description ? description : "").simplified();
     reason.remove(objectPrefix);

@@ -421,6 +421,11 @@ void TestVolumeImporter::refusesWhatIsNoVolume_data()
           QStringLiteral("Header Read failed"), false);
     written("NIfTI-2", "nifti2", "two.nii", 0, unreadable,
             QStringLiteral("a NIfTI-2 file; ITK 5.2 reads NIfTI-1 only"), true);
+    // ITK's reason, without the "ITK ERROR: " of a failure outside an object.
+    written("NIfTI sheared", "nifti-sheared", "shear.nii", 0, unreadable,
+            QStringLiteral("ITK only supports orthonormal direction cosines. No orthonormal "
+                           "definition found!"),
+            true);
     written("NIfTI-2, gzip", "nifti2", "two.nii.gz", 0, unreadable,
             QStringLiteral("a NIfTI-2 file; ITK 5.2 reads NIfTI-1 only"), true);
     written("RGB TIFF stack", "tiff-rgb", "rgb.tif", 0, unsupported, QStringLiteral("an RGB image"),

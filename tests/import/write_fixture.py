@@ -10,7 +10,8 @@ and the later time points hold the pattern backwards. For DICOM, PATH is a
 folder that receives one file per slice, in shuffled order, storing
 x + 10 y + 100 z with OFFSET and SCALE as the rescale intercept and slope.
 FORMAT "tiff-rgb" writes an RGB stack, "tiff-page" and "nifti-2d" a single
-2D image of X x Y. "tiff-tiled" writes the stack in tiles of 16 x 16 (as
+2D image of X x Y, "nifti-sheared" a NIfTI-1 file whose sform shears x
+along y. "tiff-tiled" writes the stack in tiles of 16 x 16 (as
 microscopes' large files are), "tiff-ragged" makes the last page four rows
 shorter than the others, "tiff-loop" points the last page's directory back
 at the first, "tiff-reduced" puts a reduced-resolution image of the first
@@ -22,7 +23,7 @@ import importlib
 import sys
 
 WRITERS = {"nifti": "nibabel", "nifti2": "nibabel", "nifti-pair": "nibabel",
-           "nifti-2d": "nibabel", "dicom": "pydicom", "tiff": "tifffile",
+           "nifti-2d": "nibabel", "nifti-sheared": "nibabel", "dicom": "pydicom", "tiff": "tifffile",
            "tiff-rgb": "tifffile", "tiff-page": "tifffile", "tiff-tiled": "tifffile",
            "tiff-ragged": "tifffile", "tiff-loop": "tifffile", "tiff-reduced": "tifffile",
            "mrc": "mrcfile"}
@@ -50,8 +51,15 @@ def write_nifti(nib, np, kind, data, spacing, path):
     array = np.ascontiguousarray(np.transpose(data)) if data.ndim > 2 else data.T
     affine = np.diag(list(spacing) + [1.0])
     image_class = {"nifti": nib.Nifti1Image, "nifti-2d": nib.Nifti1Image,
-                   "nifti2": nib.Nifti2Image, "nifti-pair": nib.Nifti1Pair}[kind]
+                   "nifti-sheared": nib.Nifti1Image, "nifti2": nib.Nifti2Image,
+                   "nifti-pair": nib.Nifti1Pair}[kind]
+    if kind == "nifti-sheared":
+        affine[0, 1] = 0.5 * spacing[1]
     image = image_class(array, affine)
+    if kind == "nifti-sheared":
+        # The shear in the sform alone: the qform cannot hold one.
+        image.set_qform(None, code=0)
+        image.set_sform(affine, code=1)
     zooms = list(spacing)[: array.ndim] + [1.0] * max(0, array.ndim - 3)
     image.header.set_zooms(zooms[: array.ndim])
     image.header.set_data_dtype(data.dtype)
