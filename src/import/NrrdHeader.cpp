@@ -87,8 +87,8 @@ public:
             return false;
         if (list_)
             return listed(text);
-        if (text.startsWith('#') || text.contains(":="))
-            return true; // a comment or a key/value pair: teem keeps them as text
+        if (text.startsWith('#') || text.contains(":=") || text.startsWith("content:"))
+            return true; // comments, key/value pairs and the content: teem keeps them as text
         if (text.size() > NrrdHeader::kFieldLimit) {
             fail(QStringLiteral("a field line of %1 characters (at most %2 are taken)")
                      .arg(text.size())

@@ -12,6 +12,7 @@
 struct NrrdHeader {
     // teem builds its error messages in buffers of about a thousand bytes
     // and writes a field's text into them: a longer field overruns them.
+    // Comments, key/value pairs and the content are text it only keeps.
     static constexpr int kFieldLimit = 512;
     static constexpr int kHeaderLimit = 64 * 1024;
     // A pattern or list may name no more files than a side has slices.

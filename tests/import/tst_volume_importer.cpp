@@ -74,6 +74,7 @@ private Q_SLOTS:
     void refusesDamagedCompressedData_data();
     void refusesDamagedCompressedData();
     void metaImageHeaderAsItkWritesIt();
+    void nrrdTextOfAnyLength();
     void dataThatIsNoRegularFileIsRefused_data();
     void dataThatIsNoRegularFileIsRefused();
     void claimsPaths_data();
@@ -860,6 +861,20 @@ void TestVolumeImporter::metaImageHeaderAsItkWritesIt()
     QCOMPARE(imported.z(), 3);
     QCOMPARE(imported.spacing()[0], 0.5f);
     QCOMPARE(imported.mapping().low(), -1024.0);
+}
+
+void TestVolumeImporter::nrrdTextOfAnyLength()
+{
+    // The limit on NRRD field lines spares what teem keeps as text: a
+    // content, a key/value pair, a comment of 5000 characters.
+    const QByteArray text(5000, 'A');
+    const QByteArray header = "NRRD0004\ntype: short\ndimension: 3\nsizes: 5 4 3\nencoding: "
+                              "raw\nendian: little\ncontent: " +
+                              text + "\nnote:=" + text + "\n# " + text + "\n\n";
+    const QString path =
+        importtest::writeBytes(QDir(dir_.path()), QStringLiteral("text.nrrd"),
+                               header + importtest::rawVoxels(pattern("int16", 0, 1)));
+    QCOMPARE(VolumeImporter::read(path).z(), 3);
 }
 
 void TestVolumeImporter::claimsPaths_data()
