@@ -9,7 +9,8 @@ packages=(
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libbz2-dev
   libbenchmark-dev clang-format
-  # zlib: the format benchmark's baseline inflates the gzip formats itself.
+  # zlib: the importer checks compressed data whole (src/import,
+  # InflationCheck); the format benchmark's baseline inflates with it too.
   zlib1g-dev
   xvfb xauth openbox libxcb1-dev libxcb-xtest0-dev
   python3
@@ -20,6 +21,9 @@ packages=(
   # which ITK's loads, names GDCM's command-line tools; without
   # libgdcm-tools every configure warns about each missing one.
   libinsighttoolkit5-dev libgdcm-tools
+  # Debian's libtiff: TIFF stacks' pages are checked and the grey stacks
+  # ITK's own 2012 copy of libtiff gets wrong are read with it (src/import).
+  libtiff-dev
   # The reader process's system-call filter (src/reader).
   libseccomp-dev
   # Writers of the importer's test fixtures that are not ITK: NIfTI, DICOM,

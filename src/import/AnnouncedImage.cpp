@@ -88,12 +88,15 @@ std::uint64_t AnnouncedImage::timePoints() const
 
 std::uint64_t AnnouncedImage::bytesToRead(unsigned readComponentSize) const
 {
-    const std::uint64_t volume = volumeVoxels();
+    const std::uint64_t volume = saturatingProduct(volumeVoxels(), components);
     std::uint64_t bytes = saturatingProduct(volume, readComponentSize);
     // A reader that cannot stream reads every time point into a buffer of
     // the file's own type first.
-    if (timePoints() > 1 && !readsFirstVolumeAlone)
-        bytes = saturatingSum(
-            bytes, saturatingProduct(saturatingProduct(volume, timePoints()), componentSize));
-    return saturatingSum(bytes, saturatingProduct(volume, 2));
+    const bool whole = timePoints() > 1 && !readsFirstVolumeAlone;
+    const std::uint64_t read = whole ? saturatingProduct(volume, timePoints()) : volume;
+    if (whole)
+        bytes = saturatingSum(bytes, saturatingProduct(read, componentSize));
+    if (readerCopies)
+        bytes = saturatingSum(bytes, saturatingProduct(read, componentSize));
+    return saturatingSum(bytes, saturatingProduct(volumeVoxels(), 2));
 }

@@ -20,6 +20,9 @@ struct AnnouncedImage {
     // The reader can read the first volume of a 4D file alone; otherwise it
     // reads the whole file and keeps the first volume.
     bool readsFirstVolumeAlone = false;
+    // The reader reads into a buffer of its own and copies from it
+    // (niftilib under ITK's NIfTI reader): what it reads is held twice.
+    bool readerCopies = false;
 
     // Why the image is not a volume to show, in words naming what was
     // found ("an RGB image", "a 2D image of 512 × 512", "an image of
@@ -36,7 +39,8 @@ struct AnnouncedImage {
     // The most memory the reading holds at once, in bytes, saturating: the
     // file's pixels as read (`readComponentSize` bytes a component, for a
     // reader that converts), all time points when they cannot be read
-    // alone, beside the 16-bit voxels made from them.
+    // alone, the reader's own copy of what it reads, beside the 16-bit
+    // voxels made from them.
     std::uint64_t bytesToRead(unsigned readComponentSize) const;
 
     // "512 × 512 × 300"

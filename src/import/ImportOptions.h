@@ -23,8 +23,8 @@ struct ImportOptions {
     // The source range to map onto 0…4095 instead of the data's own
     // (low < high, both finite).
     std::optional<std::pair<double, double>> window;
-    // The most memory a reading may hold, in bytes; 0: the machine's
-    // physical memory.
+    // The most memory a reading may hold, in bytes; 0: what the machine
+    // can give now (AvailableMemory).
     std::uint64_t memoryLimit = 0;
     // Gives the block's memory (the reader process's shared memory); by
     // default a QByteArray of its own. May throw std::bad_alloc.

@@ -6,9 +6,17 @@
 #include <limits>
 
 IntensityMapping::IntensityMapping(QString sourceType, Kind kind, double low, double high)
-    : sourceType_(std::move(sourceType)), kind_(kind), low_(low), high_(high),
-      scale_(high > low ? kMaxIntensity / (high - low) : 0.0)
+    : sourceType_(std::move(sourceType)), kind_(kind), low_(low), high_(high), dataLow_(low),
+      dataHigh_(high), scale_(high > low ? kMaxIntensity / (high - low) : 0.0)
 {
+}
+
+IntensityMapping IntensityMapping::asStored(QString sourceType, double dataLow, double dataHigh)
+{
+    IntensityMapping mapping(std::move(sourceType), Kind::AsStored, 0.0, kMaxIntensity);
+    mapping.dataLow_ = dataLow;
+    mapping.dataHigh_ = dataHigh;
+    return mapping;
 }
 
 QString IntensityMapping::formatValue(double value)
@@ -29,12 +37,15 @@ QString IntensityMapping::formatValue(double value)
 
 QString IntensityMapping::text() const
 {
+    if (kind_ == Kind::AsStored) {
+        const QString low = formatValue(dataLow_);
+        const QString high = formatValue(dataHigh_);
+        return QStringLiteral("%1 %2…%3 → %2…%3 (as stored)").arg(sourceType_, low, high);
+    }
     QString text = QStringLiteral("%1 %2…%3 → 0…%4")
                        .arg(sourceType_, formatValue(low_), formatValue(high_))
                        .arg(kMaxIntensity);
-    if (kind_ == Kind::AsStored)
-        text += QStringLiteral(" (as stored)");
-    else if (kind_ == Kind::Window)
+    if (kind_ == Kind::Window)
         text += QStringLiteral(" (window)");
     return text;
 }

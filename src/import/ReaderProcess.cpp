@@ -101,9 +101,11 @@ ImportedVolume volumeFrom(const ReaderReport::Volume& v, SharedVolumeMemory& mem
     const std::optional<VolumeHeader> inMemory = VolumeHeader::parse(block);
     if (!inMemory || inMemory->x != header.x || inMemory->y != header.y || inMemory->z != header.z)
         throw VolumeImportError::stopped(name, QStringLiteral("an answer that is not a volume"));
-    return ImportedVolume(std::move(block), v.spacing,
-                          IntensityMapping(v.sourceType, v.kind, v.low, v.high), v.source,
-                          std::move(owner));
+    const IntensityMapping mapping =
+        v.kind == IntensityMapping::Kind::AsStored
+            ? IntensityMapping::asStored(v.sourceType, v.dataLow, v.dataHigh)
+            : IntensityMapping(v.sourceType, v.kind, v.low, v.high);
+    return ImportedVolume(std::move(block), v.spacing, mapping, v.source, std::move(owner));
 }
 
 } // namespace

@@ -93,6 +93,15 @@ std::optional<ReaderReport::Content> volumeOf(const QJsonObject& o)
     v.kind = *kind;
     v.low = o[u"low"].toDouble();
     v.high = o[u"high"].toDouble();
+    if (v.kind == IntensityMapping::Kind::AsStored) {
+        if (!isFiniteNumber(o[u"dataLow"]) || !isFiniteNumber(o[u"dataHigh"]))
+            return std::nullopt;
+        v.dataLow = o[u"dataLow"].toDouble();
+        v.dataHigh = o[u"dataHigh"].toDouble();
+        if (!(0 <= v.dataLow && v.dataLow <= v.dataHigh &&
+              v.dataHigh <= IntensityMapping::kMaxIntensity))
+            return std::nullopt;
+    }
     v.sourceType = o[u"sourceType"].toString();
     v.source.reader = o[u"reader"].toString();
     v.source.description = o[u"description"].toString();
@@ -131,6 +140,10 @@ QByteArray ReaderReport::encode(const Content& content)
         o[u"kind"] = QLatin1String(nameOf(kKinds, v->kind));
         o[u"low"] = v->low;
         o[u"high"] = v->high;
+        if (v->kind == IntensityMapping::Kind::AsStored) {
+            o[u"dataLow"] = v->dataLow;
+            o[u"dataHigh"] = v->dataHigh;
+        }
         o[u"reader"] = v->source.reader;
         o[u"description"] = v->source.description;
         if (!v->source.warning.isEmpty())
@@ -173,6 +186,8 @@ ReaderReport::Volume ReaderReport::describe(const ImportedVolume& imported)
     v.kind = imported.mapping().kind();
     v.low = imported.mapping().low();
     v.high = imported.mapping().high();
+    v.dataLow = imported.mapping().dataLow();
+    v.dataHigh = imported.mapping().dataHigh();
     v.source = imported.source();
     return v;
 }

@@ -26,6 +26,9 @@ public:
         IntensityMapping::Kind kind = IntensityMapping::Kind::AsStored;
         double low = 0.0;
         double high = 0.0;
+        // The data's own range, of data kept as stored (its text names it).
+        double dataLow = 0.0;
+        double dataHigh = IntensityMapping::kMaxIntensity;
         ImportedVolume::Source source;
     };
     struct Refused {

@@ -1,15 +1,19 @@
 #include "VolumeImporter.h"
 
 #include "AnnouncedImage.h"
+#include "AvailableMemory.h"
 #include "DicomSeries.h"
 #include "DicomTrace.h"
 #include "ErrorStreamCapture.h"
 #include "HeaderCheck.h"
 #include "ImportFormats.h"
+#include "InflationCheck.h"
 #include "ParallelChunks.h"
 #include "RegularFile.h"
 #include "ShortDataCheck.h"
 #include "TiffErrors.h"
+#include "TiffPages.h"
+#include "TiffStackIO.h"
 #include "VolumeHeader.h"
 #include "VolumeImportError.h"
 #include "VolumeMemoryError.h"
@@ -28,16 +32,17 @@
 #include <itkImageSeriesReader.h>
 #include <itkMINCImageIO.h>
 #include <itkMRCImageIO.h>
+#include <itkMetaDataObject.h>
 #include <itkMetaImageIO.h>
 #include <itkNiftiImageIO.h>
 #include <itkNrrdImageIO.h>
-#include <itkTIFFImageIO.h>
 #include <itkVTKImageIO.h>
+#include <itkVectorImage.h>
 #include <limits>
 #include <mutex>
 #include <nifti1_io.h>
 #include <type_traits>
-#include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -74,7 +79,7 @@ const Extension kExtensions[] = {
     {".hdr", make<itk::NiftiImageIO>},    {".img", make<itk::NiftiImageIO>},
     {".img.gz", make<itk::NiftiImageIO>}, {".mha", make<itk::MetaImageIO>},
     {".mhd", make<itk::MetaImageIO>},     {".dcm", make<itk::GDCMImageIO>},
-    {".tif", make<itk::TIFFImageIO>},     {".tiff", make<itk::TIFFImageIO>},
+    {".tif", make<TiffStackIO>},          {".tiff", make<TiffStackIO>},
     {".mrc", make<itk::MRCImageIO>},      {".map", make<itk::MRCImageIO>},
     {".vtk", make<itk::VTKImageIO>},      {".mnc", make<itk::MINCImageIO>},
 };
@@ -123,6 +128,18 @@ QString componentName(IOComponent type)
     }
 }
 
+// ITK's MINC reader makes the time points of a 4D file the components of
+// a 3D image ("dimension_order" +T+Z+Y+X); a vector dimension would be
+// components too.
+bool timeAxisInComponents(itk::ImageIOBase& io)
+{
+    if (!dynamic_cast<itk::MINCImageIO*>(&io) || io.GetNumberOfComponents() < 2)
+        return false;
+    std::string order;
+    itk::ExposeMetaData<std::string>(io.GetMetaDataDictionary(), "dimension_order", order);
+    return order.find('T') != std::string::npos && order.find('V') == std::string::npos;
+}
+
 AnnouncedImage announce(itk::ImageIOBase& io)
 {
     AnnouncedImage image;
@@ -134,16 +151,25 @@ AnnouncedImage announce(itk::ImageIOBase& io)
     image.componentType = componentName(io.GetComponentType());
     image.componentSize = unsigned(io.GetComponentSize());
     image.readsFirstVolumeAlone = io.CanStreamRead();
+    image.readerCopies = dynamic_cast<itk::NiftiImageIO*>(&io) != nullptr;
+    if (timeAxisInComponents(io)) {
+        // Read whole, as a vector image, of which the first component is kept.
+        image.extents.resize(3, 1);
+        image.extents.push_back(image.components);
+        image.components = 1;
+        image.pixelType = QStringLiteral("scalar");
+        image.readsFirstVolumeAlone = false;
+    }
     return image;
 }
 
 // ITK's description of a failure, on one line, without the "ITK ERROR:
 // NiftiImageIO(0x6150…): " (or "itk::ERROR: …") that names the object by
-// its address.
+// its address, or the bare "ITK ERROR: " of a failure outside an object.
 QString reasonOf(const itk::ExceptionObject& e)
 {
     static const QRegularExpression objectPrefix(
-        QStringLiteral("(ITK ERROR|itk::ERROR): \\w+\\(0x[0-9a-f]+\\): "));
+        QStringLiteral("(ITK ERROR|itk::ERROR): (\\w+\\(0x[0-9a-f]+\\): )?"));
     const char* description = e.GetDescription();
     QString reason = QString::fromLocal8Bit(description ? description : "").simplified();
     reason.remove(objectPrefix);
@@ -154,10 +180,14 @@ QString reasonOf(const itk::ExceptionObject& e)
 // reader of ITK 5.2 does not know: it would only say the file is not NIfTI.
 bool isNifti2(const QString& path)
 {
-    QFile file(path);
+    // gzread reads a file that is not compressed as it is.
     unsigned char start[8] = {};
-    if (!file.open(QIODevice::ReadOnly) ||
-        file.read(reinterpret_cast<char*>(start), sizeof start) != qint64(sizeof start))
+    const gzFile file = gzopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return false;
+    const int got = gzread(file, start, sizeof start);
+    gzclose(file);
+    if (got != int(sizeof start))
         return false;
     const bool sized =
         qFromLittleEndian<std::int32_t>(start) == 540 || qFromBigEndian<std::int32_t>(start) == 540;
@@ -165,46 +195,58 @@ bool isNifti2(const QString& path)
     return sized && (magic == QByteArrayView("n+2\0", 4) || magic == QByteArrayView("ni2\0", 4));
 }
 
-std::uint64_t physicalMemory()
+// Why the header is one its reader is known to crash or hang on
+// (HeaderCheck, TiffPages), or names data that cannot be read whole.
+std::optional<QString> crashingHeader(itk::ImageIOBase* io, const QString& path)
 {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return std::numeric_limits<std::uint64_t>::max();
-    return std::uint64_t(pages) * std::uint64_t(pageSize);
+    std::optional<QString> crashing;
+    if (dynamic_cast<itk::NiftiImageIO*>(io))
+        crashing = HeaderCheck::nifti(path);
+    else if (dynamic_cast<itk::MetaImageIO*>(io))
+        crashing = HeaderCheck::metaImage(path);
+    else if (dynamic_cast<itk::NrrdImageIO*>(io))
+        crashing = HeaderCheck::nrrd(path);
+    else if (dynamic_cast<itk::VTKImageIO*>(io))
+        crashing = HeaderCheck::vtk(path);
+    else if (dynamic_cast<itk::MRCImageIO*>(io))
+        crashing = HeaderCheck::mrc(path);
+    else if (dynamic_cast<itk::TIFFImageIO*>(io))
+        crashing = TiffPages::problem(path);
+    if (!crashing)
+        crashing = HeaderCheck::detachedData(path);
+    return crashing;
+}
+
+// Why niftilib did not take a file: niftilib would print its own
+// complaints on standard error, and ITK's reason is only "not NIfTI".
+QString niftiRefusal(const QString& path)
+{
+    if (isNifti2(path))
+        return QStringLiteral("a NIfTI-2 file; ITK 5.2 reads NIfTI-1 only");
+    // A damaged gzip stream ends niftilib's reading of the header already.
+    if (path.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive))
+        if (const std::optional<QString> damaged = InflationCheck::problem(path, 0, 0, 0))
+            return *damaged;
+    return QStringLiteral("not a NIfTI-1 or Analyze file");
 }
 
 // The reader for a file: the one of its name's format (a file with DICOM's
 // mark, GDCM), never one ITK's factory would guess from the content, so that
 // no other format's reader parses the file. Headers that crash their reader
-// are refused first (HeaderCheck); a file the reader does not recognise
+// are refused first (crashingHeader); a file the reader does not recognise
 // gets the reader's own reason where it has one.
 ImageIOPointer readerFor(const QString& path)
 {
     const std::string name = nativeName(path);
     const Extension* extension = extensionOf(path);
     ImageIOPointer io = extension ? extension->reader() : make<itk::GDCMImageIO>();
-    const bool nifti = dynamic_cast<itk::NiftiImageIO*>(io.GetPointer());
-    std::optional<QString> crashing;
-    if (nifti)
-        crashing = HeaderCheck::nifti(path);
-    else if (dynamic_cast<itk::MetaImageIO*>(io.GetPointer()))
-        crashing = HeaderCheck::metaImage(path);
-    if (!crashing)
-        crashing = HeaderCheck::detachedData(path);
-    if (crashing)
+    if (const std::optional<QString> crashing = crashingHeader(io.GetPointer(), path))
         throw VolumeImportError::unreadable(*crashing);
     io = ShortDataCheck::positioned(io);
     if (io->CanReadFile(name.c_str()))
         return io;
-    if (nifti) {
-        // niftilib would print its own complaints on standard error, and
-        // ITK's reason is only this.
-        if (isNifti2(path))
-            throw VolumeImportError::unreadable(
-                QStringLiteral("a NIfTI-2 file; ITK 5.2 reads NIfTI-1 only"));
-        throw VolumeImportError::unreadable(QStringLiteral("not a NIfTI-1 or Analyze file"));
-    }
+    if (dynamic_cast<itk::NiftiImageIO*>(io.GetPointer()))
+        throw VolumeImportError::unreadable(niftiRefusal(path));
     io->SetFileName(name);
     io->ReadImageInformation(); // throws with the reason, as a rule
     throw VolumeImportError::unreadable(QStringLiteral("ITK's %1 does not recognise the file")
@@ -220,6 +262,7 @@ struct Reading {
     QStringList notes;                   // for the description, before the general ones
     QStringList warnings;                // after the notes, and for the status bar
     std::optional<double> dicomZSpacing; // DICOM's own (DicomGeometry), not ITK's
+    bool timeInComponents = false;       // MINC's 4D files: see timeAxisInComponents()
 };
 
 // A lone single-frame file, refused from its header before GDCM parses it
@@ -284,6 +327,12 @@ Reading readingOf(const QString& path)
     reading.io->ReadImageInformation();
     reading.files = {nativeName(path)};
     reading.announced = announce(*reading.io);
+    reading.timeInComponents = timeAxisInComponents(*reading.io);
+    if (auto* tiff = dynamic_cast<TiffStackIO*>(reading.io.GetPointer()))
+        if (const QString why = tiff->readHereBecause(); !why.isEmpty())
+            reading.notes << QStringLiteral("its %1 read through libtiff, which ITK's reader does "
+                                            "not read right")
+                                 .arg(why);
     return reading;
 }
 
@@ -323,6 +372,29 @@ template <class T> typename Volume3D<T>::Pointer readPixels(const Reading& readi
     reader->SetFileName(reading.files.front());
     reader->Update();
     return dicomChecked<T>(reader->GetOutput(), reading);
+}
+
+// The first component of every voxel of a vector image, as a 3D image: the
+// first time point of a MINC 4D file.
+template <class T> typename Volume3D<T>::Pointer readFirstComponent(const Reading& reading)
+{
+    auto reader = itk::ImageFileReader<itk::VectorImage<T, 3>>::New();
+    reader->SetImageIO(reading.io);
+    reader->SetFileName(reading.files.front());
+    reader->Update();
+    const auto* vectors = reader->GetOutput();
+    auto image = Volume3D<T>::New();
+    image->SetRegions(vectors->GetLargestPossibleRegion());
+    image->SetSpacing(vectors->GetSpacing());
+    image->SetOrigin(vectors->GetOrigin());
+    image->Allocate();
+    const std::size_t stride = vectors->GetNumberOfComponentsPerPixel();
+    const std::size_t count = image->GetLargestPossibleRegion().GetNumberOfPixels();
+    const T* in = vectors->GetBufferPointer();
+    T* out = image->GetBufferPointer();
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = in[i * stride];
+    return image;
 }
 
 bool isInteger(IOComponent type)
@@ -392,8 +464,7 @@ IntensityMapping mappingOf(const T* voxels, std::size_t count, const QString& so
         low = high = 0.0;
     IntensityMapping own(sourceType, IntensityMapping::Kind::DataRange, low, high);
     if (integer && low >= 0.0 && high <= IntensityMapping::kMaxIntensity)
-        own = IntensityMapping(sourceType, IntensityMapping::Kind::AsStored, 0.0,
-                               IntensityMapping::kMaxIntensity);
+        own = IntensityMapping::asStored(sourceType, low, high);
     // A window equal to the data's own mapping is that mapping (a document
     // keeps the range it was saved with, which is usually the file's own).
     if (options.window && *options.window != IntensityWindow{own.low(), own.high()})
@@ -435,7 +506,8 @@ template <class T>
 ImportedVolume importAs(const Reading& reading, const QString& sourceType, bool integer,
                         const ImportOptions& options)
 {
-    const typename Volume3D<T>::Pointer image = readPixels<T>(reading);
+    const typename Volume3D<T>::Pointer image =
+        reading.timeInComponents ? readFirstComponent<T>(reading) : readPixels<T>(reading);
     const auto size = image->GetLargestPossibleRegion().GetSize();
     for (unsigned d = 0; d < 3; ++d)
         if (size[d] < 1 || size[d] > AnnouncedImage::kMaxExtent)
@@ -523,24 +595,31 @@ unsigned readComponentSize(const Reading& reading)
     return reading.announced.componentSize;
 }
 
-// Whether the file holds every voxel its header announces
-// (ShortDataCheck), decided beside ITK's reading of it: a compressed NIfTI
-// file is inflated to count its bytes, which takes as long as ITK's own
-// inflating. Other formats are checked from the file's size, before the
-// reading, and on this thread: their check asks the reader, which ITK's
-// reading sets up again.
-std::future<std::optional<QString>> missingData(const Reading& reading)
+// Whether the file holds every voxel its header announces, decided from
+// the files' lengths before anything is allocated (ShortDataCheck): a
+// small file announcing a huge volume is refused as the damaged file it is,
+// not for the memory it would take.
+ShortDataCheck::Findings refuseMissingData(const Reading& reading)
 {
+    if (reading.files.size() != 1)
+        return {};
     const QString file = QFile::decodeName(QByteArray::fromStdString(reading.files.front()));
-    if (dynamic_cast<itk::NiftiImageIO*>(reading.io.GetPointer())) {
-        return std::async(std::launch::async,
-                          [io = reading.io, file, announced = reading.announced] {
-                              return ShortDataCheck::missing(*io, file, announced);
-                          });
-    }
-    std::promise<std::optional<QString>> now;
-    now.set_value(ShortDataCheck::missing(*reading.io, file, reading.announced));
-    return now.get_future();
+    ShortDataCheck::Findings findings =
+        ShortDataCheck::examine(*reading.io, file, reading.announced);
+    if (findings.missing)
+        throw VolumeImportError::unreadable(*findings.missing);
+    return findings;
+}
+
+// Compressed data, which only inflating judges, is inflated beside ITK's
+// reading (which inflates it once more: the two take about as long).
+std::future<std::optional<QString>> inflateBeside(ShortDataCheck::Findings findings)
+{
+    if (findings.compressed.empty())
+        return {};
+    return std::async(std::launch::async, [parts = std::move(findings.compressed)] {
+        return ShortDataCheck::inflate(parts);
+    });
 }
 
 } // namespace
@@ -568,26 +647,26 @@ ImportedVolume VolumeImporter::read(const QString& path, const ImportOptions& op
             throw VolumeImportError::unsupported(*refusal);
         const std::vector<std::uint64_t>& e = reading.announced.extents;
         header = VolumeHeader{std::uint16_t(e[0]), std::uint16_t(e[1]), std::uint16_t(e[2])};
-        const std::uint64_t limit = options.memoryLimit ? options.memoryLimit : physicalMemory();
+        ShortDataCheck::Findings findings = refuseMissingData(reading);
+        const std::uint64_t limit =
+            options.memoryLimit ? options.memoryLimit : AvailableMemory::bytes();
         if (reading.announced.bytesToRead(readComponentSize(reading)) > limit)
             throw VolumeMemoryError(*header);
-        std::future<std::optional<QString>> missing;
-        if (reading.files.size() == 1)
-            missing = missingData(reading);
-        // Data missing is the reason to give, also when ITK failed on it.
-        const auto refuseShortData = [&missing] {
-            if (missing.valid())
-                if (const std::optional<QString> what = missing.get())
+        std::future<std::optional<QString>> damaged = inflateBeside(std::move(findings));
+        // Damaged data is the reason to give, also when ITK failed on it.
+        const auto refuseDamagedData = [&damaged] {
+            if (damaged.valid())
+                if (const std::optional<QString> what = damaged.get())
                     throw VolumeImportError::unreadable(*what);
         };
         std::optional<ImportedVolume> read;
         try {
             read = importReading(reading, options);
         } catch (...) {
-            refuseShortData();
+            refuseDamagedData();
             throw;
         }
-        refuseShortData();
+        refuseDamagedData();
         ImportedVolume imported = *std::move(read);
         if (const QString shortRead = capture.shortRead(); !shortRead.isEmpty()) {
             capture.discard();

@@ -167,7 +167,8 @@ void TestCliImport::infoRefusesWhatIsNoVolume_data()
         << "ObjectType = Image\nNDims = 3\nDimSize = 5 4 3\nElementType = "
            "MET_SHORT\nElementDataFile = LOCAL\n" +
                voxels.chopped(10)
-        << unreadable + "MetaImage: M_ReadElementsData: data not read completely\n";
+        << unreadable + "the header announces 120 bytes of voxels from byte 93, so 213 bytes are "
+                        "expected; the file has 203\n";
     QTest::newRow("not NIfTI") << "text.nii" << QByteArray(400, 'x')
                                << unreadable + "not a NIfTI-1 or Analyze file\n";
     QTest::newRow("2D") << "flat.nrrd"
@@ -185,10 +186,12 @@ void TestCliImport::infoRefusesWhatIsNoVolume_data()
         << QByteArray("ObjectType = Image\nNDims = 3\nDimSize = 70000 4 3\nElementType = "
                       "MET_SHORT\nElementDataFile = LOCAL\n")
         << unsupported + "an image of 70000 × 4 × 3, longer than 65535 voxels on a side\n";
+    // bzip2 data, whose length bounds nothing: the header decides (a file
+    // too short for raw voxels is refused as such first).
     QTest::newRow("more than there is memory for")
-        << "huge.mha"
-        << QByteArray("ObjectType = Image\nNDims = 3\nDimSize = 60000 60000 60000\nElementType = "
-                      "MET_SHORT\nElementDataFile = LOCAL\n")
+        << "huge.nrrd"
+        << QByteArray("NRRD0004\ntype: short\ndimension: 3\nsizes: 60000 60000 60000\nencoding: "
+                      "bzip2\nendian: little\n\n")
         << QByteArray("not enough memory to load a volume of 60000 × 60000 × 60000 (393 TiB)\n");
     QTest::newRow("an empty folder")
         << "empty" << QByteArray() << unreadable + "no DICOM series in the folder\n";
@@ -228,7 +231,7 @@ void TestCliImport::convertRoundTrip_data()
                                       << "int16 −1024…−322 → 0…4095";
     QTest::newRow("MetaImage to .dat") << "mha"
                                        << "b.mha" << pattern("uint8", 3, 1) << "b.dat"
-                                       << "uint8 0…4095 → 0…4095 (as stored)";
+                                       << "uint8 3…237 → 3…237 (as stored)";
     QTest::newRow("NIfTI 4D to .dat.bz2")
         << "nifti"
         << "c.nii.gz" << pattern("float32", 0, 0.25, 2) << "c.dat.bz2"

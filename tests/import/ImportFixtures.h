@@ -10,7 +10,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <zlib.h>
 
 // Small volumes in the formats read through ITK, written by writers that are
 // not ITK: NRRD, MetaImage and VTK headers as text beside raw voxels, here;
@@ -218,8 +220,9 @@ inline Written runWriter(const QString& program, const QStringList& args, const 
 }
 
 // NIfTI ("nifti", "nifti-pair", "nifti2", "nifti-2d"), DICOM ("dicom": a
-// folder of slices), TIFF ("tiff", "tiff-rgb", "tiff-page") or MRC ("mrc")
-// through Debian's Python and its modules.
+// folder of slices), TIFF ("tiff", "tiff-rgb", "tiff-page", "tiff-tiled",
+// "tiff-ragged", "tiff-loop") or MRC ("mrc") through Debian's Python and its
+// modules.
 inline Written writeWithPython(const QDir& dir, const QString& format, const QString& name,
                                const Pattern& p)
 {
@@ -246,7 +249,7 @@ inline Written writeWithPython(const QDir& dir, const QString& format, const QSt
 // MINC 2 through rawtominc, from raw voxels of floats or doubles, which MINC
 // keeps as they are (integers it stores scaled to a real range, slice by
 // slice, which ITK reads back as floats, rounded). rawtominc takes the
-// slowest dimension first.
+// slowest dimension first: time, for a 4D file.
 inline Written writeMinc(const QDir& dir, const QString& name, const Pattern& p)
 {
     const bool isFloat = p.type == QLatin1String("float32");
@@ -260,8 +263,10 @@ inline Written writeMinc(const QDir& dir, const QString& name, const Pattern& p)
     args << QStringLiteral("-xstep") << QString::number(p.spacing[0], 'g', 17)
          << QStringLiteral("-ystep") << QString::number(p.spacing[1], 'g', 17)
          << QStringLiteral("-zstep") << QString::number(p.spacing[2], 'g', 17)
-         << QStringLiteral("-input") << raw << path << QString::number(p.z) << QString::number(p.y)
-         << QString::number(p.x);
+         << QStringLiteral("-input") << raw << path;
+    if (p.timePoints > 1)
+        args << QString::number(p.timePoints);
+    args << QString::number(p.z) << QString::number(p.y) << QString::number(p.x);
     return runWriter(QStringLiteral("rawtominc"), args, path);
 }
 
@@ -279,6 +284,47 @@ inline Written writeFixture(const QDir& dir, const QString& format, const QStrin
     if (format == QLatin1String("minc"))
         return writeMinc(dir, name, p);
     return writeWithPython(dir, format, name, p);
+}
+
+// `bytes` deflated by zlib, as a gzip member or in zlib's own wrapping.
+inline QByteArray deflated(const QByteArray& bytes, bool gzip)
+{
+    z_stream s{};
+    if (deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 8,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("deflateInit2 failed");
+    QByteArray out(qsizetype(deflateBound(&s, uLong(bytes.size()))), '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    s.avail_in = uInt(bytes.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = uInt(out.size());
+    if (deflate(&s, Z_FINISH) != Z_STREAM_END)
+        qFatal("deflate failed");
+    out.resize(qsizetype(s.total_out));
+    deflateEnd(&s);
+    return out;
+}
+
+// A NIfTI-1 header of a single file ("n+1"), of an image of unsigned bytes
+// with the given extents, voxels from byte 352; the four bytes of no
+// extension follow it.
+inline QByteArray niftiHeader(const std::array<std::int16_t, 3>& extents)
+{
+    QByteArray h(352, '\0');
+    auto* b = reinterpret_cast<unsigned char*>(h.data());
+    qToLittleEndian<std::int32_t>(348, b);
+    qToLittleEndian<std::int16_t>(3, b + 40); // dim[0]
+    for (int d = 0; d < 3; ++d) {
+        qToLittleEndian<std::int16_t>(extents[std::size_t(d)], b + 42 + 2 * d);
+        qToLittleEndian<float>(1.0f, b + 80 + 4 * d); // pixdim[1..3]
+    }
+    qToLittleEndian<std::int16_t>(1, b + 48); // dim[4]
+    qToLittleEndian<std::int16_t>(2, b + 70); // datatype: unsigned char
+    qToLittleEndian<std::int16_t>(8, b + 72); // bitpix
+    qToLittleEndian<float>(1.0f, b + 76);     // pixdim[0], qfac
+    qToLittleEndian<float>(352.0f, b + 108);  // vox_offset
+    std::memcpy(b + 344, "n+1\0", 4);
+    return h;
 }
 
 // The 12-bit intensity a value maps to over the source range [low, high]:

@@ -69,6 +69,8 @@ class TestRefusedFiles : public QObject {
 private Q_SLOTS:
     void refusedInBoundedTime_data();
     void refusedInBoundedTime();
+    void readAsWritten_data();
+    void readAsWritten();
     void theParentReadsOnAfterwards();
 };
 
@@ -81,19 +83,14 @@ void TestRefusedFiles::refusedInBoundedTime_data()
     // The verdict once the importer's mends land: whether the reader may
     // still stop on it (false: the importer refuses it itself, today).
     QTest::addColumn<bool>("stoppedAllowed");
-    // Read today as a volume of uninitialised voxels: expected to fail until
-    // mended.
-    QTest::addColumn<bool>("acceptedToday");
 
     const auto row = [](const char* title, const char* fixture, const char* read = "",
-                        QStringList fifos = {}, bool hangs = false, bool stoppedAllowed = true,
-                        bool acceptedToday = false) {
+                        QStringList fifos = {}, bool hangs = false, bool stoppedAllowed = true) {
         QTest::newRow(title) << QString::fromLatin1(fixture) << QString::fromLatin1(read) << fifos
-                             << hangs << stoppedAllowed << acceptedToday;
+                             << hangs << stoppedAllowed;
     };
     const bool hangs = true;
     const bool mended = false; // "stopped" no longer allowed
-    const bool accepted = true;
 
     // Refused by the importer itself today.
     row("NIfTI .gz with a damaged deflate stream", "nifti-gz-damaged-deflate.nii.gz", "", {}, false,
@@ -119,35 +116,38 @@ void TestRefusedFiles::refusedInBoundedTime_data()
     row("NRRD of 1 KB announcing 1200³", "nrrd-1kb-announcing-1200-cubed.nrrd", "", {}, false,
         mended);
 
-    // Should improve: the reader stops on these today.
-    // teem's error messages overrun a fixed buffer with the header's text.
-    row("NRRD encoding: raw followed by 1000 A", "nrrd-encoding-raw-then-1000-a.nrrd");
+    // The reader stopped on these before the importer refused them from
+    // their headers. teem's error messages overran a fixed buffer with the
+    // header's text.
+    row("NRRD encoding: raw followed by 1000 A", "nrrd-encoding-raw-then-1000-a.nrrd", "", {},
+        false, mended);
     row("NRRD data file list naming a file of 1000 characters", "nrrd-data-file-list-long-name",
-        "v.nhdr");
-    // teem opens the files a pattern names, whatever they are: it waits for
+        "v.nhdr", {}, false, mended);
+    // teem opens the files a pattern names, whatever they are: it waited for
     // a writer for ever.
     row("NRRD data-file pattern naming a FIFO", "nrrd-data-file-pattern-fifo.nhdr", "",
-        {QStringLiteral("slice0.raw"), QStringLiteral("slice1.raw")}, hangs);
+        {QStringLiteral("slice0.raw"), QStringLiteral("slice1.raw")}, hangs, mended);
     row("MetaImage TransformMatrix entry of 1e308: hangs", "metaimage-transform-1e308.mha", "", {},
-        hangs);
-    row("VTK SCALARS data type of 400 characters", "vtk-long-scalars-type.vtk");
-    row("VTK spacing NaN: vnl_svd asserts", "vtk-spacing-nan.vtk");
-    row("MRC nsymbt −1: an allocation of 4 GiB", "mrc-nsymbt-minus-one.mrc");
-    row("MRC cell of NaN: vnl_svd asserts", "mrc-cell-of-nan.mrc");
-    row("TIFF page directories that loop: hangs", "tiff-page-directories-loop.tif", "", {}, hangs);
-    row("TIFF pages that differ in size: a heap overrun", "tiff-pages-differ-in-size.tif");
+        hangs, mended);
+    row("VTK SCALARS data type of 400 characters", "vtk-long-scalars-type.vtk", "", {}, false,
+        mended);
+    row("VTK spacing NaN: vnl_svd asserts", "vtk-spacing-nan.vtk", "", {}, false, mended);
+    row("MRC nsymbt −1: an allocation of 4 GiB", "mrc-nsymbt-minus-one.mrc", "", {}, false, mended);
+    row("MRC cell of NaN: vnl_svd asserts", "mrc-cell-of-nan.mrc", "", {}, false, mended);
+    row("TIFF page directories that loop: hangs", "tiff-page-directories-loop.tif", "", {}, hangs,
+        mended);
+    row("TIFF pages that differ in size: a heap overrun", "tiff-pages-differ-in-size.tif", "", {},
+        false, mended);
     row("TIFF tag values that ITK's ReadTIFFTags overruns",
-        "tiff-tag-values-overrun-readtifftags.tif");
-    // With the machine's memory the reader takes GiBs within seconds.
-    row("TIFF first page of 2³¹ rows", "tiff-first-page-2-31-rows.tif", "", {}, hangs);
+        "tiff-tag-values-overrun-readtifftags.tif", "", {}, false, mended);
+    // With the machine's memory the reader took GiBs within seconds.
+    row("TIFF first page of 2³¹ rows", "tiff-first-page-2-31-rows.tif", "", {}, hangs, mended);
+    row("MetaImage with corrupt zlib data", "metaimage-corrupt-zlib.mha", "", {}, false, mended);
+    // libminc reads this file differently from run to run (the campaign saw
+    // other extents each time): refused as too long on a side, or the reader
+    // stops in its allocation. Either way, not a volume.
     row("MINC 2 with a damaged dimension: an allocation beyond memory",
         "minc2-mutated-dimension-allocates.mnc");
-
-    // Should improve: read today as volumes of uninitialised memory.
-    row("TIFF stack of uint32", "tiff-stack-of-uint32.tif", "", {}, false, true, accepted);
-    row("TIFF stack of int32", "tiff-stack-of-int32.tif", "", {}, false, true, accepted);
-    row("MetaImage with corrupt zlib data", "metaimage-corrupt-zlib.mha", "", {}, false, true,
-        accepted);
 }
 
 void TestRefusedFiles::refusedInBoundedTime()
@@ -157,7 +157,6 @@ void TestRefusedFiles::refusedInBoundedTime()
     QFETCH(QStringList, fifos);
     QFETCH(bool, hangs);
     QFETCH(bool, stoppedAllowed);
-    QFETCH(bool, acceptedToday);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -199,12 +198,36 @@ void TestRefusedFiles::refusedInBoundedTime()
     // The reader's limit bounds the reading, whatever the file does; the
     // margin is for a loaded machine, not for the reader.
     QVERIFY2(elapsed < 1000 * qint64(limits.seconds) + 15000, qPrintable(QString::number(elapsed)));
-    if (acceptedToday)
-        QEXPECT_FAIL("", "read as a volume of uninitialised voxels until the importer refuses it",
-                     Abort);
     QVERIFY2(verdict != Verdict::Accepted, qPrintable(why));
     if (!stoppedAllowed)
         QVERIFY2(verdict == Verdict::Refused, qPrintable(why));
+}
+
+void TestRefusedFiles::readAsWritten_data()
+{
+    // Read once from memory the reader never wrote, which differed from run
+    // to run; now the values the files hold (written by tifffile: 70000 +
+    // a step, and its negative).
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("TIFF stack of uint32") << "tiff-stack-of-uint32.tif" << 70000.0 << 70002.0;
+    QTest::newRow("TIFF stack of int32") << "tiff-stack-of-int32.tif" << -70002.0 << -70000.0;
+}
+
+void TestRefusedFiles::readAsWritten()
+{
+    QFETCH(QString, fixture);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    ImportOptions options;
+    options.memoryLimit = kTestMemory;
+    const ImportedVolume volume = ReaderProcess::read(kCrashers + fixture, options);
+    QCOMPARE(volume.x(), 4);
+    QCOMPARE(volume.y(), 3);
+    QCOMPARE(volume.z(), 3);
+    QCOMPARE(volume.mapping().low(), low);
+    QCOMPARE(volume.mapping().high(), high);
 }
 
 void TestRefusedFiles::theParentReadsOnAfterwards()

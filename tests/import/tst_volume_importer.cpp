@@ -1,4 +1,5 @@
 #include "ImportFixtures.h"
+#include "ReaderProcess.h"
 #include "Volume.h"
 #include "VolumeImportError.h"
 #include "VolumeImporter.h"
@@ -26,6 +27,34 @@ Pattern pattern(const char* type, double offset, double scale, int timePoints = 
     return p;
 }
 
+Pattern sized(Pattern p, int x, int y, int z)
+{
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    return p;
+}
+
+// Short limits for the reader process: a file that hangs its reader again
+// fails its row in seconds, one that makes it allocate what its header
+// announces fails it for memory.
+const ReaderProcess::Limits kShortLimits{std::uint64_t(256) << 20, 10};
+
+// What the reader process said of `path` (its message and detail), so that
+// a file that crashes or hangs ITK again stops only the reader: "read" for a
+// volume it read.
+std::pair<QByteArray, QString> refusalInReader(const QString& path)
+{
+    try {
+        ReaderProcess::read(path, {}, {}, kShortLimits);
+    } catch (const VolumeFormatError& e) {
+        return {QByteArray(e.what()), e.detail()};
+    } catch (const VolumeMemoryError& e) {
+        return {QByteArray(e.what()), QString()};
+    }
+    return {QByteArrayLiteral("read"), QString()};
+}
+
 } // namespace
 
 class TestVolumeImporter : public QObject {
@@ -42,7 +71,10 @@ private Q_SLOTS:
     void memoryIsBoundedBeforeReading();
     void headersThatCrashedTheirReaders_data();
     void headersThatCrashedTheirReaders();
+    void refusesDamagedCompressedData_data();
+    void refusesDamagedCompressedData();
     void metaImageHeaderAsItkWritesIt();
+    void nrrdTextOfAnyLength();
     void dataThatIsNoRegularFileIsRefused_data();
     void dataThatIsNoRegularFileIsRefused();
     void claimsPaths_data();
@@ -148,6 +180,17 @@ void TestVolumeImporter::readsFormats_data()
         "TIFFImageIO");
     row("TIFF stack float32", "tiff", "u.tif", pattern("float32", -1, 0.5), one, "float32", false,
         "TIFFImageIO");
+    // ITK 5.2 announces 32-bit integers and never writes them, refuses
+    // 64-bit samples and reads tiles as RGBA: Quenfar reads these itself.
+    row("TIFF stack uint32", "tiff", "u32.tif", pattern("uint32", 100000, 1000), one, "uint32",
+        false, "TIFFImageIO");
+    row("TIFF stack int32 below zero", "tiff", "i32.tif", pattern("int32", -70000, 500), one,
+        "int32", false, "TIFFImageIO");
+    row("TIFF stack float64", "tiff", "f64.tif", pattern("float64", -0.5, 0.001), one, "float64",
+        false, "TIFFImageIO");
+    row("TIFF tiled uint16, tiles cut at the edges", "tiff-tiled", "tiles.tif",
+        sized(pattern("uint16", 0, 1, 1, s), 37, 20, 3), {0.5, 0.25, 1}, "uint16", true,
+        "TIFFImageIO");
     const std::array<double, 3> m{1.5, 2, 2.5};
     const QList<double> ml{1.5, 2, 2.5};
     row("MRC float32", "mrc", "v.mrc", pattern("float32", 0, 0.5, 1, m), ml, "float32", false,
@@ -159,6 +202,8 @@ void TestVolumeImporter::readsFormats_data()
         "MINCImageIO");
     row("MINC float64", "minc", "y.mnc", pattern("float64", -1024, 0.5, 1, s), sl, "float64", false,
         "MINCImageIO");
+    row("MINC 4D float32, time point 0", "minc", "z.mnc", pattern("float32", -1024, 1, 2, s), sl,
+        "float32", false, "MINCImageIO");
 }
 
 void TestVolumeImporter::readsFormats()
@@ -202,6 +247,10 @@ void TestVolumeImporter::readsFormats()
              asStored ? IntensityMapping::Kind::AsStored : IntensityMapping::Kind::DataRange);
     QCOMPARE(mapping.low(), asStored ? 0.0 : low);
     QCOMPARE(mapping.high(), asStored ? 4095.0 : high);
+    // Data kept as stored keeps the range 0…4095; its text names its own.
+    if (asStored)
+        QCOMPARE(mapping.text(),
+                 QStringLiteral("%1 %2…%3 → %2…%3 (as stored)").arg(sourceType).arg(low).arg(high));
 
     // The viewer's volume, validated as a .dat block is, voxel by voxel.
     const Volume volume = imported.volume();
@@ -308,16 +357,47 @@ void TestVolumeImporter::refusesWhatIsNoVolume_data()
                              << QByteArray() << cut << message << detail << exact;
     };
 
+    const auto cutShort = [](qsizetype header) {
+        return QStringLiteral("the header announces 120 bytes of voxels from byte %1, so %2 bytes "
+                              "are expected; the file has %3")
+            .arg(header)
+            .arg(header + 120)
+            .arg(header + 110);
+    };
     bytes("NRRD cut short", "cut.nrrd", nrrd + voxels.left(voxels.size() - 10), unreadable,
-          QStringLiteral("fread got only 55 2-sized things, not 60"), false);
+          cutShort(nrrd.size()), true);
     bytes("MetaImage cut short", "cut.mha", meta + voxels.left(voxels.size() - 10), unreadable,
-          QStringLiteral("MetaImage: M_ReadElementsData: data not read completely"), true);
+          cutShort(meta.size()), true);
+    bytes("NRRD detached, its data file empty", "empty.nhdr",
+          "NRRD0004\ntype: short\ndimension: 3\nsizes: 5 4 3\nencoding: raw\nendian: "
+          "little\ndata file: long.raw\n",
+          unreadable,
+          QStringLiteral("its data file “long.raw”: the header announces 120 bytes of voxels "
+                         "from byte 0, so 120 bytes are expected; the file has 0"),
+          true);
+    bytes("MetaImage detached, its data file empty", "empty.mhd",
+          "ObjectType = Image\nNDims = 3\nDimSize = 5 4 3\nElementType = "
+          "MET_SHORT\nElementDataFile = long.raw\n",
+          unreadable,
+          QStringLiteral("its data file “long.raw”: the header announces 120 bytes of voxels "
+                         "from byte 0, so 120 bytes are expected; the file has 0"),
+          true);
+    bytes("Analyze header without its .img", "alone.hdr", QByteArray(348, '\0'), unreadable,
+          QStringLiteral("its data file “alone.img” is missing: an Analyze or NIfTI header "
+                         "(.hdr) keeps its voxels in the .img file beside it"),
+          true);
+    bytes("Analyze data without its .hdr", "alone.data.img", QByteArray(120, '\0'), unreadable,
+          QStringLiteral("its header “alone.data.hdr” is missing: the voxels of an Analyze or "
+                         "NIfTI pair (.img) are described by the .hdr file beside them"),
+          true);
     written("NIfTI cut short", "nifti", "cut.nii", 20, unreadable,
             QStringLiteral("the header announces 120 bytes of voxels from byte 352, so 472 bytes "
                            "are expected; the file has 452"),
             true);
     written("NIfTI gzip cut short", "nifti", "cut.nii.gz", 30, unreadable,
-            QStringLiteral("the file has"), false);
+            QStringLiteral("the compressed data ends before its stream does: the file is cut "
+                           "short"),
+            true);
     written("MRC cut short", "mrc", "cut.mrc", 10, unreadable,
             QStringLiteral("the header announces 120 bytes of voxels from byte 1024, so 1144 "
                            "bytes are expected; the file has 1134"),
@@ -342,6 +422,13 @@ void TestVolumeImporter::refusesWhatIsNoVolume_data()
     bytes("MRC without a header", "text.mrc", QByteArray(100, 'x'), unreadable,
           QStringLiteral("Header Read failed"), false);
     written("NIfTI-2", "nifti2", "two.nii", 0, unreadable,
+            QStringLiteral("a NIfTI-2 file; ITK 5.2 reads NIfTI-1 only"), true);
+    // ITK's reason, without the "ITK ERROR: " of a failure outside an object.
+    written("NIfTI sheared", "nifti-sheared", "shear.nii", 0, unreadable,
+            QStringLiteral("ITK only supports orthonormal direction cosines. No orthonormal "
+                           "definition found!"),
+            true);
+    written("NIfTI-2, gzip", "nifti2", "two.nii.gz", 0, unreadable,
             QStringLiteral("a NIfTI-2 file; ITK 5.2 reads NIfTI-1 only"), true);
     written("RGB TIFF stack", "tiff-rgb", "rgb.tif", 0, unsupported, QStringLiteral("an RGB image"),
             true);
@@ -426,13 +513,13 @@ void TestVolumeImporter::refusesWhatIsNoVolume()
 
 void TestVolumeImporter::memoryIsBoundedBeforeReading()
 {
-    // A header that announces 60000³ voxels of a data file that does not
-    // exist: refused from the header, before any reading or allocating.
+    // A header that announces 60000³ voxels of bzip2 data, whose length
+    // bounds nothing: refused from the header, before any reading or
+    // allocating.
     const QString huge = importtest::writeBytes(
-        QDir(dir_.path()), QStringLiteral("huge.nhdr"),
+        QDir(dir_.path()), QStringLiteral("huge.nrrd"),
         "NRRD0004\ntype: short\ndimension: 3\nsizes: 60000 60000 60000\nencoding: "
-        "raw\nendian: little\ndata file: none.raw\n");
-    importtest::writeBytes(QDir(dir_.path()), QStringLiteral("none.raw"), QByteArray());
+        "bzip2\nendian: little\n\n");
     try {
         VolumeImporter::read(huge);
         QFAIL("a volume of 60000³ was read");
@@ -444,61 +531,273 @@ void TestVolumeImporter::memoryIsBoundedBeforeReading()
 
     // The bound of a small file: 60 int16 voxels read (120 bytes) beside
     // the 60 16-bit ones made from them (120 bytes). A 4D file through a
-    // reader that reads it whole holds every time point too.
-    for (const auto& [timePoints, bytes] : {std::pair(1, 240), std::pair(3, 600)}) {
-        const QString path = write(QStringLiteral("nrrd"), QStringLiteral("bound.nrrd"),
-                                   pattern("int16", 0, 1, timePoints));
+    // reader that reads it whole holds every time point too; niftilib
+    // reads into a buffer of its own, which ITK's reader copies.
+    const struct {
+        const char* format;
+        const char* name;
+        int timePoints;
+        int bytes;
+    } bounds[] = {{"nrrd", "bound.nrrd", 1, 240},
+                  {"nrrd", "bound4d.nrrd", 3, 600},
+                  {"nifti", "bound.nii", 1, 360}};
+    for (const auto& b : bounds) {
+        const QString path = write(QString::fromLatin1(b.format), QString::fromLatin1(b.name),
+                                   pattern("int16", 0, 1, b.timePoints));
+        if (path.startsWith(QLatin1String("SKIP:")))
+            QSKIP(qPrintable(path.mid(5)));
         ImportOptions options;
-        options.memoryLimit = std::uint64_t(bytes);
+        options.memoryLimit = std::uint64_t(b.bytes);
         QCOMPARE(VolumeImporter::read(path, options).z(), 3);
-        options.memoryLimit = std::uint64_t(bytes - 1);
+        options.memoryLimit = std::uint64_t(b.bytes - 1);
         QVERIFY_THROWS_EXCEPTION(VolumeMemoryError, VolumeImporter::read(path, options));
     }
 }
 
 void TestVolumeImporter::headersThatCrashedTheirReaders_data()
 {
-    // Inputs the importer's fuzzer found (fuzz/README.md), each of which
-    // ended the process inside ITK 5.2 before HeaderCheck: refused now.
-    QTest::addColumn<QString>("file");
+    // Inputs the importer's fuzzer and a run of mutated files found, each of
+    // which crashed, hung or (the last rows) made ITK allocate what its
+    // header announced before the refusal: refused now from the header,
+    // and read in the reader process, with short limits, so that a
+    // regression fails its row only.
+    QTest::addColumn<QString>("format"); // "refused" (a file there), "bytes" or a writer
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<Pattern>("pattern");
     QTest::addColumn<QString>("detail");
+    const auto refused = [](const char* title, const char* file, const QString& detail) {
+        QTest::newRow(title) << "refused" << QString::fromLatin1(file) << QByteArray() << Pattern()
+                             << detail;
+    };
+    const auto bytes = [](const char* title, const char* name, const QByteArray& content,
+                          const QString& detail) {
+        QTest::newRow(title) << "bytes" << QString::fromLatin1(name) << content << Pattern()
+                             << detail;
+    };
+    const auto written = [](const char* title, const char* format, const Pattern& p,
+                            const QString& detail) {
+        QTest::newRow(title) << QString::fromLatin1(format) << QStringLiteral("pages.tif")
+                             << QByteArray() << p << detail;
+    };
     const QString meta = QStringLiteral("a MetaImage header Quenfar does not take: ");
-    QTest::newRow("NIfTI NaN in the sform's offset: vnl_svd aborted")
-        << "nifti-nan-in-sform-offset.nii"
-        << "a NIfTI header whose orientation cannot be used: its sform holds nan";
-    QTest::newRow("MetaImage binary before its header: MetaIO overran a buffer")
-        << "metaimage-binary-before-header-overruns-metaio.mha"
-        << meta + QStringLiteral("a control character in a line");
-    QTest::newRow("MetaImage garbled keys: MetaIO divided by zero")
-        << "metaimage-garbled-keys-divide-by-zero.mha"
-        << meta + QStringLiteral("a line that is not “Key = Value”");
-    QTest::newRow("MetaImage repeated keys: MetaIO overran a buffer")
-        << "metaimage-repeated-keys-overrun-metaio.mha"
-        << meta + QStringLiteral("a line that is not “Key = Value”");
-    QTest::newRow("MetaImage long line: MetaIO overran a buffer")
-        << "metaimage-long-line-overruns-metaio.mha"
-        << meta + QStringLiteral("a line longer than 250 characters");
-    QTest::newRow("MetaImage: MetaIO allocated without bound")
-        << "metaimage-unbounded-allocation.mha"
-        << meta + QStringLiteral("a line that is not “Key = Value”");
-    QTest::newRow("MetaImage negative NDims: MetaIO did not return")
-        << "metaimage-negative-ndims-hangs.mha"
-        << meta + QStringLiteral("NDims = -3, not a positive integer");
+    const QString nrrd = QStringLiteral("a NRRD header Quenfar does not take: ");
+    const QString vtk = QStringLiteral("a VTK header Quenfar does not take: ");
+    const QString mrc = QStringLiteral("an MRC header Quenfar does not take: ");
+    refused("NIfTI NaN in the sform's offset: vnl_svd aborted", "nifti-nan-in-sform-offset.nii",
+            QStringLiteral("a NIfTI header whose orientation cannot be used: its sform holds nan"));
+    refused("MetaImage binary before its header: MetaIO overran a buffer",
+            "metaimage-binary-before-header-overruns-metaio.mha",
+            meta + QStringLiteral("a control character in a line"));
+    refused("MetaImage garbled keys: MetaIO divided by zero",
+            "metaimage-garbled-keys-divide-by-zero.mha",
+            meta + QStringLiteral("a line that is not “Key = Value”"));
+    refused("MetaImage repeated keys: MetaIO overran a buffer",
+            "metaimage-repeated-keys-overrun-metaio.mha",
+            meta + QStringLiteral("a line that is not “Key = Value”"));
+    refused("MetaImage long line: MetaIO overran a buffer",
+            "metaimage-long-line-overruns-metaio.mha",
+            meta + QStringLiteral("a line longer than 250 characters"));
+    refused("MetaImage: MetaIO allocated without bound", "metaimage-unbounded-allocation.mha",
+            meta + QStringLiteral("a line that is not “Key = Value”"));
+    refused("MetaImage negative NDims: MetaIO did not return", "metaimage-negative-ndims-hangs.mha",
+            meta + QStringLiteral("NDims = -3, not a positive integer"));
+    refused("MetaImage TransformMatrix near 1e308: vnl_svd did not return",
+            "metaimage-huge-transform-hangs-svd.mha",
+            meta + QStringLiteral("TransformMatrix holds 1e155"));
+    refused("NRRD field of 1013 characters: teem overran its error buffer",
+            "nrrd-long-field-overruns-teem.nrrd",
+            nrrd + QStringLiteral("a field line of 1013 characters (at most 512 are taken)"));
+    refused("NRRD data file pattern with %n: teem's sprintf aborted",
+            "nrrd-data-file-pattern-reaches-sprintf.nhdr",
+            nrrd + QStringLiteral("a data file pattern “slice%d%n.raw” that is more than a name "
+                                  "with one number in it"));
+    refused("VTK SCALARS type of 400 characters: ITK overran a stack buffer",
+            "vtk-long-scalars-type-overruns-itk.vtk",
+            vtk + QStringLiteral("a word of 400 characters in its SCALARS line"));
+    refused("VTK spacing of NaN: ITK aborted", "vtk-nan-spacing-aborts.vtk",
+            vtk + QStringLiteral("“spacing 1 nan 1” is not three finite numbers"));
+    refused("VTK DIMENSIONS not numbers: ITK used them uninitialised",
+            "vtk-dimensions-not-numbers-uninitialised.vtk",
+            vtk + QStringLiteral("its DIMENSIONS are not three whole numbers"));
+    refused("MRC extended header of -1 bytes: ITK freed twice",
+            "mrc-negative-extended-header-frees-twice.mrc",
+            mrc + QStringLiteral("its extended header (bytes 92–95) is -1 bytes long; the file has "
+                                 "120 after its header"));
+    refused("MRC cell length of NaN: ITK aborted", "mrc-nan-cell-length-aborts.mrc",
+            mrc + QStringLiteral("its cell length xlen is nan"));
+    refused("MRC grid sampling of 0: ITK aborted", "mrc-zero-grid-sampling-aborts.mrc",
+            mrc + QStringLiteral("its grid sampling mx is 0"));
+    refused("TIFF page directories in a loop: ITK's libtiff counted for ever",
+            "tiff-page-directories-loop-for-ever.tif",
+            QStringLiteral("the page directories of the file loop back to page 3"));
+    refused("TIFF page of 0-bit samples: ITK read past its scanline buffer",
+            "tiff-sample-of-no-bits-overruns-itk.tif",
+            QStringLiteral("page 2 cannot be read: TIFFScanlineSize64: Computed scanline size "
+                           "is zero"));
+    refused("TIFF tile offsets past the file: ITK's libtiff allocated gigabytes a page",
+            "tiff-tile-offsets-past-the-file-cost-itk-gigabytes.tif",
+            QStringLiteral("page 1 cannot be read: TIFFFetchStripThing: Incorrect count for "
+                           "\"TileOffsets\""));
+    refused("TIFF tiles of 16 × 2³¹ for a page of 37 × 20: a tile's buffer of 2 GiB",
+            "tiff-tiles-larger-than-their-page.tif",
+            QStringLiteral("page 1 has tiles of 16 × 2147483648, which Quenfar does not read"));
+    written("TIFF written by tifffile, its last directory pointing at its first", "tiff-loop",
+            pattern("uint16", 0, 1),
+            QStringLiteral("the page directories of the file loop back "
+                           "to page 1"));
+    written("TIFF pages of different sizes: ITK read every page as large as the first",
+            "tiff-ragged", sized(pattern("uint16", 0, 1), 64, 64, 3),
+            QStringLiteral("page 3 is 64 × 60; page 1 is 64 × 64"));
+    written("TIFF with a reduced image after its first page: ITK wrote past its buffer",
+            "tiff-reduced", pattern("uint16", 0, 1),
+            QStringLiteral("page 2 is a reduced image or a mask between the slices"));
+    bytes("NIfTI of 3.4 KB announcing 1500³ uint8: ITK allocated 13 GB first", "huge.nii",
+          importtest::niftiHeader({1500, 1500, 1500}) + QByteArray(3000, '\1'),
+          QStringLiteral("the header announces 3375000000 bytes of voxels from byte 352, so "
+                         "3375000352 bytes are expected; the file has 3352"));
+    const QByteArray doubles = "NRRD0004\ntype: double\ndimension: 3\nsizes: 1200 1200 1200\n"
+                               "endian: little\nencoding: ";
+    bytes("NRRD of 1 KB announcing 1200³ doubles: teem allocated 13.8 GB first", "huge.nrrd",
+          doubles + "raw\n\n" + QByteArray(900, '\1'),
+          QStringLiteral("the header announces 13824000000 bytes of voxels from byte %1, so %2 "
+                         "bytes are expected; the file has %3")
+              .arg(doubles.size() + 5)
+              .arg(13824000000LL + doubles.size() + 5)
+              .arg(doubles.size() + 5 + 900));
+    bytes("NRRD gzip of 1 KB announcing 1200³ doubles", "huge-gzip.nrrd",
+          doubles + "gzip\n\n" + QByteArray(900, '\1'),
+          QStringLiteral("the header announces 13824000000 bytes of voxels; 900 bytes of "
+                         "compressed data cannot hold them"));
 }
 
 void TestVolumeImporter::headersThatCrashedTheirReaders()
 {
-    QFETCH(QString, file);
+    QFETCH(QString, format);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(Pattern, pattern);
     QFETCH(QString, detail);
-    const QString path = QStringLiteral(QUENFAR_SOURCE_DIR "/tests/import/data/refused/") + file;
-    QVERIFY(QFile::exists(path));
-    try {
-        VolumeImporter::read(path);
-        QFAIL("a header that crashed its reader was read");
-    } catch (const VolumeImportError& e) {
-        QCOMPARE(QByteArray(e.what()), QByteArray(VolumeImportError::kUnreadable));
-        QCOMPARE(e.detail(), detail);
+    QString path;
+    if (format == QLatin1String("refused")) {
+        path = QStringLiteral(QUENFAR_SOURCE_DIR "/tests/import/data/refused/") + name;
+        QVERIFY(QFile::exists(path));
+    } else if (format == QLatin1String("bytes")) {
+        path = importtest::writeBytes(QDir(dir_.path()), name, content);
+    } else {
+        path = write(format, name, pattern);
+        if (path.startsWith(QLatin1String("SKIP:")))
+            QSKIP(qPrintable(path.mid(5)));
     }
+    const auto [message, why] = refusalInReader(path);
+    QCOMPARE(message, QByteArray(VolumeImportError::kUnreadable));
+    QCOMPARE(why, detail);
+}
+
+void TestVolumeImporter::refusesDamagedCompressedData_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<bool>("exact"); // else a part of the detail
+    const QString damaged = QStringLiteral("the compressed data is damaged: zlib says ");
+    const QString cut =
+        QStringLiteral("the compressed data ends before its stream does: the file is cut short");
+    const auto inflatesTo = [](int got, int announced) {
+        return QStringLiteral("the compressed data inflates to %1 bytes; the header announces %2")
+            .arg(got)
+            .arg(announced);
+    };
+    // NIfTI's gzip: niftilib took zlib's read error for a full read (and
+    // the importer's own count of the inflated bytes never ended).
+    QTest::newRow("NIfTI gzip, CRC wrong")
+        << "nifti"
+        << "check" << damaged + QStringLiteral("“incorrect data check”") << true;
+    QTest::newRow("NIfTI gzip, length wrong")
+        << "nifti"
+        << "length" << damaged + QStringLiteral("“incorrect length check”") << true;
+    QTest::newRow("NIfTI gzip, stream damaged") << "nifti"
+                                                << "stream" << damaged << false;
+    QTest::newRow("NIfTI gzip, cut short") << "nifti"
+                                           << "cut" << cut << true;
+    QTest::newRow("NIfTI gzip, whole but short") << "nifti"
+                                                 << "short" << inflatesTo(452, 472) << true;
+    // NRRD's gzip encoding: teem stops once it has its bytes, before the
+    // stream's check.
+    QTest::newRow("NRRD gzip, CRC wrong")
+        << "nrrd"
+        << "check" << damaged + QStringLiteral("“incorrect data check”") << true;
+    QTest::newRow("NRRD gzip, length wrong")
+        << "nrrd"
+        << "length" << damaged + QStringLiteral("“incorrect length check”") << true;
+    QTest::newRow("NRRD gzip, stream damaged") << "nrrd"
+                                               << "stream" << damaged << false;
+    QTest::newRow("NRRD gzip, whole but short") << "nrrd"
+                                                << "short" << inflatesTo(110, 120) << true;
+    // MetaImage's zlib data: MetaIO ignores zlib's complaints.
+    QTest::newRow("MetaImage zlib, Adler sum wrong")
+        << "mha"
+        << "check" << damaged + QStringLiteral("“incorrect data check”") << true;
+    QTest::newRow("MetaImage zlib, stream damaged") << "mha"
+                                                    << "stream" << damaged << false;
+    QTest::newRow("MetaImage zlib, cut short")
+        << "mha"
+        << "cut" << QStringLiteral("bytes of compressed data from byte") << false;
+    QTest::newRow("MetaImage zlib, whole but short") << "mha"
+                                                     << "short" << inflatesTo(110, 120) << true;
+}
+
+void TestVolumeImporter::refusesDamagedCompressedData()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, damage);
+    QFETCH(QString, detail);
+    QFETCH(bool, exact);
+    const Pattern p = pattern("int16", 0, 1);
+    QByteArray payload = importtest::rawVoxels(p);
+    if (format == QLatin1String("nifti")) {
+        const QString nii = write(format, QStringLiteral("plain.nii"), p);
+        if (nii.startsWith(QLatin1String("SKIP:")))
+            QSKIP(qPrintable(nii.mid(5)));
+        QFile f(nii);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        payload = f.readAll();
+    }
+    const bool gzip = format != QLatin1String("mha");
+    if (damage == QLatin1String("short"))
+        payload.chop(format == QLatin1String("nifti") ? 20 : 10);
+    QByteArray z = importtest::deflated(payload, gzip);
+    const qsizetype compressedSize = z.size();
+    // gzip ends with the CRC-32 and the length, zlib with the Adler-32 sum.
+    if (damage == QLatin1String("check"))
+        z[z.size() - (gzip ? 8 : 1)] = char(z[z.size() - (gzip ? 8 : 1)] ^ 0xff);
+    if (damage == QLatin1String("length"))
+        z[z.size() - 4] = char(z[z.size() - 4] ^ 0x01);
+    if (damage == QLatin1String("stream"))
+        for (qsizetype i = z.size() / 2 - 4; i < z.size() / 2; ++i)
+            z[i] = char(z[i] ^ 0x55);
+    if (damage == QLatin1String("cut"))
+        z.chop(z.size() / 3);
+    QByteArray file = z;
+    QString name = QStringLiteral("damaged-%1.nii.gz").arg(++fixtures_);
+    if (format == QLatin1String("nrrd")) {
+        name = QStringLiteral("damaged-%1.nrrd").arg(++fixtures_);
+        file = "NRRD0004\ntype: short\ndimension: 3\nsizes: 5 4 3\nencoding: gzip\nendian: "
+               "little\n\n" +
+               z;
+    } else if (format == QLatin1String("mha")) {
+        name = QStringLiteral("damaged-%1.mha").arg(++fixtures_);
+        file = "ObjectType = Image\nNDims = 3\nDimSize = 5 4 3\nElementType = "
+               "MET_SHORT\nCompressedData = True\nCompressedDataSize = " +
+               QByteArray::number(compressedSize) + "\nElementDataFile = LOCAL\n" + z;
+    }
+    const auto [message, why] =
+        refusalInReader(importtest::writeBytes(QDir(dir_.path()), name, file));
+    QCOMPARE(message, QByteArray(VolumeImportError::kUnreadable));
+    if (exact)
+        QCOMPARE(why, detail);
+    else
+        QVERIFY2(why.contains(detail), qPrintable(why));
 }
 
 void TestVolumeImporter::dataThatIsNoRegularFileIsRefused_data()
@@ -511,6 +810,16 @@ void TestVolumeImporter::dataThatIsNoRegularFileIsRefused_data()
                                                   "sizes: 2 2 2\nencoding: raw\n"
                                                   "endian: little\ndata file: fifo.raw\n\n")
                                     << "fifo.raw";
+    QTest::newRow("NRRD, a pattern of data files")
+        << "pattern.nhdr"
+        << QByteArray("NRRD0004\ntype: uint16\ndimension: 3\nsizes: 2 2 2\nencoding: raw\n"
+                      "endian: little\ndata file: part%02d.raw 1 2 1\n")
+        << "part02.raw";
+    QTest::newRow("NRRD, a LIST of data files")
+        << "list.nhdr"
+        << QByteArray("NRRD0004\ntype: uint16\ndimension: 3\nsizes: 2 2 2\nencoding: raw\n"
+                      "endian: little\ndata file: LIST\nfirst.raw\nsecond.raw\n")
+        << "second.raw";
     QTest::newRow("MetaImage, detached")
         << "fifo.mhd"
         << QByteArray("ObjectType = Image\nNDims = 3\nDimSize = 2 2 2\n"
@@ -524,20 +833,17 @@ void TestVolumeImporter::dataThatIsNoRegularFileIsRefused()
     QFETCH(QString, header);
     QFETCH(QByteArray, text);
     QFETCH(QString, data);
-    // A FIFO with no writer: a reader that opened it would wait for ever.
+    // A FIFO with no writer: a reader that opened it would wait for ever
+    // (read in the reader process, which the time limit ends).
     QTemporaryDir dir;
     QFile file(dir.filePath(header));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
     file.close();
     QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(data)).constData(), 0600), 0);
-    try {
-        VolumeImporter::read(file.fileName());
-        QFAIL("read");
-    } catch (const VolumeImportError& e) {
-        QVERIFY2(e.detail().contains(QStringLiteral("“%1” is not a regular file").arg(data)),
-                 qPrintable(e.detail()));
-    }
+    const QString detail = refusalInReader(file.fileName()).second;
+    QVERIFY2(detail.contains(QStringLiteral("“%1” is not a regular file").arg(data)),
+             qPrintable(detail));
 }
 
 void TestVolumeImporter::metaImageHeaderAsItkWritesIt()
@@ -556,6 +862,20 @@ void TestVolumeImporter::metaImageHeaderAsItkWritesIt()
     QCOMPARE(imported.z(), 3);
     QCOMPARE(imported.spacing()[0], 0.5f);
     QCOMPARE(imported.mapping().low(), -1024.0);
+}
+
+void TestVolumeImporter::nrrdTextOfAnyLength()
+{
+    // The limit on NRRD field lines spares what teem keeps as text: a
+    // content, a key/value pair, a comment of 5000 characters.
+    const QByteArray text(5000, 'A');
+    const QByteArray header = "NRRD0004\ntype: short\ndimension: 3\nsizes: 5 4 3\nencoding: "
+                              "raw\nendian: little\ncontent: " +
+                              text + "\nnote:=" + text + "\n# " + text + "\n\n";
+    const QString path =
+        importtest::writeBytes(QDir(dir_.path()), QStringLiteral("text.nrrd"),
+                               header + importtest::rawVoxels(pattern("int16", 0, 1)));
+    QCOMPARE(VolumeImporter::read(path).z(), 3);
 }
 
 void TestVolumeImporter::claimsPaths_data()

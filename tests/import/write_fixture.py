@@ -10,7 +10,12 @@ and the later time points hold the pattern backwards. For DICOM, PATH is a
 folder that receives one file per slice, in shuffled order, storing
 x + 10 y + 100 z with OFFSET and SCALE as the rescale intercept and slope.
 FORMAT "tiff-rgb" writes an RGB stack, "tiff-page" and "nifti-2d" a single
-2D image of X x Y.
+2D image of X x Y, "nifti-sheared" a NIfTI-1 file whose sform shears x
+along y. "tiff-tiled" writes the stack in tiles of 16 x 16 (as
+microscopes' large files are), "tiff-ragged" makes the last page four rows
+shorter than the others, "tiff-loop" points the last page's directory back
+at the first, "tiff-reduced" puts a reduced-resolution image of the first
+page after it, as pyramids do.
 
 DICOM series with a fault (the slices of the pattern, in a folder, as
 "dicom" writes them but for the fault):
@@ -46,8 +51,10 @@ import importlib
 import sys
 
 WRITERS = {"nifti": "nibabel", "nifti2": "nibabel", "nifti-pair": "nibabel",
-           "nifti-2d": "nibabel", "dicom": "pydicom", "tiff": "tifffile",
-           "tiff-rgb": "tifffile", "tiff-page": "tifffile", "mrc": "mrcfile"}
+           "nifti-2d": "nibabel", "nifti-sheared": "nibabel", "dicom": "pydicom", "tiff": "tifffile",
+           "tiff-rgb": "tifffile", "tiff-page": "tifffile", "tiff-tiled": "tifffile",
+           "tiff-ragged": "tifffile", "tiff-loop": "tifffile", "tiff-reduced": "tifffile",
+           "mrc": "mrcfile"}
 DICOM_SERIES_FAULTS = ("dicom-gap", "dicom-irregular", "dicom-duplicate",
                        "dicom-mixed-orientation", "dicom-no-positions",
                        "dicom-short-pixeldata", "dicom-with-unreadable")
@@ -81,8 +88,15 @@ def write_nifti(nib, np, kind, data, spacing, path):
     array = np.ascontiguousarray(np.transpose(data)) if data.ndim > 2 else data.T
     affine = np.diag(list(spacing) + [1.0])
     image_class = {"nifti": nib.Nifti1Image, "nifti-2d": nib.Nifti1Image,
-                   "nifti2": nib.Nifti2Image, "nifti-pair": nib.Nifti1Pair}[kind]
+                   "nifti-sheared": nib.Nifti1Image, "nifti2": nib.Nifti2Image,
+                   "nifti-pair": nib.Nifti1Pair}[kind]
+    if kind == "nifti-sheared":
+        affine[0, 1] = 0.5 * spacing[1]
     image = image_class(array, affine)
+    if kind == "nifti-sheared":
+        # The shear in the sform alone: the qform cannot hold one.
+        image.set_qform(None, code=0)
+        image.set_sform(affine, code=1)
     zooms = list(spacing)[: array.ndim] + [1.0] * max(0, array.ndim - 3)
     image.header.set_zooms(zooms[: array.ndim])
     image.header.set_data_dtype(data.dtype)
@@ -247,6 +261,25 @@ def write_multiframe(pydicom, np, steps, spacing, offset, scale, folder, kind):
     save(ds, name)
 
 
+def loop_back(path):
+    """Points the next-directory offset of the last page of a little-endian
+    classic TIFF file back at its first page's directory."""
+    import struct
+    with open(path, "r+b") as f:
+        data = f.read()
+        assert data[:4] == b"II*\0"
+        first = offset = struct.unpack_from("<I", data, 4)[0]
+        while True:
+            count = struct.unpack_from("<H", data, offset)[0]
+            at = offset + 2 + 12 * count
+            following = struct.unpack_from("<I", data, at)[0]
+            if following == 0:
+                break
+            offset = following
+        f.seek(at)
+        f.write(struct.pack("<I", first))
+
+
 def main(argv):
     if len(argv) not in (12, 13):
         print(__doc__, file=sys.stderr)
@@ -277,6 +310,16 @@ def main(argv):
     elif kind == "tiff-rgb":
         data = pattern(np, dtype, x, y, z, offset, scale, 1)
         module.imwrite(path, np.stack([data, data, data], axis=-1), photometric="rgb")
+    elif kind in ("tiff-ragged", "tiff-reduced"):
+        data = pattern(np, dtype, x, y, z, offset, scale, 1)
+        with module.TiffWriter(path) as tiff:
+            for k in range(z):
+                ragged = kind == "tiff-ragged" and k + 1 == z
+                page = data[k, : y - 4] if ragged else data[k]
+                tiff.write(page, photometric="minisblack", metadata=None)
+                if kind == "tiff-reduced" and k == 0:
+                    tiff.write(data[k, ::2, ::2], photometric="minisblack", metadata=None,
+                               subfiletype=1)
     elif kind.startswith("tiff"):
         data = pattern(np, dtype, x, y, z, offset, scale, 1)
         if kind == "tiff-page":
@@ -285,7 +328,10 @@ def main(argv):
         # pixels per centimetre; TIFF has no slice distance.
         module.imwrite(path, data, photometric="minisblack", metadata=None,
                        resolution=(10.0 / spacing[0], 10.0 / spacing[1]),
-                       resolutionunit="CENTIMETER")
+                       resolutionunit="CENTIMETER",
+                       tile=(16, 16) if kind == "tiff-tiled" else None)
+        if kind == "tiff-loop":
+            loop_back(path)
     elif kind == "mrc":
         with module.new(path, overwrite=True) as mrc:
             mrc.set_data(pattern(np, dtype, x, y, z, offset, scale, 1))
