@@ -32,7 +32,9 @@ public:
     // Why the MetaImage header is not one to hand to MetaIO: a line that is
     // not "Key = Value", a repeated key, a line longer than 250 characters,
     // a count or size that is not a positive integer, a number that is not
-    // finite, a data file given as a LIST or a pattern; nothing when it can
+    // finite, a transform (TransformMatrix, Rotation, Orientation) that is
+    // not NDims × NDims numbers within 1e15 without a row or column of
+    // zeros, a data file given as a LIST or a pattern; nothing when it can
     // be read.
     static std::optional<QString> metaImage(const QString& path);
 
