@@ -56,7 +56,7 @@ public:
     virtual void addExportActions(QMenu* /*fileMenu*/) {}
     // Whether the document is a new one that the user has not touched: no
     // file and no changes. An opened document may take its window's place.
-    bool isUntouched() const { return filePath_.isEmpty() && !edited_; }
+    virtual bool isUntouched() const { return filePath_.isEmpty() && !edited_; }
 
     QString filePath() const { return filePath_; }
     // "Untitled", "Untitled 2", … for a new document; the file name otherwise.

@@ -361,6 +361,11 @@ void VoxelDocument::documentWasReverted()
 
 // --- Export --------------------------------------------------------------
 
+bool VoxelDocument::isUntouched() const
+{
+    return Document::isUntouched() && !loadPending_;
+}
+
 void VoxelDocument::addOpenActions(QMenu* fileMenu)
 {
     QAction* open =

@@ -64,6 +64,8 @@ public:
     void anotherDocumentOpened() override;
     void addOpenActions(QMenu* fileMenu) override;
     void addExportActions(QMenu* fileMenu) override;
+    // Not while a volume is being loaded into it: the volume is the user's.
+    bool isUntouched() const override;
 
     // File > Open Volume…: always asks for a volume file and loads it; a
     // cancel changes nothing.

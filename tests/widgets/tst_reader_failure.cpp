@@ -34,6 +34,7 @@ private Q_SLOTS:
     void aReaderThatAbortsIsAnAlert();
     void aLongReadLeavesTheWindowsWorkingAndCanBeCancelled();
     void closingEveryWindowDuringAReadEndsTheReader();
+    void volumesFromTheDesktopEachGetTheirWindow();
 
 private:
     QString stubFile(const QString& name, const QByteArray& mode);
@@ -179,6 +180,27 @@ void TestReaderFailure::closingEveryWindowDuringAReadEndsTheReader()
     QVERIFY(controller_->closeAll());
     QVERIFY(controller_->documents().empty());
     QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), 0, 5000);
+}
+
+void TestReaderFailure::volumesFromTheDesktopEachGetTheirWindow()
+{
+    // As from the command line or a drop: the first volume takes the window
+    // the application started with; the second, which comes while the
+    // first is still being read, gets a window of its own.
+    VoxelDocument* start = windowtest::showNewDocument(*controller_);
+    controller_->setVolumePredicate([](const QString&) { return true; });
+    const QString first = stubFile(QStringLiteral("first.nrrd"), "volume");
+    const QString second = stubFile(QStringLiteral("second.nrrd"), "volume");
+    QCOMPARE(controller_->openPath(first), start);
+    QVERIFY(start->oglview()->isReadingVolume());
+    QVERIFY(!start->isUntouched());
+    Document* other = controller_->openPath(second);
+    QVERIFY(other != start);
+    QCOMPARE(controller_->documents().size(), std::size_t(2));
+    QTRY_VERIFY_WITH_TIMEOUT(!start->oglview()->isReadingVolume(), 20000);
+    QCOMPARE(start->oglview()->shownVolumePath(), first);
+    // Shown, the volume is a change of the document's.
+    QVERIFY(start->isEdited());
 }
 
 int main(int argc, char** argv)
