@@ -40,6 +40,10 @@ public:
             const std::optional<quint64> next = nextAfter(offset);
             if (!next)
                 break; // a directory cut short: libtiff says so as ITK reads
+            if (const std::optional<QString> bad = badEntry(offset)) {
+                chain.problem = QStringLiteral("page %1 has %2").arg(chain.pages + 1).arg(*bad);
+                return chain;
+            }
             seen.insert(offset, chain.pages++);
             offset = *next;
         }
@@ -82,6 +86,50 @@ private:
             return std::nullopt;
         const quint64 at = offset + (big_ ? 8 + 20 * *entries : 2 + 12 * *entries);
         return number(at, big_ ? 8 : 4);
+    }
+
+    // The bytes of one value of a TIFF field type (TIFF 6 and BigTIFF);
+    // 0 for a type neither defines.
+    int typeSize(quint64 type) const
+    {
+        static constexpr int sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
+        const quint64 last = big_ ? 18 : 13;
+        return type <= last ? sizes[type] : 0;
+    }
+
+    // Why an entry of the directory at `offset` is none ITK's reader may
+    // be given: ITK's copy of libtiff copies a tag's values by its count
+    // and type, and an unknown type or values beyond the file overran its
+    // buffers (fuzzing found both). Nothing when every entry is whole.
+    std::optional<QString> badEntry(quint64 offset)
+    {
+        const int countSize = big_ ? 8 : 2;
+        const int entrySize = big_ ? 20 : 12;
+        const int inlineSize = big_ ? 8 : 4;
+        const quint64 entries = number(offset, countSize).value_or(0);
+        const quint64 fileSize = quint64(file_.size());
+        for (quint64 e = 0; e < entries; ++e) {
+            const quint64 at = offset + quint64(countSize) + e * quint64(entrySize);
+            const std::optional<quint64> tag = number(at, 2);
+            const std::optional<quint64> type = number(at + 2, 2);
+            const std::optional<quint64> count = number(at + 4, big_ ? 8 : 4);
+            if (!tag || !type || !count)
+                return QStringLiteral("a directory cut short");
+            const int size = typeSize(*type);
+            if (size == 0)
+                return QStringLiteral("a tag (%1) of a type TIFF does not define (%2)")
+                    .arg(*tag)
+                    .arg(*type);
+            if (*count > fileSize / quint64(size) + 1)
+                return QStringLiteral("a tag (%1) of more values than the file holds").arg(*tag);
+            const quint64 bytes = *count * quint64(size);
+            if (bytes <= quint64(inlineSize))
+                continue;
+            const std::optional<quint64> where = number(at + 4 + (big_ ? 8 : 4), inlineSize);
+            if (!where || *where > fileSize || bytes > fileSize - *where)
+                return QStringLiteral("a tag (%1) whose values lie outside the file").arg(*tag);
+        }
+        return std::nullopt;
     }
 
     QFile file_;

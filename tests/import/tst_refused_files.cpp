@@ -143,6 +143,18 @@ void TestRefusedFiles::refusedInBoundedTime_data()
     // With the machine's memory the reader took GiBs within seconds.
     row("TIFF first page of 2³¹ rows", "tiff-first-page-2-31-rows.tif", "", {}, hangs, mended);
     row("MetaImage with corrupt zlib data", "metaimage-corrupt-zlib.mha", "", {}, false, mended);
+    // Found by fuzz_volume_importer after the mends: tags ITK's copy of
+    // libtiff copied by their count and type past its buffers.
+    row("TIFF tag of a type TIFF does not define", "tiff-tag-of-an-undefined-type.tif", "", {},
+        false, mended);
+    row("TIFF tag whose values lie outside the file", "tiff-tag-values-outside-the-file.tif", "",
+        {}, false, mended);
+    // Should improve: a custom tag whose count is not the one libtiff's
+    // field table gives it still overruns ITK's ReadTIFFTags, in the reader.
+    row("TIFF custom tag whose count overruns ReadTIFFTags",
+        "tiff-custom-tag-count-overruns-readtifftags.tif");
+    // Should improve: libnetcdf aborts on this MINC 1 header, in the reader.
+    row("MINC 1 header libnetcdf aborts on", "minc1-netcdf-header-aborts.mnc");
     // libminc reads this file differently from run to run (the campaign saw
     // other extents each time): refused as too long on a side, or the reader
     // stops in its allocation. Either way, not a volume.

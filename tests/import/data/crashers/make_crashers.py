@@ -9,10 +9,11 @@ none of them; run it again only to change a fixture.
 
     tests/import/data/crashers/make_crashers.py
 
-Two are stored as the fuzzers found them, not made here: the MINC 2 file
-(a byte of rawtominc's output changed by reader_campaign.py) and the TIFF
-file whose tags ITK overruns (tifffile's output mutated by
-fuzz_volume_importer).
+Six are stored as the fuzzers found them, not made here: the MINC 2 file
+(a byte of rawtominc's output changed by reader_campaign.py), the MINC 1
+file whose header libnetcdf aborts on, and the TIFF files whose tags ITK
+overruns or that hold tags of an undefined type or with values outside the
+file (tifffile's output mutated by fuzz_volume_importer).
 """
 import gzip
 import io
