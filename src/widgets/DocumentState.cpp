@@ -26,8 +26,8 @@ bool sameColour(const Rgba& a, const Rgba& b)
 
 bool DocumentState::sameSettings(const SettingsSet& a, const SettingsSet& b)
 {
-    // Nineteen four-byte fields: no padding to compare.
-    static_assert(sizeof(SettingsSet) == 19 * 4);
+    // Four-byte fields only: no padding to compare.
+    static_assert(sizeof(SettingsSet) == kSettingCount * 4);
     return std::memcmp(&a, &b, sizeof(SettingsSet)) == 0;
 }
 

@@ -15,9 +15,9 @@ QStringList names(std::initializer_list<const char*> list)
 
 } // namespace
 
-// The nineteen settings as the table declares them, pinned here in literal
-// form: the document file, the panel and the command line all take them from
-// the table, so a change there shows here first.
+// The settings as the table declares them, pinned here in literal form: the
+// document file, the panel and the command line all take them from the
+// table, so a change there shows here first.
 class TestSettingsTable : public QObject {
     Q_OBJECT
 

@@ -1,77 +1,113 @@
 #include "SettingsSet.h"
 
-#include "RenderMethods.h"
 #include "Truncation.h"
 
-#include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 
 using K = SettingDescriptor::Kind;
-using H = SettingHandler;
 
 constexpr SettingDescriptor slider(const char* name, float def, float min, float max,
-                                   float SettingsSet::*field, int order, H handler = H::Redraw)
+                                   float SettingsSet::*field, int order, SettingHandler handler)
 {
     return {name, K::Slider, def, min, max, field, nullptr, order, handler, {}};
 }
 
 constexpr SettingDescriptor popUp(const char* name, float def, std::span<const char* const> items,
-                                  std::int32_t SettingsSet::*field, int order, H handler)
+                                  std::int32_t SettingsSet::*field, int order,
+                                  SettingHandler handler)
 {
     return {name, K::PopUp, def, 0, float(items.size() - 1), nullptr, field, order, handler, items};
 }
 
-constexpr std::array<const char*, 2> kModes = {"2D", "3D"};
-constexpr std::array<const char*, 3> kDatasets = {"Stag beetle", "Christmas tree", "Choose File…"};
-constexpr std::array<const char*, 3> kDirections = {"Front (x and z)", "Top (x and y)",
-                                                    "Side (y and z)"};
+constexpr SettingDescriptor onOff(const char* name, float def, std::int32_t SettingsSet::*field,
+                                  int order, SettingHandler handler)
+{
+    return {name, K::Switch, def, 0, 1, nullptr, field, order, handler, {}};
+}
 
-// Ranges are chosen so that every value stays useful: rotations cover a full
-// turn, the 3D offsets keep the box within the frustum at any zoom, the step
-// length is in voxels. The last column is the order of the document file.
-const std::array<SettingDescriptor, 19> kTable = {{
-    {"stepsize3DButton",
-     K::Switch,
-     1,
-     0,
-     1,
-     nullptr,
-     &SettingsSet::stepsize3DButton,
-     3,
-     H::StepSwitch,
-     {}},
-    slider("sliceSlider", 0.5f, 0, 1, &SettingsSet::sliceSlider, 4),
-    slider("steps2DSlider", 200, 1, 1000, &SettingsSet::steps2DSlider, 0),
-    slider("offsetX2DSlider", 0, -1, 1, &SettingsSet::offsetX2DSlider, 5),
-    slider("offsetY2DSlider", 0, -1, 1, &SettingsSet::offsetY2DSlider, 6),
-    slider("zoom2DSlider", 1.8f, 0.25f, 10, &SettingsSet::zoom2DSlider, 7),
-    slider("steps3DSlider", 200, 10, 1000, &SettingsSet::steps3DSlider, 1, H::Steps3D),
-    slider("stepsize3DSlider", 1, 0.1f, 5, &SettingsSet::stepsize3DSlider, 2, H::Steps3D),
-    slider("latitudeSlider", 0, -180, 180, &SettingsSet::latitudeSlider, 8),
-    slider("longitudeSlider", 0, -180, 180, &SettingsSet::longitudeSlider, 9),
-    slider("orientationSlider", 0, -180, 180, &SettingsSet::orientationSlider, 10),
-    slider("offsetX3DSlider", 0, -2, 2, &SettingsSet::offsetX3DSlider, 11),
-    slider("offsetY3DSlider", 0, -2, 2, &SettingsSet::offsetY3DSlider, 12),
-    slider("zoom3DSlider", 45, 5, 120, &SettingsSet::zoom3DSlider, 13),
-    popUp("directionPopUp", 1, kDirections, &SettingsSet::directionPopUp, 14, H::Redraw),
-    popUp("datasetPopUp", 0, kDatasets, &SettingsSet::datasetPopUp, 15, H::Dataset),
-    popUp("modusPopUp", RenderMethods::Mode3D, kModes, &SettingsSet::modusPopUp, 16, H::Mode),
-    popUp("method2DPopUp", RenderMethods::Slice2D, RenderMethods::kTitles2D,
-          &SettingsSet::method2DPopUp, 17, H::Method2D),
-    popUp("method3DPopUp", RenderMethods::ShadedCompositing3D, RenderMethods::kTitles3D,
-          &SettingsSet::method3DPopUp, 18, H::Redraw),
-}};
+#define QUENFAR_SLIDER_ROW(field, def, min, max, order, handler)                                   \
+    slider(#field, def, min, max, &SettingsSet::field, order, SettingHandler::handler),
+#define QUENFAR_POPUP_ROW(field, def, items, order, handler)                                       \
+    popUp(#field, def, items, &SettingsSet::field, order, SettingHandler::handler),
+#define QUENFAR_SWITCH_ROW(field, def, order, handler)                                             \
+    onOff(#field, def, &SettingsSet::field, order, SettingHandler::handler),
+
+constexpr std::array<SettingDescriptor, kSettingCount> kTable = {
+    {QUENFAR_SETTINGS(QUENFAR_SLIDER_ROW, QUENFAR_POPUP_ROW, QUENFAR_SWITCH_ROW)}};
+
+#undef QUENFAR_SLIDER_ROW
+#undef QUENFAR_POPUP_ROW
+#undef QUENFAR_SWITCH_ROW
+
+// A slot per place in the file; a place no row claims stays empty, and a row
+// that claims a place outside the file or a place already taken fails.
+constexpr std::array<const SettingDescriptor*, kSettingCount> documentOrder()
+{
+    std::array<const SettingDescriptor*, kSettingCount> rows{};
+    for (const SettingDescriptor& d : kTable) {
+        if (d.documentOrder < 0 || std::size_t(d.documentOrder) >= rows.size() ||
+            rows[std::size_t(d.documentOrder)])
+            return {};
+        rows[std::size_t(d.documentOrder)] = &d;
+    }
+    return rows;
+}
+
+constexpr std::array<const SettingDescriptor*, kSettingCount> kDocumentOrder = documentOrder();
+
+constexpr bool coversEveryRowOnce(const std::array<const SettingDescriptor*, kSettingCount>& rows)
+{
+    for (const SettingDescriptor* d : rows)
+        if (!d)
+            return false;
+    return true;
+}
+static_assert(coversEveryRowOnce(kDocumentOrder),
+              "the document order gives every setting a place of its own");
+
+// The row names its field through the member its kind reads, a range that
+// holds something, and a default within it; a pop-up has items to show.
+constexpr bool wellFormed(const SettingDescriptor& d)
+{
+    const bool slider = d.kind == K::Slider;
+    return (slider ? d.sliderField && !d.intField : d.intField && !d.sliderField) &&
+           d.minimum < d.maximum && d.minimum <= d.defaultValue && d.defaultValue <= d.maximum &&
+           (d.kind == K::PopUp) == !d.items.empty();
+}
+
+constexpr bool everyRowWellFormed()
+{
+    for (const SettingDescriptor& d : kTable)
+        if (!wellFormed(d))
+            return false;
+    return true;
+}
+static_assert(everyRowWellFormed(), "a settings row contradicts its kind or its range");
 
 template <typename Field, typename Member>
-const SettingDescriptor& rowOf(Field field, Member SettingDescriptor::*member)
+constexpr const SettingDescriptor& rowOf(Field field, Member SettingDescriptor::*member)
 {
-    const auto it = std::find_if(kTable.begin(), kTable.end(),
-                                 [&](const SettingDescriptor& d) { return d.*member == field; });
-    // Every field of SettingsSet has its row.
-    Q_ASSERT(it != kTable.end());
-    return *it;
+    for (const SettingDescriptor& d : kTable)
+        if (d.*member == field)
+            return d;
+    // The assertions below give every field its row.
+    std::abort();
 }
+
+#define QUENFAR_FIELD_REACHES_ITS_ROW(field, ...)                                                  \
+    static_assert(                                                                                 \
+        std::string_view(rowOf(&SettingsSet::field, &SettingDescriptor::sliderField).name) ==      \
+        #field);
+#define QUENFAR_INT_FIELD_REACHES_ITS_ROW(field, ...)                                              \
+    static_assert(std::string_view(                                                                \
+                      rowOf(&SettingsSet::field, &SettingDescriptor::intField).name) == #field);
+QUENFAR_SETTINGS(QUENFAR_FIELD_REACHES_ITS_ROW, QUENFAR_INT_FIELD_REACHES_ITS_ROW,
+                 QUENFAR_INT_FIELD_REACHES_ITS_ROW)
+#undef QUENFAR_FIELD_REACHES_ITS_ROW
+#undef QUENFAR_INT_FIELD_REACHES_ITS_ROW
 
 } // namespace
 
@@ -88,20 +124,14 @@ void SettingDescriptor::write(SettingsSet& s, double value) const
         s.*intField = truncToInt32(value);
 }
 
-const std::array<SettingDescriptor, 19>& settingsTable()
+const std::array<SettingDescriptor, kSettingCount>& settingsTable()
 {
     return kTable;
 }
 
-const std::array<const SettingDescriptor*, 19>& settingsInDocumentOrder()
+const std::array<const SettingDescriptor*, kSettingCount>& settingsInDocumentOrder()
 {
-    static const std::array<const SettingDescriptor*, 19> ordered = [] {
-        std::array<const SettingDescriptor*, 19> rows{};
-        for (const SettingDescriptor& d : kTable)
-            rows[std::size_t(d.documentOrder)] = &d;
-        return rows;
-    }();
-    return ordered;
+    return kDocumentOrder;
 }
 
 const SettingDescriptor& setting(float SettingsSet::*field)
