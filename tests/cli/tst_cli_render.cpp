@@ -352,12 +352,13 @@ void TestCliRender::sameImageWithAndWithoutADisplay()
     const QStringList common = QStringList{QStringLiteral("--volume"), volume_,
                                            QStringLiteral("--size"), QStringLiteral("96x72")} +
                                sets;
-    Run r = cli(common + QStringList{QStringLiteral("--out"), headless}, withoutDisplay());
-    QVERIFY2(r.exitCode == 0, r.err.constData());
-    QCOMPARE(r.err, QByteArray());
-    r = cli(common + QStringList{QStringLiteral("--out"), onX},
-            withoutEgl(QProcessEnvironment::systemEnvironment(), dir_));
-    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const Run egl = cli(common + QStringList{QStringLiteral("--out"), headless}, withoutDisplay());
+    QVERIFY2(egl.exitCode == 0, egl.err.constData());
+    const Run x = cli(common + QStringList{QStringLiteral("--out"), onX},
+                      withoutEgl(QProcessEnvironment::systemEnvironment(), dir_));
+    QVERIFY2(x.exitCode == 0, x.err.constData());
+    // Nothing said on one platform that the other does not say.
+    QCOMPARE(egl.err, x.err);
     const QByteArray png = bytesOf(headless);
     QVERIFY(png == bytesOf(onX));
     // Something was drawn: the ball is in the middle, the corner is not.

@@ -93,16 +93,13 @@ SurfacelessDisplay::SurfacelessDisplay()
     display_ = display;
 }
 
-SurfacelessDisplay::~SurfacelessDisplay()
-{
-    // Released, not terminated: EGL gives every owner the same display, so
-    // the platform opened after the probe finds the probe's driver still
-    // loaded instead of loading it a second time; and a terminated display
-    // unloads Mesa's driver, whose allocations then read as leaks of an
-    // unknown module at exit (see GLDriverResidency).
-    if (display_ != EGL_NO_DISPLAY && eglGetCurrentDisplay() == display_)
-        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-}
+// Left initialised, not terminated: EGL gives every owner the same display,
+// so the platform opened after the probe finds the probe's driver still
+// loaded instead of loading it a second time, and a context of Qt's current
+// on it stays current; and a terminated display unloads Mesa's driver, whose
+// allocations then read as leaks of an unknown module at exit (see
+// GLDriverResidency).
+SurfacelessDisplay::~SurfacelessDisplay() = default;
 
 EGLContext SurfacelessDisplay::createContext(const QSurfaceFormat& format, EGLContext share,
                                              QString* whyNot) const
