@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders a fixed set of frames with one build's quenfar-cli, one PNG each, so
 # that two builds can be compared byte for byte:
-#   bench/frames.sh BUILD_DIR OUT_DIR      (needs DISPLAY)
+#   bench/frames.sh BUILD_DIR OUT_DIR      (needs no DISPLAY: EGL, else X)
 #   cmp -s, or: (cd OUT_A && md5sum *.png) | (cd OUT_B && md5sum -c --quiet)
 # Both datasets; every 3D method in three views, by step count and by step
 # size; every 2D method along three axes.

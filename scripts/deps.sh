@@ -7,6 +7,10 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  # quenfar-cli render without a display: EGL and Mesa's EGL with its
+  # surfaceless platform, and Qt's platform-plugin headers (private API) for
+  # the EGL platform src/gl/headless adds, since none of Qt's serves there.
+  libegl-dev libegl-mesa0 qt6-base-private-dev
   libbz2-dev
   libbenchmark-dev clang-format
   # zlib: the importer checks compressed data whole (src/import,

@@ -8,6 +8,7 @@
 #include "FatalError.h"
 #include "FileChooser.h"
 #include "GLDriverResidency.h"
+#include "HeadlessGl.h"
 #include "PngWriter.h"
 #include "SettingsSet.h"
 #include "VolumeSource.h"
@@ -283,21 +284,21 @@ std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList& ar
 int RenderCommand::main(int argc, char** argv)
 {
     const double beforeMainMs = millisecondsSinceProcessStart();
-    // Without any display Qt cannot even start its platform plugin and
-    // aborts; say what is missing instead.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        QTextStream(stderr) << "quenfar-cli render: needs a display for OpenGL; set DISPLAY "
-                               "(xvfb-run serves)\n";
+    // Without any platform for OpenGL Qt aborts in the application's
+    // constructor; say what is missing instead.
+    HeadlessGl gl(argc, argv, CocoaOpenGLView::pixelFormat());
+    if (!gl.hasPlatform()) {
+        QTextStream(stderr) << "quenfar-cli render: no OpenGL: " << gl.whyNot()
+                            << ", and there is no display (set DISPLAY; xvfb-run serves)\n";
         return 1;
     }
     QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());
-    QApplication app(argc, argv);
+    QApplication app(gl.argc(), gl.argv());
     FatalError::setHandler([](const QString& message) { printFatal(message); });
 
     QString error;
     const std::optional<Options> options =
-        parse(CommandLinePath::arguments(argc, argv).mid(1), &error);
+        parse(CommandLinePath::arguments(gl.argc(), gl.argv()).mid(1), &error);
     if (!options) {
         QTextStream(stderr) << "quenfar-cli render: " << error << '\n' << usage();
         return 2;

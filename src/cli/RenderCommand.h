@@ -12,9 +12,10 @@
 // With --frames it also draws N more frames and prints the time to the first
 // frame and the median milliseconds per frame.
 //
-// Needs a display with OpenGL (an X server; Xvfb serves). Unlike the other
-// commands it creates a QApplication, so main hands it argc and argv before
-// any application object exists.
+// Needs no display: OpenGL comes from Mesa's surfaceless EGL, else from the
+// X display (HeadlessGl). Unlike the other commands it creates a
+// QApplication, on the platform chosen before, so main hands it argc and
+// argv before any application object exists.
 class RenderCommand {
 public:
     struct Options {

@@ -38,7 +38,8 @@ const char* const kHelp =
     "                                   without DOCUMENT) with that volume as the application\n"
     "                                   does and write the frame as a PNG; --frames also\n"
     "                                   draws N frames and prints the median ms per frame;\n"
-    "                                   --set overrides a setting. Needs a display (Xvfb)\n"
+    "                                   --set overrides a setting. Needs no display (Mesa's\n"
+    "                                   surfaceless EGL; else DISPLAY)\n"
     "  quenfar-cli --help               this text\n"
     "\n"
     "Exit status: 0 on success, 1 when the input is bad, 2 on a usage error.\n";
@@ -50,8 +51,8 @@ int main(int argc, char** argv)
     // Every volume path of every command may be in the formats read through
     // ITK; the rest stay with the .dat reader.
     ReaderProcess::installInVolumeSource();
-    // Rendering needs a GUI application object; the other commands run
-    // without a display.
+    // Rendering needs a GUI application object, on a platform chosen before
+    // it exists; the other commands run without one.
     if (RenderCommand::matches(argc, argv))
         return RenderCommand::main(argc, argv);
     QCoreApplication app(argc, argv);

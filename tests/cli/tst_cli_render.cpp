@@ -1,6 +1,7 @@
 // `quenfar-cli render` as a user runs it: PNGs of the requested size from
 // synthetic volumes, the timing output of --frames, documents and --set,
-// and the exit codes of bad input and bad usage.
+// the exit codes of bad input and bad usage, and the same PNG with and
+// without an X display.
 
 #include "../FullDisk.h"
 #include "../core/VolumeFixtures.h"
@@ -40,6 +41,30 @@ QByteArray sliceDocument()
     return doc.dataOfType(QStringLiteral("Quenfar document"), nullptr).value_or(QByteArray());
 }
 
+// The environment without any display; only EGL can then give a context.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+// `env` with an EGL that finds no driver: libglvnd reads the vendor
+// libraries from the files this names, and the one named does not exist.
+QProcessEnvironment withoutEgl(QProcessEnvironment env, const QTemporaryDir& dir)
+{
+    env.insert(QStringLiteral("__EGL_VENDOR_LIBRARY_FILENAMES"),
+               dir.filePath(QStringLiteral("no-such-vendor.json")));
+    return env;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestCliRender : public QObject {
@@ -57,7 +82,10 @@ private Q_SLOTS:
     void aFullDiskFailsAndKeepsTheOldPng();
     void usageErrors_data();
     void usageErrors();
-    void noDisplayIsReported();
+    void sameImageWithAndWithoutADisplay_data();
+    void sameImageWithAndWithoutADisplay();
+    void neitherEglNorADisplayIsReported();
+    void aPlatformTheUserNamesIsKept();
     void importedVolumeRendersAsItsConversion();
     void importRefusalFailsWithTheMessage();
 
@@ -294,17 +322,83 @@ void TestCliRender::usageErrors()
     QVERIFY2(r.err.contains("usage: quenfar-cli render"), r.err.constData());
 }
 
-void TestCliRender::noDisplayIsReported()
+void TestCliRender::sameImageWithAndWithoutADisplay_data()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    const Run r =
-        cli({QStringLiteral("--volume"), volume_, QStringLiteral("--size"), QStringLiteral("8x8"),
-             QStringLiteral("--out"), dir_.filePath(QStringLiteral("none.png"))},
-            env);
+    QTest::addColumn<QStringList>("sets");
+    const auto row = [](const char* name, std::initializer_list<const char*> sets) {
+        QStringList args;
+        for (const char* s : sets)
+            args << QStringLiteral("--set") << QString::fromLatin1(s);
+        QTest::newRow(name) << args;
+    };
+    row("3D shaded", {"modusPopUp=1", "method3DPopUp=0", "latitudeSlider=35"});
+    row("3D maximum", {"modusPopUp=1", "method3DPopUp=2", "longitudeSlider=-50"});
+    row("2D slice", {"modusPopUp=0", "method2DPopUp=0", "sliceSlider=0.4"});
+    row("2D other method, other axis", {"modusPopUp=0", "method2DPopUp=3", "directionPopUp=2"});
+}
+
+void TestCliRender::sameImageWithAndWithoutADisplay()
+{
+    // Once through Mesa's surfaceless EGL (no display at all), once through
+    // the X display with EGL unable to find a driver: both are llvmpipe, so
+    // the files must be equal to the byte.
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("needs an X display (Xvfb) to compare with");
+    QFETCH(QStringList, sets);
+    const QString tag =
+        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString headless = dir_.filePath(tag + QStringLiteral("-headless.png"));
+    const QString onX = dir_.filePath(tag + QStringLiteral("-x.png"));
+    const QStringList common = QStringList{QStringLiteral("--volume"), volume_,
+                                           QStringLiteral("--size"), QStringLiteral("96x72")} +
+                               sets;
+    const Run egl = cli(common + QStringList{QStringLiteral("--out"), headless}, withoutDisplay());
+    QVERIFY2(egl.exitCode == 0, egl.err.constData());
+    const Run x = cli(common + QStringList{QStringLiteral("--out"), onX},
+                      withoutEgl(QProcessEnvironment::systemEnvironment(), dir_));
+    QVERIFY2(x.exitCode == 0, x.err.constData());
+    // Nothing said on one platform that the other does not say.
+    QCOMPARE(egl.err, x.err);
+    const QByteArray png = bytesOf(headless);
+    QVERIFY(png == bytesOf(onX));
+    // Something was drawn: the ball is in the middle, the corner is not.
+    const QImage image = QImage::fromData(png);
+    QCOMPARE(image.size(), QSize(96, 72));
+    QVERIFY(qGray(image.pixel(48, 36)) > 40);
+    QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
+}
+
+void TestCliRender::neitherEglNorADisplayIsReported()
+{
+    const QString out = dir_.filePath(QStringLiteral("none.png"));
+    const Run r = cli({QStringLiteral("--volume"), volume_, QStringLiteral("--size"),
+                       QStringLiteral("8x8"), QStringLiteral("--out"), out},
+                      withoutEgl(withoutDisplay(), dir_));
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains("needs a display"), r.err.constData());
+    QCOMPARE(r.err, QByteArray("quenfar-cli render: no OpenGL: EGL has no surfaceless platform, "
+                               "and there is no display (set DISPLAY; xvfb-run serves)\n"));
+    QVERIFY(!QFile::exists(out));
+}
+
+void TestCliRender::aPlatformTheUserNamesIsKept()
+{
+    // Qt's offscreen platform has no OpenGL without X: had EGL been put in
+    // its place, the render would succeed.
+    QProcessEnvironment env = withoutDisplay();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString out = dir_.filePath(QStringLiteral("offscreen.png"));
+    const QStringList args = {QStringLiteral("--volume"), volume_,
+                              QStringLiteral("--size"),   QStringLiteral("8x8"),
+                              QStringLiteral("--out"),    out};
+    Run r = cli(args, env);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("quenfar-cli render: no OpenGL context"), r.err.constData());
+    // The same on the command line, which Qt takes out of the arguments.
+    r = cli(args + QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")},
+            withoutDisplay());
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("quenfar-cli render: no OpenGL context"), r.err.constData());
+    QVERIFY(!QFile::exists(out));
 }
 
 void TestCliRender::importedVolumeRendersAsItsConversion()

@@ -1,0 +1,6 @@
+#include "SurfacelessOffscreenSurface.h"
+
+SurfacelessOffscreenSurface::SurfacelessOffscreenSurface(QOffscreenSurface* surface)
+    : QPlatformOffscreenSurface(surface)
+{
+}
