@@ -365,7 +365,9 @@ void TestReaderProcess::aSpareReaderWaitsForTheNextRead()
     const QString nrrd =
         write(QStringLiteral("nrrd"), QStringLiteral("spare.nrrd"), pattern("int16", -1024, 3));
     const QByteArray own = VolumeImporter::read(nrrd).block();
-    QCOMPARE(childProcesses(), 0);
+    // The readers of the earlier rows are reaped on a thread of their own,
+    // after their answer was taken: let them go first.
+    QTRY_COMPARE(childProcesses(), 0);
     ReaderProcess::keepSpare(true);
     const auto stopKeeping = qScopeGuard([] { ReaderProcess::keepSpare(false); });
     QTRY_COMPARE(childProcesses(), 1);
