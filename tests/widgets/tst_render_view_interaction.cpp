@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
-#include <QtEndian>
 #include <cmath>
 #include <numbers>
 
@@ -27,19 +26,15 @@ namespace {
 // 5 × 4 × 3 voxels holding x + 10·y + 100·z, except a bright one at (3, 1, 2).
 QByteArray numberedVolumeFile()
 {
-    QByteArray file(6 + 2 * 5 * 4 * 3, '\0');
-    auto* p = reinterpret_cast<unsigned char*>(file.data());
-    qToLittleEndian<quint16>(5, p);
-    qToLittleEndian<quint16>(4, p + 2);
-    qToLittleEndian<quint16>(3, p + 4);
+    std::vector<std::uint16_t> voxels(5 * 4 * 3);
     for (int z = 0; z < 3; ++z)
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 5; ++x) {
                 const bool bright = x == 3 && y == 1 && z == 2;
-                qToLittleEndian<quint16>(quint16(bright ? 4000 : x + 10 * y + 100 * z),
-                                         p + 6 + 2 * (x + 5 * (y + 4 * z)));
+                voxels[std::size_t(x + 5 * (y + 4 * z))] =
+                    std::uint16_t(bright ? 4000 : x + 10 * y + 100 * z);
             }
-    return file;
+    return volumeBlock(5, 4, 3, voxels);
 }
 
 FloatSlider* slider(VoxelDocument* d, const char* name)

@@ -23,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QWheelEvent>
-#include <QtEndian>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -129,14 +128,10 @@ QImage picture(VoxelDocument* d)
 // 5 × 4 × 3 voxels of distinct values.
 QByteArray smallVolumeFile()
 {
-    QByteArray file(6 + 2 * 5 * 4 * 3, '\0');
-    auto* p = reinterpret_cast<unsigned char*>(file.data());
-    qToLittleEndian<quint16>(5, p);
-    qToLittleEndian<quint16>(4, p + 2);
-    qToLittleEndian<quint16>(3, p + 4);
-    for (int i = 0; i < 5 * 4 * 3; ++i)
-        qToLittleEndian<quint16>(quint16(60 * i), p + 6 + 2 * i);
-    return file;
+    std::vector<std::uint16_t> voxels(5 * 4 * 3);
+    for (std::size_t i = 0; i < voxels.size(); ++i)
+        voxels[i] = std::uint16_t(60 * i);
+    return volumeBlock(5, 4, 3, voxels);
 }
 
 } // namespace
