@@ -5,6 +5,7 @@
 #include "FileChooser.h"
 #include "FloatSlider.h"
 #include "GLDriverResidency.h"
+#include "MouseEvents.h"
 #include "SettingsSet.h"
 #include "SliceQuad.h"
 #include "VoxelDocument.h"
@@ -13,11 +14,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QMainWindow>
-#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWheelEvent>
 #include <cmath>
 #include <numbers>
 
@@ -47,28 +46,9 @@ QComboBox* popUp(VoxelDocument* d, const char* name)
     return qobject_cast<QComboBox*>(d->control(QLatin1String(name)));
 }
 
-void sendMouse(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButton button,
-               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, modifiers);
-    QApplication::sendEvent(view, &event);
-}
-
-void dragAcross(QWidget* view, QPointF from, QPointF to, Qt::MouseButton button,
-                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    sendMouse(view, QEvent::MouseButtonPress, from, button, button, modifiers);
-    sendMouse(view, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, button, modifiers);
-    sendMouse(view, QEvent::MouseMove, to, Qt::NoButton, button, modifiers);
-    sendMouse(view, QEvent::MouseButtonRelease, to, button, Qt::NoButton, modifiers);
-}
-
-void turnWheel(QWidget* view, QPointF at, int angleDelta)
-{
-    QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view, &event);
-}
+using mousetest::dragAcross;
+using mousetest::sendMouse;
+using mousetest::turnWheel;
 
 // The slice pass's quad for the document's current settings, as the view
 // draws it.

@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 #include "FloatSlider.h"
 #include "HUDHack.h"
+#include "MouseEvents.h"
 #include "RenderViewInteraction.h"
 #include "SettingsSet.h"
 #include "TransferFunctionPresetMenu.h"
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUndoStack>
-#include <QWheelEvent>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -41,30 +41,15 @@ QComboBox* popUp(VoxelDocument* d, const char* name)
     return qobject_cast<QComboBox*>(d->control(QLatin1String(name)));
 }
 
-void sendMouse(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButton button,
-               Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(view, &event);
-}
-
 // A press, `moves` steps toward `to`, and the release there.
 void dragView(VoxelDocument* d, QPointF from, QPointF to, int moves = 3)
 {
-    QWidget* view = d->oglview();
-    sendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= moves; ++i)
-        sendMouse(view, QEvent::MouseMove, from + (to - from) * i / moves, Qt::NoButton,
-                  Qt::LeftButton);
-    sendMouse(view, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    mousetest::dragInSteps(d->oglview(), from, to, moves);
 }
 
 void turnWheel(VoxelDocument* d, QPointF at, int angleDelta)
 {
-    QWidget* view = d->oglview();
-    QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view, &event);
+    mousetest::turnWheel(d->oglview(), at, angleDelta);
 }
 
 QPointF viewCentre(VoxelDocument* d)
