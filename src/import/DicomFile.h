@@ -68,7 +68,7 @@ public:
     std::uint64_t size() const { return size_; }
 
 private:
-    class Walk; // the walk through the bytes, in DicomFile.cpp
+    friend class DicomWalk; // fills in what it walks
 
     static std::string key(std::uint32_t tag, const Path& path);
 

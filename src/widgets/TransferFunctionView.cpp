@@ -3,9 +3,9 @@
 #include "ColorConversion.h"
 #include "EditorDefaults.h"
 #include "HUDHack.h"
-#include "IntensityHistogram.h"
 #include "NotificationCenter.h"
 #include "TransferFunctionChanged.h"
+#include "TransferFunctionPainter.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -32,48 +32,6 @@ bool squareContains(const QRectF& square, QPointF p)
 {
     return p.x() >= square.x() && p.x() < square.x() + square.width() && p.y() >= square.y() &&
            p.y() < square.y() + square.height();
-}
-
-// The histogram's tallest column reaches this fraction of the height, so the
-// top edge, where the points of full opacity sit, stays clear.
-constexpr double kHistogramPeak = 0.9;
-// The silhouette is a white veil that lightens the gradient under it (its hue
-// stays readable, and so do the black points and polyline over it), outlined
-// in white over dark colours and in black over light ones, which also shows it
-// where the gradient is too light for a veil to show.
-const QColor kHistogramVeil(255, 255, 255, 80);
-constexpr int kHistogramOutlineAlpha = 200;
-
-// The counts under each of `columns` device columns: bin b falls in column
-// floor(location(b) × devicePixels), the column whose gradient colour its
-// voxels get. A column under no bin (an editor wider than 4096 device
-// pixels) takes the bin at its centre, so that the silhouette has no gaps.
-std::vector<std::uint64_t> columnCounts(const IntensityHistogram& h, int columns,
-                                        double devicePixels)
-{
-    std::vector<std::uint64_t> counts(std::size_t(columns), 0);
-    std::vector<bool> covered(std::size_t(columns), false);
-    for (int b = 0; b < IntensityHistogram::kBins; ++b) {
-        const double k = std::floor(IntensityHistogram::location(b) * devicePixels);
-        if (k < 0 || k >= columns)
-            continue;
-        counts[std::size_t(k)] += h.count(b);
-        covered[std::size_t(k)] = true;
-    }
-    for (int k = 0; k < columns; ++k) {
-        if (covered[std::size_t(k)])
-            continue;
-        const double centre = (k + 0.5) / devicePixels;
-        const int bin = std::min(int(centre * 65535.0 / 16.0), IntensityHistogram::kBins - 1);
-        counts[std::size_t(k)] = h.count(bin);
-    }
-    return counts;
-}
-
-QColor outlineColour(const QColor& under)
-{
-    const int shade = qGray(under.rgb()) < 128 ? 255 : 0;
-    return QColor(shade, shade, shade, kHistogramOutlineAlpha);
 }
 
 } // namespace
@@ -146,11 +104,9 @@ QPointF TransferFunctionView::widgetPosition(QPointF editorPosition) const
 
 void TransferFunctionView::setHistogram(std::shared_ptr<const IntensityHistogram> histogram)
 {
-    if (histogram == histogram_)
+    if (!histogram_.setHistogram(std::move(histogram)))
         return;
-    histogram_ = std::move(histogram);
-    histogramWidth_ = -1; // the columns belong to the old histogram, whatever the width
-    refreshHistogramColumns();
+    histogram_.refresh(width(), devicePixelRatioF());
     update();
 }
 
@@ -263,7 +219,7 @@ void TransferFunctionView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     resetCursorRects();
-    refreshHistogramColumns();
+    histogram_.refresh(width(), devicePixelRatioF());
 }
 
 void TransferFunctionView::showEvent(QShowEvent* event)
@@ -442,139 +398,11 @@ void TransferFunctionView::paintEvent(QPaintEvent*)
 {
     // The dirty rectangle is ignored: the view is small and always drawn whole.
     QPainter painter(this);
-    const std::vector<QColor> columns = gradientColumns();
-    drawGradient(painter, columns);
-    refreshHistogramColumns(); // only the pixel ratio can have changed unseen
-    drawHistogram(painter, columns);
-    drawPoints(painter);
-}
-
-std::vector<QColor> TransferFunctionView::gradientColumns() const
-{
-    // Column by column from the model's own gradient, so that what is shown
-    // is exactly what colorAtLocation evaluates (also for stops outside
-    // [0, 1] or out of order, which a Qt gradient would refuse). The colour's
-    // alpha takes no part: the editor paints every pixel.
-    const Gradient gradient = getGradient();
-    const float w = width();
-    const double dpr = devicePixelRatioF();
-    const int columns = int(std::ceil(double(w) * dpr));
-    std::vector<QColor> colours;
-    colours.reserve(std::size_t(std::max(columns, 0)));
-    for (int k = 0; k < columns; ++k) {
-        const float centre = float((k + 0.5) / dpr);
-        colours.push_back(toOpaqueQColor(gradient.colorAt(centre / w)));
-    }
-    return colours;
-}
-
-void TransferFunctionView::drawGradient(QPainter& painter, const std::vector<QColor>& columns) const
-{
-    const double dpr = devicePixelRatioF();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(Qt::NoPen);
-    for (std::size_t k = 0; k < columns.size(); ++k)
-        painter.fillRect(QRectF(double(k) / dpr, 0, 1.0 / dpr, double(height())), columns[k]);
-}
-
-void TransferFunctionView::refreshHistogramColumns()
-{
-    const float w = width();
-    const double dpr = devicePixelRatioF();
-    if (!histogram_) {
-        histogramColumns_.clear();
-        histogramWidth_ = -1;
-        return;
-    }
-    if (w == histogramWidth_ && dpr == histogramPixelRatio_)
-        return;
-    histogramWidth_ = w;
-    histogramPixelRatio_ = dpr;
-    const double devicePixels = double(w) * dpr;
-    const std::vector<std::uint64_t> counts =
-        columnCounts(*histogram_, int(std::ceil(devicePixels)), devicePixels);
-    histogramColumns_.assign(counts.size(), 0.0f);
-    const std::uint64_t largest =
-        counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
-    if (largest == 0)
-        return;
-    // Logarithmic: the air peak of a scan outnumbers its dense structures by
-    // thousands of times, and both should show.
-    const double scale = 1.0 / std::log1p(double(largest));
-    for (std::size_t k = 0; k < counts.size(); ++k)
-        histogramColumns_[k] = float(std::log1p(double(counts[k])) * scale);
-}
-
-std::vector<double> TransferFunctionView::histogramTops() const
-{
-    // Whole device pixels up from the bottom edge, in Qt's top-down
-    // coordinates: a column of height 0 has its top at the bottom edge.
-    const double dpr = histogramPixelRatio_;
-    const double h = double(height());
-    const double peak = kHistogramPeak * h * dpr;
-    std::vector<double> tops(histogramColumns_.size());
-    for (std::size_t k = 0; k < tops.size(); ++k)
-        tops[k] = h - std::round(double(histogramColumns_[k]) * peak) / dpr;
-    return tops;
-}
-
-void TransferFunctionView::drawHistogram(QPainter& painter,
-                                         const std::vector<QColor>& columns) const
-{
-    // Each column lies over the gradient column of the same device pixels,
-    // so no pixel of the veil is blended twice.
-    const std::vector<double> tops = histogramTops();
-    const std::size_t n = std::min(columns.size(), tops.size());
-    const double dpr = histogramPixelRatio_;
-    const double h = double(height());
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(Qt::NoPen);
-    for (std::size_t k = 0; k < n; ++k) {
-        if (tops[k] >= h)
-            continue;
-        const double left = double(k) / dpr;
-        painter.fillRect(QRectF(left, tops[k], 1.0 / dpr, h - tops[k]), kHistogramVeil);
-        // The outline: the column's top pixel, and down its sides as far as
-        // a lower neighbour leaves them bare.
-        const double below = std::max(
-            {tops[k] + 1.0 / dpr, k > 0 ? tops[k - 1] : 0.0, k + 1 < n ? tops[k + 1] : 0.0});
-        painter.fillRect(QRectF(left, tops[k], 1.0 / dpr, std::min(below, h) - tops[k]),
-                         outlineColour(columns[k]));
-    }
-}
-
-void TransferFunctionView::drawPoints(QPainter& painter) const
-{
-    // Drawn half a pixel right and down of the exact geometry: a point then
-    // sits on the centre of the pixel a click on which gives its coordinates,
-    // and the level stretches of the polyline are one crisp pixel wide
-    // instead of two blurred ones.
-    painter.translate(0.5, 0.5);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const QPen rim(Qt::white, 1.0);
-    const TransferFunction::PointList& list = *model_->points();
-    const int n = hitPointCount();
-    QPainterPath polyline;
-    for (int i = 0; i < n; ++i) {
-        const TransferFunctionPoint& point = list[std::size_t(i)];
-        const QPointF vertex = widgetPosition(QPointF(point.intX(), point.intY()));
-        if (i == 0)
-            polyline.moveTo(vertex);
-        else
-            polyline.lineTo(vertex);
-
-        const QRectF square = boundsForItem(std::int16_t(i));
-        // The square's top edge in the model is its top-left corner in Qt.
-        const QPointF topLeft = widgetPosition(QPointF(square.x(), square.y() + square.height()));
-        const QRectF box(topLeft, square.size());
-        painter.setPen(rim);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(box);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.drawEllipse(box);
-    }
-    painter.setPen(QPen(Qt::black, 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(polyline);
+    const TransferFunctionPainter drawing(*this);
+    const std::vector<QColor> columns = drawing.gradientColumns();
+    drawing.drawGradient(painter, columns);
+    // Only the pixel ratio can have changed unseen.
+    histogram_.refresh(width(), devicePixelRatioF());
+    histogram_.draw(painter, columns, double(height()));
+    drawing.drawPoints(painter, hitPointCount());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorSize.h"
+#include "HistogramSilhouette.h"
 #include "TransferFunction.h"
 
 #include <QPointF>
@@ -18,7 +19,6 @@ class QColor;
 class QMenu;
 class QKeyEvent;
 class QMouseEvent;
-class QPainter;
 struct Notification;
 
 // The transfer-function editor: shows its transfer function as a colour
@@ -84,7 +84,7 @@ public:
     // the gradient shows the colour its voxels get. Shared read-only; nullptr
     // clears it. Redraws on a change.
     void setHistogram(std::shared_ptr<const IntensityHistogram> histogram);
-    std::shared_ptr<const IntensityHistogram> histogram() const { return histogram_; }
+    std::shared_ptr<const IntensityHistogram> histogram() const { return histogram_.histogram(); }
 
     bool cantChangeOpacity() const { return model_->cantChangeOpacity(); }
     int dragging() const { return dragging_; }
@@ -149,12 +149,6 @@ private:
 
     int hitPointCount() const;
     int hitPoint(QPointF position) const;
-    std::vector<QColor> gradientColumns() const;
-    void drawGradient(QPainter& painter, const std::vector<QColor>& columns) const;
-    void refreshHistogramColumns();
-    std::vector<double> histogramTops() const;
-    void drawHistogram(QPainter& painter, const std::vector<QColor>& columns) const;
-    void drawPoints(QPainter& painter) const;
 
     QSize constructionSize_;
     int dragging_ = -1;
@@ -165,12 +159,6 @@ private:
     QPointer<QMenu> cms_;
     std::unique_ptr<TransferFunction> model_;
     std::vector<QRectF> cursorRects_;
-    std::shared_ptr<const IntensityHistogram> histogram_;
-    // The histogram summed to the device-pixel columns of the editor, as
-    // heights from 0 to 1; rebuilt when the histogram, the width or the
-    // pixel ratio changes, which the two fields below record.
-    std::vector<float> histogramColumns_;
-    float histogramWidth_ = -1;
-    double histogramPixelRatio_ = 0;
+    HistogramSilhouette histogram_;
     QString pendingEditName_;
 };

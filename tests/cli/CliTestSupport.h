@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VolumeFixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -27,13 +29,6 @@ inline Run cli(const QStringList& args,
             p.readAllStandardError()};
 }
 
-inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = QDir(dir.path()).filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return path;
-}
+using fixtures::writeFile;
 
 } // namespace clitest

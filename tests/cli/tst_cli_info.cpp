@@ -1,5 +1,5 @@
-#include "../core/VolumeFixtures.h"
 #include "CliTestSupport.h"
+#include "VolumeFixtures.h"
 
 #include <QDir>
 #include <QFile>

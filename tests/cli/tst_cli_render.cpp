@@ -4,9 +4,9 @@
 // without an X display.
 
 #include "../FullDisk.h"
-#include "../core/VolumeFixtures.h"
 #include "CliTestSupport.h"
 #include "DocumentModel.h"
+#include "VolumeFixtures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -97,10 +97,7 @@ private:
 
 QString TestCliRender::write(const QString& name, const QByteArray& bytes)
 {
-    QFile f(dir_.filePath(name));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return {};
-    return f.fileName();
+    return fixtures::writeFile(dir_, name, bytes);
 }
 
 void TestCliRender::initTestCase()

@@ -123,11 +123,7 @@ private:
 
 QString TestVolumeSource::write(const QString& name, const QByteArray& bytes)
 {
-    const QString path = QDir(dir_.path()).filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-    return path;
+    return fixtures::writeFile(dir_, name, bytes);
 }
 
 void TestVolumeSource::initTestCase()

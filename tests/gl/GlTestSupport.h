@@ -5,7 +5,6 @@
 // interception of the fatal reporter, and a watch on standard error for GL
 // error lines.
 
-#include "../core/VolumeFixtures.h"
 #include "CheckGLError.h"
 #include "CocoaOpenGLView.h"
 #include "ColourTable.h"
@@ -15,6 +14,7 @@
 #include "GLDriverResidency.h"
 #include "GlFunctions.h"
 #include "TransferFunction.h"
+#include "VolumeFixtures.h"
 
 #include <QApplication>
 #include <QFile>
@@ -106,14 +106,7 @@ inline QByteArray compressed(const QByteArray& content)
     return out;
 }
 
-inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
-}
+using fixtures::writeFile;
 
 // Answers every file request with the path it holds (none: cancel).
 class PathChooser : public FileChooser {

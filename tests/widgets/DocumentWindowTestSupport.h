@@ -9,6 +9,7 @@
 #include "SliceQuad.h"
 #include "UnansweredDialogGuard.h"
 #include "ViewNavigation.h"
+#include "VolumeFixtures.h"
 #include "VoxelDocument.h"
 
 #include <QApplication>
@@ -93,22 +94,8 @@ template <typename Test> int runTests(int argc, char** argv)
     return status;
 }
 
-// A fixture file with `bytes`; the test cannot go on without it.
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write fixture");
-}
-
-// A 4 × 2 × 1 volume, as a .dat file holds it.
-inline QByteArray tinyVolume()
-{
-    QByteArray block;
-    for (quint16 word : {4, 2, 1, 0, 10, 100, 1000, 4095, 20, 200, 2000})
-        block.append(char(word & 0xff)).append(char(word >> 8));
-    return block;
-}
+using ::tinyVolume;
+using fixtures::writeFile;
 
 // The 1D colour table as the view's texture holds it.
 inline QByteArray colourTexture(CocoaOpenGLView* view)

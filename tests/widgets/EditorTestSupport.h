@@ -1,15 +1,14 @@
 #pragma once
 
-// Helpers for the editor tests: exact-position mouse events in the editor's
-// own (bottom-up) coordinates, a recorder of posted notifications and a
+// Helpers for the editor tests: the mouse in the editor's own (bottom-up)
+// coordinates (MouseEvents.h), a recorder of posted notifications and a
 // compact text form of point lists for readable comparisons.
 
+#include "MouseEvents.h"
 #include "NotificationCenter.h"
 #include "TransferFunction.h"
 #include "TransferFunctionView.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <QStringList>
 #include <initializer_list>
 #include <memory>
@@ -68,34 +67,10 @@ inline QString describe(const TransferFunction::PointList& list)
     return parts.join(QLatin1Char(' '));
 }
 
-inline void sendMouse(TransferFunctionView& editor, QEvent::Type type, QPointF editorPosition,
-                      Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    const QPointF local = editor.widgetPosition(editorPosition);
-    QMouseEvent event(type, local, editor.mapToGlobal(local), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(&editor, &event);
-}
-
-// The mouse at a position in the editor's coordinates (y up from the bottom).
-inline void press(TransferFunctionView& editor, QPointF at, Qt::MouseButton button = Qt::LeftButton)
-{
-    sendMouse(editor, QEvent::MouseButtonPress, at, button, button);
-}
-
-inline void drag(TransferFunctionView& editor, QPointF at)
-{
-    sendMouse(editor, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
-}
-
-inline void hover(TransferFunctionView& editor, QPointF at)
-{
-    sendMouse(editor, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-}
-
-inline void release(TransferFunctionView& editor, QPointF at,
-                    Qt::MouseButton button = Qt::LeftButton)
-{
-    sendMouse(editor, QEvent::MouseButtonRelease, at, button, Qt::NoButton);
-}
+// The editor's mouse helpers (MouseEvents.h), by the names its tests use.
+using mousetest::drag;
+using mousetest::hover;
+using mousetest::press;
+using mousetest::release;
 
 } // namespace editortest

@@ -10,6 +10,7 @@
 #include "DocumentPrompts.h"
 #include "RecoveryRecord.h"
 #include "RegularFile.h"
+#include "VolumeFixtures.h"
 #include "VolumeSource.h"
 #include "X11Desktop.h"
 
@@ -164,21 +165,6 @@ QString volumeFileOf(const QByteArray& bytes, const QString& folder)
                : QString();
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// A 4 × 2 × 1 volume, as a .dat file holds it.
-QByteArray tinyVolume()
-{
-    QByteArray block;
-    for (quint16 word : {4, 2, 1, 0, 10, 100, 1000, 4095, 20, 200, 2000})
-        block.append(char(word & 0xff)).append(char(word >> 8));
-    return block;
-}
-
 } // namespace
 
 class TestCrashRecovery : public QObject {
@@ -255,13 +241,13 @@ void TestCrashRecovery::aKilledProcessLosesNoEdit()
     const QString recovery = dir_.filePath(QStringLiteral("state/Quenfar/recovery"));
     // A document showing a volume file of its own.
     const QString volume = dir_.filePath(QStringLiteral("tiny.dat"));
-    QVERIFY(writeFile(volume, tinyVolume()));
+    fixtures::writeFile(volume, tinyVolume());
     DocumentModel named;
     named.settings().datasetPopUp = VolumeSource::kFirstFileIndex;
     named.setDocumentFolder(dir_.path());
     named.setVolumeFile(volume);
     const QByteArray original = *named.dataOfType(DocumentPrompts::fileTypeName(), nullptr);
-    QVERIFY(writeFile(document, original));
+    fixtures::writeFile(document, original);
 
     // The first run: an edit, kept, then the kill.
     start({document});

@@ -5,6 +5,7 @@
 #include "FileChooser.h"
 #include "FloatSlider.h"
 #include "GLDriverResidency.h"
+#include "MouseEvents.h"
 #include "SettingsSet.h"
 #include "SliceQuad.h"
 #include "VoxelDocument.h"
@@ -13,12 +14,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QMainWindow>
-#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWheelEvent>
-#include <QtEndian>
 #include <cmath>
 #include <numbers>
 
@@ -27,19 +25,15 @@ namespace {
 // 5 × 4 × 3 voxels holding x + 10·y + 100·z, except a bright one at (3, 1, 2).
 QByteArray numberedVolumeFile()
 {
-    QByteArray file(6 + 2 * 5 * 4 * 3, '\0');
-    auto* p = reinterpret_cast<unsigned char*>(file.data());
-    qToLittleEndian<quint16>(5, p);
-    qToLittleEndian<quint16>(4, p + 2);
-    qToLittleEndian<quint16>(3, p + 4);
+    std::vector<std::uint16_t> voxels(5 * 4 * 3);
     for (int z = 0; z < 3; ++z)
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 5; ++x) {
                 const bool bright = x == 3 && y == 1 && z == 2;
-                qToLittleEndian<quint16>(quint16(bright ? 4000 : x + 10 * y + 100 * z),
-                                         p + 6 + 2 * (x + 5 * (y + 4 * z)));
+                voxels[std::size_t(x + 5 * (y + 4 * z))] =
+                    std::uint16_t(bright ? 4000 : x + 10 * y + 100 * z);
             }
-    return file;
+    return volumeBlock(5, 4, 3, voxels);
 }
 
 FloatSlider* slider(VoxelDocument* d, const char* name)
@@ -52,28 +46,9 @@ QComboBox* popUp(VoxelDocument* d, const char* name)
     return qobject_cast<QComboBox*>(d->control(QLatin1String(name)));
 }
 
-void sendMouse(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButton button,
-               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, modifiers);
-    QApplication::sendEvent(view, &event);
-}
-
-void dragAcross(QWidget* view, QPointF from, QPointF to, Qt::MouseButton button,
-                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    sendMouse(view, QEvent::MouseButtonPress, from, button, button, modifiers);
-    sendMouse(view, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, button, modifiers);
-    sendMouse(view, QEvent::MouseMove, to, Qt::NoButton, button, modifiers);
-    sendMouse(view, QEvent::MouseButtonRelease, to, button, Qt::NoButton, modifiers);
-}
-
-void turnWheel(QWidget* view, QPointF at, int angleDelta)
-{
-    QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view, &event);
-}
+using mousetest::dragAcross;
+using mousetest::sendMouse;
+using mousetest::turnWheel;
 
 // The slice pass's quad for the document's current settings, as the view
 // draws it.

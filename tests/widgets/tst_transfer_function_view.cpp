@@ -303,8 +303,7 @@ void TestTransferFunctionView::qtPositionsAreMirroredAboutTheHeight()
     const auto editor = makeEditor(false);
     const auto send = [&](QEvent::Type type, QPointF local, Qt::MouseButton button,
                           Qt::MouseButtons buttons) {
-        QMouseEvent event(type, local, editor->mapToGlobal(local), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(editor.get(), &event);
+        mousetest::sendMouse(static_cast<QWidget*>(editor.get()), type, local, button, buttons);
     };
     send(QEvent::MouseButtonPress, {150.0, 20.0}, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, {150.0, 20.0}, Qt::LeftButton, Qt::NoButton);

@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 #include "FloatSlider.h"
 #include "HUDHack.h"
+#include "MouseEvents.h"
 #include "RenderViewInteraction.h"
 #include "SettingsSet.h"
 #include "TransferFunctionPresetMenu.h"
@@ -22,8 +23,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUndoStack>
-#include <QWheelEvent>
-#include <QtEndian>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -42,30 +41,15 @@ QComboBox* popUp(VoxelDocument* d, const char* name)
     return qobject_cast<QComboBox*>(d->control(QLatin1String(name)));
 }
 
-void sendMouse(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButton button,
-               Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(view, &event);
-}
-
 // A press, `moves` steps toward `to`, and the release there.
 void dragView(VoxelDocument* d, QPointF from, QPointF to, int moves = 3)
 {
-    QWidget* view = d->oglview();
-    sendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int i = 1; i <= moves; ++i)
-        sendMouse(view, QEvent::MouseMove, from + (to - from) * i / moves, Qt::NoButton,
-                  Qt::LeftButton);
-    sendMouse(view, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    mousetest::dragInSteps(d->oglview(), from, to, moves);
 }
 
 void turnWheel(VoxelDocument* d, QPointF at, int angleDelta)
 {
-    QWidget* view = d->oglview();
-    QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view, &event);
+    mousetest::turnWheel(d->oglview(), at, angleDelta);
 }
 
 QPointF viewCentre(VoxelDocument* d)
@@ -129,14 +113,10 @@ QImage picture(VoxelDocument* d)
 // 5 × 4 × 3 voxels of distinct values.
 QByteArray smallVolumeFile()
 {
-    QByteArray file(6 + 2 * 5 * 4 * 3, '\0');
-    auto* p = reinterpret_cast<unsigned char*>(file.data());
-    qToLittleEndian<quint16>(5, p);
-    qToLittleEndian<quint16>(4, p + 2);
-    qToLittleEndian<quint16>(3, p + 4);
-    for (int i = 0; i < 5 * 4 * 3; ++i)
-        qToLittleEndian<quint16>(quint16(60 * i), p + 6 + 2 * i);
-    return file;
+    std::vector<std::uint16_t> voxels(5 * 4 * 3);
+    for (std::size_t i = 0; i < voxels.size(); ++i)
+        voxels[i] = std::uint16_t(60 * i);
+    return volumeBlock(5, 4, 3, voxels);
 }
 
 } // namespace

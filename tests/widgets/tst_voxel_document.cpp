@@ -421,10 +421,7 @@ void TestVoxelDocument::badChosenVolumeKeepsThePreviousOne()
              QStringLiteral("“short.dat”: the file has 3 bytes, fewer than its 6-byte header."));
 
     // A header that promises more than the file holds: both lengths.
-    QByteArray promise;
-    for (quint16 word : {64, 80, 48})
-        promise.append(char(word & 0xff)).append(char(word >> 8));
-    promise.append(QByteArray(491520 - 6, '\0'));
+    const QByteArray promise = volumeBlock(64, 80, 48, {}) + QByteArray(491520 - 6, '\0');
     plain.setFileName(dir_.filePath(QStringLiteral("cut.dat")));
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.write(promise);
@@ -460,9 +457,7 @@ void TestVoxelDocument::histogramFollowsTheDocumentsVolume()
 
     // 4 × 2 × 1 voxels: 0 twice, 100, 4095, and 5000 (above the 12-bit
     // range, counted with 4095) three times.
-    QByteArray block;
-    for (quint16 word : {4, 2, 1, 0, 0, 100, 4095, 5000, 5000, 5000, 7})
-        block.append(char(word & 0xff)).append(char(word >> 8));
+    const QByteArray block = volumeBlock(4, 2, 1, {0, 0, 100, 4095, 5000, 5000, 5000, 7});
     const QString path = dir_.filePath(QStringLiteral("tiny.dat"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -519,16 +514,7 @@ namespace {
 // A volume file of the given extents, every voxel 1000.
 QString writeVolume(const QTemporaryDir& dir, const QString& name, quint16 x, quint16 y, quint16 z)
 {
-    QByteArray block;
-    for (quint16 word : {x, y, z})
-        block.append(char(word & 0xff)).append(char(word >> 8));
-    for (int i = 0; i < x * y * z; ++i)
-        block.append(char(1000 & 0xff)).append(char(1000 >> 8));
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(block) != block.size())
-        qFatal("cannot write the volume fixture");
-    return path;
+    return fixtures::writeFile(dir, name, uniformVolume(x, y, z, 1000));
 }
 
 } // namespace
@@ -666,9 +652,7 @@ void TestVoxelDocument::aSavedDocumentReopensItsVolumeAfterItsFolderMoved()
 {
     // A folder with a volume and a document that shows it.
     QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("study/volumes")));
-    QByteArray block;
-    for (quint16 word : {2, 2, 1, 10, 20, 30, 40})
-        block.append(char(word & 0xff)).append(char(word >> 8));
+    const QByteArray block = volumeBlock(2, 2, 1, {10, 20, 30, 40});
     QFile volume(dir_.filePath(QStringLiteral("study/volumes/four.dat")));
     QVERIFY(volume.open(QIODevice::WriteOnly));
     volume.write(block);

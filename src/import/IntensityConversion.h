@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ImportOptions.h"
+#include "IntensityMapping.h"
+
+#include <QString>
+#include <cstddef>
+
+// The sweeps over an image's voxels that make them the viewer's 12-bit
+// intensities, in parallel chunks (ParallelChunks). Instantiated for the
+// pixel types ITK's readers give: 8 to 64-bit integers, float and double.
+class IntensityConversion {
+public:
+    // The mapping of `count` voxels of `sourceType`: integer data within
+    // 0…4095 as stored, any other by its finite range (NaN and infinities
+    // skipped; none at all maps as 0…0), unless the options' window differs
+    // from that mapping.
+    template <class T>
+    static IntensityMapping mappingOf(const T* voxels, std::size_t count, const QString& sourceType,
+                                      bool integer, const ImportOptions& options);
+
+    // The voxels as 12-bit intensities in little-endian words at `out`,
+    // which holds 2 × `count` bytes. Data kept as stored is copied: the
+    // mapping is the identity there.
+    template <class T>
+    static void store(const T* voxels, std::size_t count, const IntensityMapping& mapping,
+                      unsigned char* out);
+};

@@ -1,0 +1,206 @@
+#include "VolumeConversion.h"
+
+#include "DicomTrace.h"
+#include "ImageIOAnnouncement.h"
+#include "IntensityConversion.h"
+#include "VolumeHeader.h"
+#include "VolumeImportError.h"
+#include "VolumeReading.h"
+
+#include <QtEndian>
+#include <array>
+#include <itkGDCMImageIO.h>
+#include <itkImage.h>
+#include <itkImageFileReader.h>
+#include <itkImageSeriesReader.h>
+#include <itkVectorImage.h>
+#include <limits>
+
+namespace {
+
+using IOComponent = itk::IOComponentEnum;
+
+template <class T> using Volume3D = itk::Image<T, 3>;
+
+// A DICOM volume as read: refused when GDCM said it read short, and given
+// the slice spacing of its own geometry.
+template <class T>
+typename Volume3D<T>::Pointer dicomChecked(typename Volume3D<T>::Pointer image,
+                                           const VolumeReading& reading)
+{
+    if (!reading.dicomZSpacing)
+        return image;
+    if (const QString shortRead = DicomTrace::shortRead(); !shortRead.isEmpty())
+        throw VolumeImportError::unreadable(shortRead);
+    auto spacing = image->GetSpacing();
+    spacing[2] = *reading.dicomZSpacing;
+    image->SetSpacing(spacing);
+    return image;
+}
+
+template <class T> typename Volume3D<T>::Pointer readPixels(const VolumeReading& reading)
+{
+    if (reading.dicomZSpacing)
+        DicomTrace::startReading();
+    if (reading.files.size() > 1) {
+        auto reader = itk::ImageSeriesReader<Volume3D<T>>::New();
+        reader->SetImageIO(reading.io);
+        reader->SetFileNames(reading.files);
+        reader->Update();
+        return dicomChecked<T>(reader->GetOutput(), reading);
+    }
+    // A 4D file gives its first volume: the reader reads the region of
+    // three dimensions it is asked for.
+    auto reader = itk::ImageFileReader<Volume3D<T>>::New();
+    reader->SetImageIO(reading.io);
+    reader->SetFileName(reading.files.front());
+    reader->Update();
+    return dicomChecked<T>(reader->GetOutput(), reading);
+}
+
+// The first component of every voxel of a vector image, as a 3D image: the
+// first time point of a MINC 4D file.
+template <class T> typename Volume3D<T>::Pointer readFirstComponent(const VolumeReading& reading)
+{
+    auto reader = itk::ImageFileReader<itk::VectorImage<T, 3>>::New();
+    reader->SetImageIO(reading.io);
+    reader->SetFileName(reading.files.front());
+    reader->Update();
+    const auto* vectors = reader->GetOutput();
+    auto image = Volume3D<T>::New();
+    image->SetRegions(vectors->GetLargestPossibleRegion());
+    image->SetSpacing(vectors->GetSpacing());
+    image->SetOrigin(vectors->GetOrigin());
+    image->Allocate();
+    const std::size_t stride = vectors->GetNumberOfComponentsPerPixel();
+    const std::size_t count = image->GetLargestPossibleRegion().GetNumberOfPixels();
+    const T* in = vectors->GetBufferPointer();
+    T* out = image->GetBufferPointer();
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = in[i * stride];
+    return image;
+}
+
+bool isInteger(IOComponent type)
+{
+    return type != IOComponent::FLOAT && type != IOComponent::DOUBLE;
+}
+
+std::array<float, 3> spacingOf(const itk::ImageBase<3>& image, QStringList* notes)
+{
+    std::array<float, 3> spacing{};
+    const char* const axes = "xyz";
+    for (unsigned d = 0; d < 3; ++d) {
+        const double s = image.GetSpacing()[d];
+        // The rendering will divide by it: only a positive spacing that a
+        // float holds is kept.
+        if (s > 0.0 && s <= std::numeric_limits<float>::max() && float(s) > 0.0f) {
+            spacing[d] = float(s);
+        } else {
+            spacing[d] = 1.0f;
+            *notes << QStringLiteral("no usable spacing along %1 in the file (%2), 1 used")
+                          .arg(QLatin1Char(axes[d]))
+                          .arg(s);
+        }
+    }
+    return spacing;
+}
+
+BlockMemory blockMemory(std::size_t length, const ImportOptions& options)
+{
+    if (options.blockMemory)
+        return options.blockMemory(length);
+    BlockMemory memory;
+    memory.bytes = QByteArray(qsizetype(length), Qt::Uninitialized);
+    memory.data = reinterpret_cast<unsigned char*>(memory.bytes.data());
+    return memory;
+}
+
+template <class T>
+ImportedVolume importAs(const VolumeReading& reading, const QString& sourceType, bool integer,
+                        const ImportOptions& options)
+{
+    const typename Volume3D<T>::Pointer image =
+        reading.timeInComponents ? readFirstComponent<T>(reading) : readPixels<T>(reading);
+    const auto size = image->GetLargestPossibleRegion().GetSize();
+    for (unsigned d = 0; d < 3; ++d)
+        if (size[d] < 1 || size[d] > AnnouncedImage::kMaxExtent)
+            throw VolumeImportError::unreadable(QStringLiteral("ITK read %1 × %2 × %3 voxels")
+                                                    .arg(size[0])
+                                                    .arg(size[1])
+                                                    .arg(size[2]));
+    const VolumeHeader header{std::uint16_t(size[0]), std::uint16_t(size[1]),
+                              std::uint16_t(size[2])};
+    const std::size_t count = std::size_t(size[0]) * size[1] * size[2];
+    const T* voxels = image->GetBufferPointer();
+    const IntensityMapping mapping =
+        IntensityConversion::mappingOf(voxels, count, sourceType, integer, options);
+
+    BlockMemory memory = blockMemory(header.fileLength(), options);
+    unsigned char* out = memory.data;
+    qToLittleEndian<std::uint16_t>(header.x, out);
+    qToLittleEndian<std::uint16_t>(header.y, out + 2);
+    qToLittleEndian<std::uint16_t>(header.z, out + 4);
+    IntensityConversion::store(voxels, count, mapping, out + VolumeHeader::kSize);
+
+    ImportedVolume::Source source;
+    source.reader = QLatin1String(reading.io->GetNameOfClass());
+    source.timePoints = int(std::min<std::uint64_t>(reading.announced.timePoints(), 65535));
+    source.warning = reading.warnings.join(QStringLiteral("; "));
+    QStringList notes = reading.notes + reading.warnings;
+    notes.prepend(QStringLiteral("read by ITK's %1").arg(source.reader));
+    if (source.timePoints > 1)
+        notes << QStringLiteral("time point 0 of %1 of a 4D image of %2")
+                     .arg(source.timePoints)
+                     .arg(reading.announced.extentsText());
+    if (auto* gdcm = dynamic_cast<itk::GDCMImageIO*>(reading.io.GetPointer()))
+        notes << QStringLiteral("stored as %1, rescaled by slope %2 and intercept %3")
+                     .arg(ImageIOAnnouncement::componentName(gdcm->GetInternalComponentType()),
+                          IntensityMapping::formatValue(gdcm->GetRescaleSlope()),
+                          IntensityMapping::formatValue(gdcm->GetRescaleIntercept()));
+    const std::array<float, 3> spacing = spacingOf(*image, &notes);
+    notes << QStringLiteral("orientation not applied: voxels in the file's index order");
+    source.description = notes.join(QStringLiteral("; "));
+    return ImportedVolume(std::move(memory.bytes), spacing, mapping, std::move(source),
+                          std::move(memory.owner));
+}
+
+} // namespace
+
+ImportedVolume VolumeConversion::convert(const VolumeReading& reading, const ImportOptions& options)
+{
+    const IOComponent type = reading.io->GetComponentType();
+    const QString name = ImageIOAnnouncement::componentName(type);
+    const bool integer = isInteger(type);
+    // DICOM is read in double: GDCM applies each slice's rescale slope and
+    // intercept then, which may differ between the slices of a series.
+    if (dynamic_cast<itk::GDCMImageIO*>(reading.io.GetPointer()))
+        return importAs<double>(reading, name, integer, options);
+    switch (type) {
+    case IOComponent::UCHAR:
+        return importAs<std::uint8_t>(reading, name, integer, options);
+    case IOComponent::CHAR:
+        return importAs<std::int8_t>(reading, name, integer, options);
+    case IOComponent::USHORT:
+        return importAs<std::uint16_t>(reading, name, integer, options);
+    case IOComponent::SHORT:
+        return importAs<std::int16_t>(reading, name, integer, options);
+    case IOComponent::UINT:
+        return importAs<std::uint32_t>(reading, name, integer, options);
+    case IOComponent::INT:
+        return importAs<std::int32_t>(reading, name, integer, options);
+    case IOComponent::ULONG:
+    case IOComponent::ULONGLONG:
+        return importAs<std::uint64_t>(reading, name, integer, options);
+    case IOComponent::LONG:
+    case IOComponent::LONGLONG:
+        return importAs<std::int64_t>(reading, name, integer, options);
+    case IOComponent::FLOAT:
+        return importAs<float>(reading, name, integer, options);
+    case IOComponent::DOUBLE:
+        return importAs<double>(reading, name, integer, options);
+    default:
+        throw VolumeImportError::unsupported(
+            QStringLiteral("an image of a pixel type Quenfar does not read"));
+    }
+}
