@@ -22,7 +22,7 @@ struct ViewState {
     float size_z = 0;
     float size_max = 0; // largest and smallest extent in voxels
     float size_min = 0;
-    float maxsum = 0;               // largest mean along z of v·16/65535
+    float maxsum = 0; // largest mean along z of v·16/65535
 
     // "2d" and "3d" have one program per method of their mode (ShaderSet).
     std::array<GLuint, RenderMethods::kTitles2D.size()> shader_2d{};

@@ -82,7 +82,12 @@ VolumeRenderer::VolumeRenderer()
     state_.gradient_texture = gradientTexture_.id();
 }
 
-VolumeRenderer::~VolumeRenderer() = default;
+VolumeRenderer::~VolumeRenderer()
+{
+    // A program in use is only flagged when deleted; none of ours stays.
+    if (QOpenGLContext::currentContext())
+        gl().glUseProgram(0);
+}
 
 QString VolumeRenderer::upload(const Volume& volume)
 {

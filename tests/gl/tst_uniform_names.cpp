@@ -158,7 +158,7 @@ void TestUniformNames::everyNameSetIsOneItsProgramHas()
         VolumeRenderer renderer;
         QCOMPARE(renderer.upload(smallVolume()), QString());
         renderer.upload(opaqueTable());
-        SettingsSet settings;
+        SettingsSet settings = DocumentModel().settings();
         const auto drawAll = [&](int modus, std::size_t methods, int& method) {
             settings.modusPopUp = modus;
             for (method = 0; method < int(methods); ++method)
@@ -192,7 +192,7 @@ void TestUniformNames::aNameTheProgramLacksIsReported()
     VolumeRenderer renderer;
     QCOMPARE(renderer.upload(smallVolume()), QString());
     renderer.upload(opaqueTable());
-    SettingsSet settings;
+    SettingsSet settings = DocumentModel().settings();
     settings.modusPopUp = 0;
     settings.method2DPopUp = RenderMethods::Slice2D;
     QVERIFY(!renderer.drawImage(settings, QSize(16, 12)).isNull());
