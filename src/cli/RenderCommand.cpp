@@ -1,6 +1,6 @@
 #include "RenderCommand.h"
 
-#include "CocoaOpenGLView.h"
+#include "ColourTable.h"
 #include "CommandLinePath.h"
 #include "DocumentError.h"
 #include "DocumentModel.h"
@@ -8,18 +8,28 @@
 #include "FatalError.h"
 #include "FileChooser.h"
 #include "GLDriverResidency.h"
+#include "GlFunctions.h"
 #include "HeadlessGl.h"
+#include "NamedException.h"
+#include "OffscreenGlContext.h"
 #include "PngWriter.h"
+#include "ResourceLocator.h"
 #include "SettingsSet.h"
+#include "Volume.h"
+#include "VolumeFormatError.h"
+#include "VolumeHeader.h"
+#include "VolumeMemoryError.h"
+#include "VolumeRenderer.h"
 #include "VolumeSource.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
+#include <QOpenGLFramebufferObject>
 #include <QRegularExpression>
 #include <QTextStream>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +40,7 @@
 
 namespace {
 
-constexpr int kMaxExtent = CocoaOpenGLView::kMaxImageSide;
+constexpr int kMaxExtent = VolumeRenderer::kMaxImageSide;
 constexpr int kMaxFrames = 100000;
 
 // The chooser of --volume: always answers with that file.
@@ -117,6 +127,79 @@ void applySettings(const QStringList& assignments, SettingsSet& settings)
             parsed->first->write(settings, parsed->second);
 }
 
+double median(std::vector<double> values);
+
+// Nobody is there to mend a file from a window: every failure ends here,
+// worded as the application's alert words it.
+[[noreturn]] void failVolume(const QString& message, const QString& detail, const QString& path)
+{
+    if (path.isEmpty())
+        FatalError::report(message);
+    const QString name = QFileInfo(path).fileName();
+    printFatal(message + QLatin1Char('\n') +
+               (detail.isEmpty() ? QStringLiteral("“%1” could not be loaded.").arg(name)
+                                 : QStringLiteral("“%1”: %2.").arg(name, detail)));
+}
+
+Volume volumeOf(VolumeSource::Block block)
+{
+    const std::optional<VolumeHeader> header = VolumeHeader::parse(block.bytes);
+    try {
+        Volume volume = Volume::fromBlock(std::move(block.bytes), std::move(block.blockOwner));
+        // A file's spacing that is not a positive number leaves it 1 × 1 × 1.
+        volume.setSpacing(block.spacing);
+        return volume;
+    } catch (const std::bad_alloc&) {
+        if (!header)
+            throw;
+        throw VolumeMemoryError(*header);
+    }
+}
+
+// The volume the document's selection names (a file through its chooser);
+// a failure ends the process.
+Volume readVolume(DocumentModel& doc, QString* chosenPath)
+{
+    try {
+        const std::optional<VolumeSource::Choice> choice =
+            VolumeSource::chooseFile(doc, doc.volumeFileChooser());
+        if (choice)
+            *chosenPath = choice->path;
+        return volumeOf(choice ? VolumeSource::readChosen(*choice)
+                               : VolumeSource::read(doc, doc.volumeFileChooser(),
+                                                    ResourceLocator::forApplication()));
+    } catch (const NamedException& e) {
+        failVolume(QString::fromLocal8Bit(e.what()),
+                   QStringLiteral("it is damaged, or it is not a bzip2 file"), *chosenPath);
+    } catch (const VolumeFormatError& e) {
+        failVolume(QString::fromLocal8Bit(e.what()), e.detail(), *chosenPath);
+    } catch (const std::exception& e) {
+        failVolume(QString::fromLocal8Bit(e.what()), QString(), *chosenPath);
+    }
+}
+
+// Times `frames` frames of the size the image has, drawn into a target of
+// their own, and prints the median.
+void printFrameTimes(VolumeRenderer& renderer, const DocumentModel& doc,
+                     const RenderCommand::Options& o, double firstFrameMs, double beforeMainMs)
+{
+    QOpenGLFramebufferObject target(o.size);
+    std::vector<double> times;
+    times.reserve(std::size_t(o.frames));
+    for (int i = 0; i < o.frames; ++i) {
+        QElapsedTimer t;
+        t.start();
+        renderer.draw(doc.settings(), target.handle(), o.size);
+        currentGL20()->glFinish();
+        times.push_back(double(t.nsecsElapsed()) / 1.0e6);
+    }
+    QTextStream out(stdout);
+    out << "first frame: " << QString::number(firstFrameMs, 'f', 0) << " ms after process start ("
+        << QString::number(beforeMainMs, 'f', 0) << " ms before main)\n";
+    out << "median: " << QString::number(median(times), 'f', 2) << " ms per frame over " << o.frames
+        << " frames at " << o.size.width() << 'x' << o.size.height() << '\n';
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -152,39 +235,29 @@ int render(const RenderCommand::Options& o, double beforeMainMs)
         doc.setVolumeFileChooser(&chooser);
     }
 
-    CocoaOpenGLView view;
-    view.redrawTimer()->stop();
-    // Nobody is there to mend a file from a window: every failure ends here.
-    view.setChosenFileFailureHandler([](const QString& message, const QString& detail) {
-        printFatal(message + QLatin1Char('\n') + detail);
-    });
-    view.setDoc(&doc);
-    view.resize(o.size);
-    // Painting a hidden view makes its context, sets it up and draws.
-    const QImage image = view.grabFramebuffer();
-    const double firstFrameMs = millisecondsSinceProcessStart();
-    if (image.isNull() || !view.isSetUp())
+    const OffscreenGlContext context;
+    if (!context.isCurrent())
         return fail(QStringLiteral("no OpenGL context (is there a display?)"));
-    GLDriverResidency::keepLoaded();
-
-    if (o.frames > 0) {
-        std::vector<double> times;
-        times.reserve(std::size_t(o.frames));
-        for (int i = 0; i < o.frames; ++i) {
-            QElapsedTimer t;
-            t.start();
-            view.renderFrameSynchronously();
-            times.push_back(double(t.nsecsElapsed()) / 1.0e6);
-        }
-        QTextStream out(stdout);
-        out << "first frame: " << QString::number(firstFrameMs, 'f', 0)
-            << " ms after process start (" << QString::number(beforeMainMs, 'f', 0)
-            << " ms before main)\n";
-        out << "median: " << QString::number(median(times), 'f', 2) << " ms per frame over "
-            << o.frames << " frames at " << o.size.width() << 'x' << o.size.height() << '\n';
+    QImage frame;
+    {
+        VolumeRenderer renderer;
+        QString chosenPath;
+        // Read before anything is drawn, uploaded before the colour table,
+        // as the application's view does.
+        const QString refusal = renderer.upload(readVolume(doc, &chosenPath));
+        if (!refusal.isEmpty())
+            failVolume(refusal, QString(), chosenPath);
+        renderer.upload(ColourTable::build(ColourTable::forMode(doc.settings().modusPopUp,
+                                                                doc.transferFunction2DView(),
+                                                                doc.transferFunction3DView())));
+        renderer.prefetchGradients(doc.settings());
+        // The same frame the application exports, at the same size.
+        frame = renderer.drawImage(doc.settings(), o.size);
+        const double firstFrameMs = millisecondsSinceProcessStart();
+        GLDriverResidency::keepLoaded();
+        if (o.frames > 0)
+            printFrameTimes(renderer, doc, o, firstFrameMs, beforeMainMs);
     }
-    // The same frame the application exports, at the same size.
-    const QImage frame = view.renderImage(o.size);
     if (frame.isNull())
         return fail(
             QStringLiteral("the GL cannot render %1x%2").arg(o.size.width()).arg(o.size.height()));
@@ -286,14 +359,15 @@ int RenderCommand::main(int argc, char** argv)
     const double beforeMainMs = millisecondsSinceProcessStart();
     // Without any platform for OpenGL Qt aborts in the application's
     // constructor; say what is missing instead.
-    HeadlessGl gl(argc, argv, CocoaOpenGLView::pixelFormat());
+    HeadlessGl gl(argc, argv, VolumeRenderer::surfaceFormat());
     if (!gl.hasPlatform()) {
         QTextStream(stderr) << "quenfar-cli render: no OpenGL: " << gl.whyNot()
                             << ", and there is no display (set DISPLAY; xvfb-run serves)\n";
         return 1;
     }
-    QSurfaceFormat::setDefaultFormat(CocoaOpenGLView::pixelFormat());
-    QApplication app(gl.argc(), gl.argv());
+    QSurfaceFormat::setDefaultFormat(VolumeRenderer::surfaceFormat());
+    // No widget: the frames are drawn off-screen.
+    QGuiApplication app(gl.argc(), gl.argv());
     FatalError::setHandler([](const QString& message) { printFatal(message); });
 
     QString error;

@@ -1,31 +1,21 @@
 #include "CocoaOpenGLView.h"
 
 #include "BackgroundJob.h"
-#include "BrickTexture.h"
 #include "CheckGLError.h"
 #include "CurrentContextGuard.h"
 #include "FatalError.h"
 #include "GlFunctions.h"
-#include "GradientTexture.h"
-#include "GradientVolume.h"
 #include "NamedException.h"
-#include "OffscreenTargets.h"
-#include "RayCastingPass.h"
 #include "RenderDocument.h"
-#include "RenderMethods.h"
 #include "SettingsSet.h"
-#include "ShaderSet.h"
-#include "SlicePass.h"
-#include "TransferFunctionTexture.h"
 #include "Volume.h"
 #include "VolumeFormatError.h"
 #include "VolumeHeader.h"
 #include "VolumeMemoryError.h"
 #include "VolumeReadCancelled.h"
+#include "VolumeRenderer.h"
 #include "VolumeSource.h"
-#include "VolumeTexture.h"
 
-#include <GL/glu.h>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
@@ -60,21 +50,6 @@ template <typename F> void fatalOnException(F&& operation)
     }
 }
 
-// The window composes the view opaque, taking each pixel's colour as drawn
-// and ignoring its alpha; an image converted the usual way would divide the
-// colour by the alpha instead. Same bytes, alpha set to opaque.
-QImage opaqueAsShown(const QImage& drawn)
-{
-    QImage image = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] |= 0xff000000u;
-    }
-    image.reinterpretAsFormat(QImage::Format_RGB32);
-    return image;
-}
-
 } // namespace
 
 CocoaOpenGLView::CocoaOpenGLView(QWidget* parent)
@@ -104,22 +79,17 @@ CocoaOpenGLView::~CocoaOpenGLView()
     timer->stop();
     // The context goes with the base; nothing of ours may run by then.
     disconnect(contextConnection_);
-    if (reducedTarget_ && context()) {
+    if ((reducedTarget_ || renderer_) && context()) {
         makeCurrent();
         reducedTarget_.reset();
+        renderer_.reset();
         doneCurrent();
     }
 }
 
 QSurfaceFormat CocoaOpenGLView::pixelFormat()
 {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(2, 1);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    format.setSwapInterval(1);
-    return format;
+    return VolumeRenderer::surfaceFormat();
 }
 
 void CocoaOpenGLView::setDoc(RenderDocument* document)
@@ -159,6 +129,19 @@ void CocoaOpenGLView::setUpWhenSafe()
         return;
     }
     withViewContext([this] { prepareOpenGL(); });
+}
+
+void CocoaOpenGLView::setDisabledShortcuts(int mask)
+{
+    disabledShortcuts_ = mask;
+    if (renderer_)
+        renderer_->setDisabledShortcuts(mask);
+}
+
+const ViewState& CocoaOpenGLView::viewState() const
+{
+    static const ViewState kNothingDrawn;
+    return renderer_ ? renderer_->state() : kNothingDrawn;
 }
 
 void CocoaOpenGLView::setResourceLocator(const ResourceLocator& resources)
@@ -206,17 +189,16 @@ void CocoaOpenGLView::initializeGL()
     setUpWhenSafe();
 }
 
-void CocoaOpenGLView::resizeGL(int w, int h)
+void CocoaOpenGLView::resizeGL(int /*w*/, int /*h*/)
 {
     // Qt has made the widget's framebuffer anew: nothing drawn survives.
+    // The renderer follows the drawable's size at the next frame.
     shownFrame_.reset();
-    fatalOnException([this, w, h] { reshape(w, h); });
 }
 
 void CocoaOpenGLView::paintGL()
 {
     fatalOnException([this] {
-        ensureShaped();
         // Every tick asks for a frame; one whose inputs are those of the
         // frame on screen is that frame, pixel for pixel (nothing in the
         // passes varies from frame to frame), so it is not drawn again.
@@ -248,13 +230,14 @@ int CocoaOpenGLView::reductionFor(const FrameInputs& inputs)
     // slider, an editor point): drawn at a resolution the frame budget
     // allows, and in full once the changes stop.
     const bool moving = lastChangeMs_ >= 0 && sinceStart_.elapsed() - lastChangeMs_ < kSettleMs;
-    if (!interactiveQuality_ || !moving || !setUp_ || inputs.w == 0 || inputs.h == 0)
+    if (!interactiveQuality_ || !moving || !setUp_ || inputs.size.isEmpty())
         return 1;
     // The cost of a frame grows with its pixels; at the start of a drag the
     // full frames tell it, then the small ones already drawn.
     const double perMegapixel =
         shownReduced_ && reducedMsPerMegapixel_ > 0 ? reducedMsPerMegapixel_ : msPerMegapixel_;
-    const double fullMs = perMegapixel * double(inputs.w) * double(inputs.h) / 1.0e6;
+    const double fullMs =
+        perMegapixel * double(inputs.size.width()) * double(inputs.size.height()) / 1.0e6;
     return std::clamp(int(std::ceil(std::sqrt(fullMs / frameBudgetMs_))), 1, kMaxReduction);
 }
 
@@ -272,10 +255,11 @@ void CocoaOpenGLView::drawTimed()
     QElapsedTimer clock;
     clock.start();
     drawRect();
-    if (!setUp_ || state_.w == 0 || state_.h == 0)
+    const QSize drawable = drawableSize();
+    if (!setUp_ || drawable.isEmpty())
         return;
     gl().glFinish();
-    const double megapixels = double(state_.w) * double(state_.h) / 1.0e6;
+    const double megapixels = double(drawable.width()) * double(drawable.height()) / 1.0e6;
     const double measured = double(clock.nsecsElapsed()) / 1.0e6 / megapixels;
     // Smoothed, so that one slow frame does not swing the resolution.
     msPerMegapixel_ = msPerMegapixel_ > 0 ? 0.5 * (msPerMegapixel_ + measured) : measured;
@@ -285,7 +269,7 @@ void CocoaOpenGLView::drawReduced(int factor)
 {
     // The passes draw a smaller frame into a target of their own, which is
     // then stretched over the drawable.
-    const QSize full(int(state_.w), int(state_.h));
+    const QSize full = drawableSize();
     const QSize small((full.width() + factor - 1) / factor, (full.height() + factor - 1) / factor);
     if (!reducedTarget_ || reducedTarget_->size() != small)
         reducedTarget_ = std::make_unique<QOpenGLFramebufferObject>(small);
@@ -295,11 +279,8 @@ void CocoaOpenGLView::drawReduced(int factor)
     }
     QElapsedTimer clock;
     clock.start();
-    exportFramebuffer_ = reducedTarget_->handle();
-    reshape(small.width(), small.height());
-    drawRect();
-    exportFramebuffer_ = 0;
-    reshape(full.width(), full.height());
+    renderer_->draw(doc_->settings(), reducedTarget_->handle(), small);
+    renderer_->reshape(full, defaultFramebufferObject());
     QOpenGLFramebufferObject::blitFramebuffer(nullptr, QRect(QPoint(), full), reducedTarget_.get(),
                                               QRect(QPoint(), small), GL_COLOR_BUFFER_BIT,
                                               GL_LINEAR);
@@ -316,10 +297,9 @@ void CocoaOpenGLView::drawReduced(int factor)
 CocoaOpenGLView::FrameInputs CocoaOpenGLView::frameInputs() const
 {
     return {doc_ ? doc_->settings() : SettingsSet{},
-            colourTableVersion_,
-            volumeVersion_,
-            state_.w,
-            state_.h,
+            renderer_ ? renderer_->colourTableVersion() : 0,
+            renderer_ ? renderer_->volumeVersion() : 0,
+            drawableSize(),
             defaultFramebufferObject(),
             disabledShortcuts_};
 }
@@ -327,12 +307,10 @@ CocoaOpenGLView::FrameInputs CocoaOpenGLView::frameInputs() const
 void CocoaOpenGLView::contextAboutToBeDestroyed()
 {
     shownFrame_.reset();
-    if (reducedTarget_) {
-        makeCurrent();
-        reducedTarget_.reset();
-    }
-    state_.forgetGpuObjects();
-    shapedSize_ = QSize(-1, -1);
+    // Every name goes with the context; the next one is set up afresh.
+    makeCurrent();
+    reducedTarget_.reset();
+    renderer_.reset();
     setUp_ = false;
     setUpPending_ = false;
 }
@@ -354,123 +332,32 @@ void CocoaOpenGLView::prepareOpenGL()
     if (settingUp_ || setUp_)
         return;
     settingUp_ = true;
-    // The swap interval is part of the format the context was made with.
-    QOpenGLFunctions_2_0& f = gl();
-    f.glShadeModel(GL_SMOOTH);
-    f.glEnable(GL_CULL_FACE);
-    f.glEnable(GL_TEXTURE_1D);
-    f.glEnable(GL_TEXTURE_RECTANGLE_ARB);
-    f.glEnable(GL_TEXTURE_3D);
-    f.glGenTextures(1, &state_.voxel_texture);
-    f.glGenTextures(1, &state_.transfer_function_texture);
-    f.glGenTextures(1, &state_.brick_texture);
-    f.glGenTextures(1, &state_.gradient_texture);
-
-    // Both loads come before the programs: a program that fails to build
-    // does so after the volume has been read.
+    renderer_ = std::make_unique<VolumeRenderer>();
+    renderer_->setDisabledShortcuts(disabledShortcuts_);
     loadVolume();
     uploadColourTable();
-    ShaderSet::build(gl(), state_);
     settingUp_ = false;
     setUp_ = true;
 }
 
-void CocoaOpenGLView::reshape(int width, int height)
+QSize CocoaOpenGLView::drawableSize() const
 {
-    // Qt keeps the drawable in step with the widget; the sizes come in whole
-    // device pixels.
-    state_.w = std::uint32_t(qMax(width, 0));
-    state_.h = std::uint32_t(qMax(height, 0));
-    shapedSize_ = QSize(width, height);
-
-    QOpenGLFunctions_2_0& f = gl();
-    f.glMatrixMode(GL_PROJECTION);
-    f.glLoadIdentity();
-    f.glViewport(0, 0, GLsizei(state_.w), GLsizei(state_.h));
-    // An empty drawable has no extent to map (glOrtho would reject it).
-    if (state_.w > 0 && state_.h > 0)
-        gluOrtho2D(0, GLdouble(state_.w), 0, GLdouble(state_.h));
-    f.glMatrixMode(GL_MODELVIEW);
-    OffscreenTargets::reshape(f, *context()->functions(), state_, windowFramebuffer());
+    // Qt keeps the drawable in step with the widget, in whole device pixels.
+    return size() * devicePixelRatio();
 }
 
-void CocoaOpenGLView::ensureShaped()
-{
-    // A widget that was never shown is painted (grabFramebuffer) without a
-    // size change first; make sure the targets match the drawable.
-    const QSize drawable = size() * devicePixelRatio();
-    if (drawable != shapedSize_ || state_.fboFront == 0)
-        reshape(drawable.width(), drawable.height());
-}
-
-GLuint CocoaOpenGLView::windowFramebuffer() const
-{
-    return exportFramebuffer_ ? exportFramebuffer_ : defaultFramebufferObject();
-}
-
-// Only the lit methods read gradients, and computing them takes longer than
-// the rest of a load's GPU set-up (about 0.1 s for the beetle) and twice the
-// voxels' memory: they are made when a lit method is first drawn for a
-// volume. Without the memory for them the volume is drawn unlit.
-bool CocoaOpenGLView::isLit(int method3D)
-{
-    return method3D == RenderMethods::ShadedCompositing3D ||
-           method3D == RenderMethods::Isosurface3D;
-}
-
-// When the document will draw lit, the gradients are made on other threads
-// while the rest of the set-up (uploads, programs, targets) goes on here.
 void CocoaOpenGLView::prefetchGradients()
 {
-    const SettingsSet& settings = doc_->settings();
-    if (RenderMethods::is2D(settings.modusPopUp) || !isLit(settings.method3DPopUp))
-        return;
-    const Volume& v = *shown_;
-    pendingGradients_ =
-        std::async(std::launch::async, [x = v.x(), y = v.y(), z = v.z(), voxels = v.voxelBytes(),
-                                        spacing = v.spacing()] {
-            return GradientVolume::compute(x, y, z, voxels, spacing);
-        });
-}
-
-void CocoaOpenGLView::ensureGradients(int method3D)
-{
-    if (!isLit(method3D) || gradientsVersion_ == volumeVersion_ || !shown_)
-        return;
-    gradientsVersion_ = volumeVersion_;
-    try {
-        std::future<GradientVolume> pending = std::move(pendingGradients_);
-        const GradientVolume gradients =
-            pending.valid() ? pending.get()
-                            : GradientVolume::compute(shown_->x(), shown_->y(), shown_->z(),
-                                                      shown_->voxelBytes(), shown_->spacing());
-        GradientTexture::upload(gl(), state_.gradient_texture, gradients);
-    } catch (const std::bad_alloc&) {
-        FatalError::writeToStandardError(
-            tr("Not enough memory for the lighting of a volume of %1 × %2 × %3; it is drawn "
-               "unlit.\n")
-                .arg(shown_->x())
-                .arg(shown_->y())
-                .arg(shown_->z()));
-    }
+    renderer_->prefetchGradients(doc_->settings());
 }
 
 void CocoaOpenGLView::drawRect()
 {
-    QOpenGLFunctions_2_0& f = gl();
-    f.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // A view whose first volume is still being read shows nothing yet.
-    if (!setUp_ || !doc_ || !state_.hasVolume())
+    if (!setUp_ || !doc_) {
+        gl().glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;
-    const SettingsSet& settings = doc_->settings();
-    if (RenderMethods::is2D(settings.modusPopUp))
-        SlicePass::draw(f, state_, settings, disabledShortcuts_);
-    else {
-        ensureGradients(settings.method3DPopUp);
-        RayCastingPass::draw(f, *context()->functions(), state_, settings, windowFramebuffer(),
-                             disabledShortcuts_);
     }
-    CheckGLError(GLCheckPlace::kFrameEnd);
+    renderer_->draw(doc_->settings(), defaultFramebufferObject(), drawableSize());
     // Presenting is the widget's business: Qt composes its framebuffer into
     // the window after this returns.
 }
@@ -481,7 +368,6 @@ bool CocoaOpenGLView::renderFrameSynchronously()
         return false;
     bool drawn = false;
     withViewContext([this, &drawn] {
-        ensureShaped();
         drawRect();
         gl().glFinish();
         drawn = setUp_;
@@ -494,23 +380,7 @@ QImage CocoaOpenGLView::renderImage(QSize size)
     QImage image;
     if (!context() || !setUp_ || size.isEmpty())
         return image;
-    withViewContext([this, size, &image] {
-        QOpenGLFramebufferObject target(size);
-        if (!target.isValid())
-            return;
-        // The passes draw into "the window" and size their own targets from
-        // it; the export target plays that part for one frame.
-        exportFramebuffer_ = target.handle();
-        reshape(size.width(), size.height());
-        drawRect();
-        gl().glFinish();
-        image = opaqueAsShown(target.toImage());
-        exportFramebuffer_ = 0;
-        // Back to the drawable at once, so that the view's state describes
-        // what is on screen again.
-        const QSize drawable = QWidget::size() * devicePixelRatio();
-        reshape(drawable.width(), drawable.height());
-    });
+    withViewContext([this, size, &image] { image = renderer_->drawImage(doc_->settings(), size); });
     return image;
 }
 
@@ -583,7 +453,7 @@ void CocoaOpenGLView::finishBackgroundRead(ReadResult& result, const QString& pa
         }
         if (cancelled) {
             // Nothing to keep yet: go on as a cancelled choice would.
-            if (!state_.hasVolume()) {
+            if (!viewState().hasVolume()) {
                 doc_->selectDatasetSilently(VolumeSource::kCancelFallbackIndex);
                 loadVolume();
             }
@@ -618,9 +488,6 @@ bool CocoaOpenGLView::showVolume(std::optional<Volume> volume, LoadFailure* fail
     if (volume && uploadVolume(*volume, failure)) {
         // Kept for reading voxels under the pointer; the texture holds
         // the same. Gradients still being made read the old one.
-        if (pendingGradients_.valid())
-            pendingGradients_.wait();
-        pendingGradients_ = {};
         shown_ = std::move(volume);
         prefetchGradients();
         shownPath_ = readPath_;
@@ -636,7 +503,7 @@ bool CocoaOpenGLView::showVolume(std::optional<Volume> volume, LoadFailure* fail
     reportChosenFileFailure(failure->message,
                             explainChosenFileFailure(failure->path, failure->detail));
     makeCurrent();
-    if (state_.hasVolume())
+    if (viewState().hasVolume())
         return true;
     // Nothing to keep yet: go on as a cancelled choice would.
     doc_->selectDatasetSilently(VolumeSource::kCancelFallbackIndex);
@@ -690,32 +557,12 @@ void CocoaOpenGLView::cancelVolumeRead()
 
 bool CocoaOpenGLView::uploadVolume(Volume& volume, LoadFailure* failure)
 {
-    // Whatever can fail comes before the first texture changes, so that a
-    // volume that cannot be shown leaves the one on screen whole.
-    failure->message = VolumeTexture::refusal(gl(), volume);
+    // A volume that cannot be shown leaves the one on screen whole.
+    failure->message = renderer_->upload(volume);
     if (!failure->message.isEmpty()) {
         failure->chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
         return false;
     }
-    std::optional<BrickGrid> bricks;
-    try {
-        bricks = BrickGrid::compute(volume.x(), volume.y(), volume.z(), volume.voxelBytes());
-    } catch (const std::bad_alloc&) {
-        failure->message = VolumeMemoryError::message({volume.x(), volume.y(), volume.z()});
-        failure->chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
-        return false;
-    }
-    state_.voxels = &volume;
-    ++volumeVersion_;
-    VolumeTexture::upload(gl(), state_.voxel_texture, volume);
-    state_.setStatistics(volume.statistics());
-    state_.bricks = std::move(*bricks);
-    // Gradients wait for the first lit frame (ensureGradients); the old
-    // volume's go now rather than stay in memory beside the new one.
-    GradientTexture::uploadUnlit(gl(), state_.gradient_texture);
-    state_.setOccupancy(BrickTexture::upload(gl(), state_.brick_texture, state_.bricks,
-                                             currentColourTable(), TextureUnit::kVoxels));
-    state_.voxels = nullptr;
     return true;
 }
 
@@ -748,9 +595,5 @@ ColourTable::Bytes CocoaOpenGLView::currentColourTable() const
 
 void CocoaOpenGLView::uploadColourTable()
 {
-    const ColourTable::Bytes table = currentColourTable();
-    ++colourTableVersion_;
-    TransferFunctionTexture::upload(gl(), state_.transfer_function_texture, table);
-    state_.setOccupancy(BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, table,
-                                             TextureUnit::kTransferFunction));
+    renderer_->upload(currentColourTable());
 }

@@ -2,12 +2,12 @@
 
 #include "Bzip2.h"
 #include "ColourTable.h"
-#include "GradientVolume.h"
 #include "ResourceLocator.h"
 #include "SettingsSet.h"
 #include "SourceIntensities.h"
 #include "ViewState.h"
 #include "Volume.h"
+#include "VolumeRenderer.h"
 #include "VolumeSource.h"
 
 #include <QElapsedTimer>
@@ -24,11 +24,12 @@ class QOpenGLFramebufferObject;
 class QTimer;
 class RenderDocument;
 
-// The view that shows a document's volume: ray-cast in 3D mode, sliced or
-// projected in 2D mode. It owns, through its context, the volume texture,
-// the colour table, the three programs and the two off-screen targets of the
-// ray-casting pass, and reads every setting through its document at the
-// moment of use. The widget's own framebuffer stands for "the window".
+// The view that shows a document's volume. The drawing is its
+// VolumeRenderer's, made with the context and gone with it; the view keeps
+// the redraw timer, the cache of the frame on screen and the lower
+// resolution while a drag lasts, and hands the renderer the document's
+// settings at the moment of use. The widget's own framebuffer stands for
+// "the window".
 //
 // The context's callbacks map onto the view's operations: initializeGL runs
 // prepareOpenGL, resizeGL runs reshape, paintGL runs drawRect. Until set-up
@@ -99,7 +100,9 @@ public:
         inflationProgress_ = std::move(progress);
     }
 
-    const ViewState& viewState() const { return state_; }
+    // What the renderer draws from (sizes, statistics, names); all zero
+    // before set-up.
+    const ViewState& viewState() const;
     // The volume on screen with its voxels, or nullptr before the first
     // load: what the pointer readout and the histograms read.
     const Volume* shownVolume() const { return shown_ ? &*shown_ : nullptr; }
@@ -119,7 +122,7 @@ public:
 
     // The largest side an image of renderImage may have, for the export and
     // the command line alike: what the GL's targets are sure to hold.
-    static constexpr int kMaxImageSide = 16384;
+    static constexpr int kMaxImageSide = VolumeRenderer::kMaxImageSide;
 
     // One frame of `size` device pixels drawn by the same passes into an
     // off-screen target and read back (opaque RGB): the exported image and
@@ -130,7 +133,7 @@ public:
 
     // The benchmark's switch for early ray termination and empty-space
     // skipping (RayCastingPass bits); 0 keeps both.
-    void setDisabledShortcuts(int mask) { disabledShortcuts_ = mask; }
+    void setDisabledShortcuts(int mask);
 
     // Frames the widget's paint drew, and those it showed again because
     // nothing they depend on had changed.
@@ -174,8 +177,7 @@ private:
         SettingsSet settings;
         quint64 colourTable = 0;
         quint64 volume = 0;
-        std::uint32_t w = 0;
-        std::uint32_t h = 0;
+        QSize size;
         GLuint target = 0;
         int shortcuts = 0;
 
@@ -192,10 +194,8 @@ private:
     // prepareOpenGL now, or from the event loop when it would ask the user
     // for a file in the middle of an event (the window's show).
     void setUpWhenSafe();
-    void reshape(int width, int height);
     void drawRect();
-    void ensureShaped();
-    GLuint windowFramebuffer() const;
+    QSize drawableSize() const;
 
     // Why a volume did not make it to the screen: the message of the alert
     // or the fatal error, the words for the file, whether the user chose it.
@@ -231,9 +231,7 @@ private:
     static void describeFailure(std::exception_ptr error, LoadFailure* failure);
     bool uploadVolume(Volume& volume, LoadFailure* failure);
     void uploadColourTable();
-    void ensureGradients(int method3D);
     void prefetchGradients();
-    static bool isLit(int method3D);
     ColourTable::Bytes currentColourTable() const;
     void reportChosenFileFailure(const QString& message, const QString& detail);
     static QString explainChosenFileFailure(const QString& path, const QString& detail);
@@ -242,7 +240,6 @@ private:
     template <typename F> void withViewContext(F&& operation);
 
     QTimer* timer = nullptr; // the redraw timer, a child of the view
-    ViewState state_;
     RenderDocument* doc_ = nullptr;
     ResourceLocator resources_;
     std::optional<Volume> shown_;
@@ -253,20 +250,12 @@ private:
     FailureHandler chosenFileFailure_;
     InflationProgress inflationProgress_;
     QMetaObject::Connection contextConnection_;
-    QSize shapedSize_{-1, -1};     // drawable size of the last reshape
-    GLuint exportFramebuffer_ = 0; // stands in for the window while exporting
-    bool setUpPending_ = false;    // the context came before the document
+    bool setUpPending_ = false; // the context came before the document
     bool settingUp_ = false;
     int eventDepth_ = 0; // inside the handling of an event of the view
     bool setUp_ = false;
     int disabledShortcuts_ = 0;
     std::optional<FrameInputs> shownFrame_; // of the frame in the widget's framebuffer
-    quint64 colourTableVersion_ = 0;
-    quint64 volumeVersion_ = 0;
-    quint64 gradientsVersion_ = 0; // the volume version the gradient texture holds
-    // The shown volume's gradients being computed on another thread; declared
-    // after shown_, whose voxels it reads, so that it ends first.
-    std::future<GradientVolume> pendingGradients_;
     int framesDrawn_ = 0;
     int framesReused_ = 0;
     bool interactiveQuality_ = false;
@@ -278,6 +267,8 @@ private:
     double frameBudgetMs_ = kFrameBudgetMs;
     QTimer* settle_ = nullptr; // a child of the view
     std::unique_ptr<QOpenGLFramebufferObject> reducedTarget_;
+    // Made with the context and destroyed with it current.
+    std::unique_ptr<VolumeRenderer> renderer_;
     bool backgroundReads_ = false;
     QString readingPath_; // of the read on its own thread
     // Declared last: it ends (and its thread with it) before anything it

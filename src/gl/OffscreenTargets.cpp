@@ -8,18 +8,6 @@
 
 namespace {
 
-void makeNames(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, ViewState& s)
-{
-    if (s.fboFront == 0)
-        fbo.glGenFramebuffers(1, &s.fboFront);
-    if (s.fboBack == 0)
-        fbo.glGenFramebuffers(1, &s.fboBack);
-    if (s.frontTexture == 0)
-        gl.glGenTextures(1, &s.frontTexture);
-    if (s.backTexture == 0)
-        gl.glGenTextures(1, &s.backTexture);
-}
-
 void giveStorage(QOpenGLFunctions_2_0& gl, GLenum unit, GLuint texture, const ViewState& s)
 {
     gl.glActiveTexture(unit);
@@ -44,10 +32,26 @@ void attachAndCheck(QOpenGLFunctions& fbo, GLuint framebuffer, GLuint texture)
 
 } // namespace
 
+void OffscreenTargets::makeNames(ViewState& s)
+{
+    if (!fboFront_)
+        fboFront_ = GlName::framebuffer();
+    if (!fboBack_)
+        fboBack_ = GlName::framebuffer();
+    if (!frontTexture_)
+        frontTexture_ = GlName::texture();
+    if (!backTexture_)
+        backTexture_ = GlName::texture();
+    s.fboFront = fboFront_.id();
+    s.fboBack = fboBack_.id();
+    s.frontTexture = frontTexture_.id();
+    s.backTexture = backTexture_.id();
+}
+
 OffscreenTargets::Result OffscreenTargets::reshape(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo,
                                                    ViewState& s, GLuint windowFramebuffer)
 {
-    makeNames(gl, fbo, s);
+    makeNames(s);
     if (s.fboFront == 0 || s.fboBack == 0 || s.frontTexture == 0 || s.backTexture == 0) {
         qWarning("shit");
         return Result::MissingName;

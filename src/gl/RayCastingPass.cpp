@@ -2,6 +2,7 @@
 
 #include "BoxGeometry.h"
 #include "CheckGLError.h"
+#include "ProgramUniforms.h"
 #include "RayCastingParameters.h"
 #include "ViewState.h"
 
@@ -78,17 +79,17 @@ void setLight(QOpenGLFunctions_2_0& gl)
 void setRayCastingUniforms(QOpenGLFunctions_2_0& gl, GLuint program, const RayCastingParameters& p,
                            int disabledShortcuts)
 {
-    const auto at = [&](const char* name) { return gl.glGetUniformLocation(program, name); };
-    gl.glUniform1i(at("width"), p.width);
-    gl.glUniform1i(at("height"), p.height);
-    gl.glUniform1i(at("steps"), p.steps);
-    gl.glUniform1i(at("stepmethod"), p.stepmethod);
-    gl.glUniform1f(at("stepsize"), p.stepsize);
-    gl.glUniform1f(at("size_max"), p.size_max);
-    gl.glUniform1f(at("maxsum"), p.maxsum);
-    gl.glUniform3fv(at("dataset_dimension"), 1, p.dataset_dimension.data());
+    const ProgramUniforms u(gl, program);
+    u.set("width", GLint(p.width));
+    u.set("height", GLint(p.height));
+    u.set("steps", GLint(p.steps));
+    u.set("stepmethod", GLint(p.stepmethod));
+    u.set("stepsize", GLfloat(p.stepsize));
+    u.set("size_max", GLfloat(p.size_max));
+    u.set("maxsum", GLfloat(p.maxsum));
+    u.setVec3("dataset_dimension", p.dataset_dimension.data());
     // Not one of the pass's own values: the benchmark's switch, 0 otherwise.
-    gl.glUniform1i(at("disabledShortcuts"), disabledShortcuts);
+    u.set("disabledShortcuts", GLint(disabledShortcuts));
 }
 
 void drawWindowQuad(QOpenGLFunctions_2_0& gl, const ViewState& s)
@@ -129,7 +130,7 @@ void RayCastingPass::draw(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, const
     gl.glTexCoordPointer(2, GL_SHORT, 0, BoxGeometry::texCoords().data());
 
     gl.glUseProgram(s.shader_raypos);
-    gl.glUniform3fv(gl.glGetUniformLocation(s.shader_raypos, "size"), 1, p.size.data());
+    ProgramUniforms(gl, s.shader_raypos).setVec3("size", p.size.data());
 
     drawRayPositions(gl, fbo, GL_BACK, s.fboFront);
     drawRayPositions(gl, fbo, GL_FRONT, s.fboBack);
@@ -140,7 +141,7 @@ void RayCastingPass::draw(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, const
     gl.glUseProgram(program);
     setRayCastingUniforms(gl, program, p, disabledShortcuts);
     const OccupiedBox& occupied = s.occupiedBox(p.method);
-    gl.glUniform3fv(gl.glGetUniformLocation(program, "occupiedLow"), 1, occupied.low.data());
-    gl.glUniform3fv(gl.glGetUniformLocation(program, "occupiedHigh"), 1, occupied.high.data());
+    ProgramUniforms(gl, program).setVec3("occupiedLow", occupied.low.data());
+    ProgramUniforms(gl, program).setVec3("occupiedHigh", occupied.high.data());
     drawWindowQuad(gl, s);
 }

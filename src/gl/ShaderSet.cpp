@@ -3,6 +3,7 @@
 #include "BrickGrid.h"
 #include "FatalError.h"
 #include "LoadShaders.h"
+#include "ProgramUniforms.h"
 #include "RenderMethods.h"
 #include "ViewState.h"
 #include "ViewingDirection.h"
@@ -94,7 +95,7 @@ GLuint buildProgram(const char* name, int method = 0)
 
 void setSampler(QOpenGLFunctions_2_0& gl, GLuint program, const char* name, int unit)
 {
-    gl.glUniform1i(gl.glGetUniformLocation(program, name), unit);
+    ProgramUniforms(gl, program).set(name, GLint(unit));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "SlicePass.h"
 
+#include "ProgramUniforms.h"
 #include "SettingsSet.h"
 #include "SliceParameters.h"
 #include "SliceQuad.h"
@@ -11,11 +12,11 @@ namespace {
 
 void setSliceUniforms(QOpenGLFunctions_2_0& gl, GLuint program, const SliceParameters& p)
 {
-    const auto at = [&](const char* name) { return gl.glGetUniformLocation(program, name); };
-    gl.glUniform1f(at("stepsize"), p.stepsize);
-    gl.glUniform1f(at("depth"), p.depth);
-    gl.glUniform1i(at("side"), p.side);
-    gl.glUniform1f(at("maxsum"), p.maxsum);
+    const ProgramUniforms u(gl, program);
+    u.set("stepsize", GLfloat(p.stepsize));
+    u.set("depth", GLfloat(p.depth));
+    u.set("side", GLint(p.side));
+    u.set("maxsum", GLfloat(p.maxsum));
 }
 
 SliceQuad quadFor(const ViewState& s, const SettingsSet& settings)
@@ -33,7 +34,7 @@ void SlicePass::draw(QOpenGLFunctions_2_0& gl, const ViewState& s, const Setting
     gl.glUseProgram(program);
     setSliceUniforms(gl, program, p);
     // Not one of the pass's own values: the benchmark's switch, 0 otherwise.
-    gl.glUniform1i(gl.glGetUniformLocation(program, "disabledShortcuts"), disabledShortcuts);
+    ProgramUniforms(gl, program).set("disabledShortcuts", GLint(disabledShortcuts));
     gl.glLoadIdentity();
 
     const SliceQuad quad = quadFor(s, settings);

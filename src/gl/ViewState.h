@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <qopengl.h>
 
-class Volume;
-
-// The render view's GPU-facing state, in the order the view declares it.
-// Everything is zero when the view is made: the lazy creation of the
-// off-screen targets relies on that. GPU names are made once per context and
-// never deleted; they end with the context.
+// What the passes draw from: the target's size, the volume's statistics
+// and bricks, and the GL names of the renderer's objects. The names are
+// copies: VolumeRenderer's GlNames (and its OffscreenTargets) own them and
+// delete them with the context. Everything is zero before the renderer
+// fills it.
 struct ViewState {
     std::uint32_t w = 0; // drawable size in pixels
     std::uint32_t h = 0;
@@ -23,8 +22,7 @@ struct ViewState {
     float size_z = 0;
     float size_max = 0; // largest and smallest extent in voxels
     float size_min = 0;
-    float maxsum = 0;               // largest mean along z of v·16/65535
-    const Volume* voxels = nullptr; // the loader's working volume, only while it runs
+    float maxsum = 0; // largest mean along z of v·16/65535
 
     // "2d" and "3d" have one program per method of their mode (ShaderSet).
     std::array<GLuint, RenderMethods::kTitles2D.size()> shader_2d{};
@@ -86,17 +84,6 @@ struct ViewState {
         size_y = s.size_y;
         size_z = s.size_z;
         maxsum = s.maxsum;
-    }
-
-    // The names of a context that has gone; the next context starts afresh.
-    void forgetGpuObjects()
-    {
-        shader_2d.fill(0);
-        shader_3d.fill(0);
-        shader_raypos = 0;
-        voxel_texture = transfer_function_texture = 0;
-        fboFront = fboBack = frontTexture = backTexture = 0;
-        brick_texture = gradient_texture = 0;
     }
 
 private:

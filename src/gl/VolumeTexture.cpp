@@ -1,23 +1,16 @@
 #include "VolumeTexture.h"
 
+#include "Texture3D.h"
+#include "ViewState.h"
 #include "Volume.h"
 
 #include <QOpenGLFunctions_2_0>
 
 void VolumeTexture::upload(QOpenGLFunctions_2_0& gl, GLuint texture, const Volume& volume)
 {
-    gl.glActiveTexture(GL_TEXTURE0);
-    gl.glBindTexture(GL_TEXTURE_3D, texture);
-    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // Clamped to the edge voxels, not to a border: GL_CLAMP would blend the
-    // black border into the outer half voxel and darken every face.
-    gl.glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    gl.glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.glTexImage3D(GL_TEXTURE_3D, 0, GL_LUMINANCE16, volume.x(), volume.y(), volume.z(), 0,
-                    GL_LUMINANCE, GL_UNSIGNED_SHORT, volume.voxelBytes());
+    Texture3D::upload(gl, TextureUnit::kVoxels, texture,
+                      {GL_LUMINANCE16, volume.x(), volume.y(), volume.z(), GL_LUMINANCE,
+                       GL_UNSIGNED_SHORT, volume.voxelBytes(), GL_LINEAR});
 }
 
 QString VolumeTexture::refusal(QOpenGLFunctions_2_0& gl, const Volume& volume)

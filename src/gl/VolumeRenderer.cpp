@@ -1,0 +1,254 @@
+#include "VolumeRenderer.h"
+
+#include "BrickTexture.h"
+#include "CheckGLError.h"
+#include "FatalError.h"
+#include "GlFunctions.h"
+#include "GradientTexture.h"
+#include "RayCastingPass.h"
+#include "RenderMethods.h"
+#include "SettingsSet.h"
+#include "ShaderSet.h"
+#include "SlicePass.h"
+#include "TransferFunctionTexture.h"
+#include "VolumeMemoryError.h"
+#include "VolumeTexture.h"
+
+#include <GL/glu.h>
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+
+namespace {
+
+QOpenGLFunctions_2_0& gl()
+{
+    QOpenGLFunctions_2_0* f = currentGL20();
+    if (!f)
+        FatalError::report(QStringLiteral("Quenfar requires OpenGL 2.0"));
+    return *f;
+}
+
+QOpenGLFunctions& fbo()
+{
+    return *QOpenGLContext::currentContext()->functions();
+}
+
+// A window composes the frame opaque, taking each pixel's colour as drawn
+// and ignoring its alpha; an image converted the usual way would divide the
+// colour by the alpha instead. Same bytes, alpha set to opaque.
+QImage opaqueAsShown(const QImage& drawn)
+{
+    QImage image = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] |= 0xff000000u;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
+} // namespace
+
+QSurfaceFormat VolumeRenderer::surfaceFormat()
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(2, 1);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setSwapInterval(1);
+    return format;
+}
+
+VolumeRenderer::VolumeRenderer()
+{
+    // The swap interval is part of the format the context was made with.
+    QOpenGLFunctions_2_0& f = gl();
+    f.glShadeModel(GL_SMOOTH);
+    f.glEnable(GL_CULL_FACE);
+    f.glEnable(GL_TEXTURE_1D);
+    f.glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    f.glEnable(GL_TEXTURE_3D);
+    voxelTexture_ = GlName::texture();
+    colourTableTexture_ = GlName::texture();
+    brickTexture_ = GlName::texture();
+    gradientTexture_ = GlName::texture();
+    state_.voxel_texture = voxelTexture_.id();
+    state_.transfer_function_texture = colourTableTexture_.id();
+    state_.brick_texture = brickTexture_.id();
+    state_.gradient_texture = gradientTexture_.id();
+}
+
+VolumeRenderer::~VolumeRenderer()
+{
+    // A program in use is only flagged when deleted; none of ours stays.
+    if (QOpenGLContext::currentContext())
+        gl().glUseProgram(0);
+}
+
+QString VolumeRenderer::upload(const Volume& volume)
+{
+    QString refusal = VolumeTexture::refusal(gl(), volume);
+    if (!refusal.isEmpty())
+        return refusal;
+    std::optional<BrickGrid> bricks;
+    try {
+        bricks = BrickGrid::compute(volume.x(), volume.y(), volume.z(), volume.voxelBytes());
+    } catch (const std::bad_alloc&) {
+        return VolumeMemoryError::message({volume.x(), volume.y(), volume.z()});
+    }
+    // Gradients still being made read the old volume's voxels.
+    pendingGradients_ = {};
+    volume_ = volume;
+    ++volumeVersion_;
+    VolumeTexture::upload(gl(), state_.voxel_texture, volume);
+    state_.setStatistics(volume.statistics());
+    state_.bricks = std::move(*bricks);
+    // Gradients wait for the first lit frame (ensureGradients); the old
+    // volume's go now rather than stay in memory beside the new one.
+    GradientTexture::uploadUnlit(gl(), state_.gradient_texture);
+    state_.setOccupancy(BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, table_,
+                                             TextureUnit::kVoxels));
+    return QString();
+}
+
+void VolumeRenderer::upload(const ColourTable::Bytes& table)
+{
+    table_ = table;
+    ++colourTableVersion_;
+    TransferFunctionTexture::upload(gl(), state_.transfer_function_texture, table);
+    state_.setOccupancy(BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, table,
+                                             TextureUnit::kTransferFunction));
+}
+
+// Only the lit methods read gradients, and computing them takes longer than
+// the rest of a load's GPU set-up (about 0.1 s for the beetle) and twice the
+// voxels' memory: they are made when a lit method is first drawn for a
+// volume. Without the memory for them the volume is drawn unlit.
+bool VolumeRenderer::isLit(int method3D)
+{
+    return method3D == RenderMethods::ShadedCompositing3D ||
+           method3D == RenderMethods::Isosurface3D;
+}
+
+void VolumeRenderer::prefetchGradients(const SettingsSet& settings)
+{
+    if (!volume_ || gradientsVersion_ == volumeVersion_ || pendingGradients_.valid() ||
+        RenderMethods::is2D(settings.modusPopUp) || !isLit(settings.method3DPopUp))
+        return;
+    // The copy shares the voxels and keeps them while the threads read.
+    pendingGradients_ = std::async(std::launch::async, [v = *volume_] {
+        return GradientVolume::compute(v.x(), v.y(), v.z(), v.voxelBytes(), v.spacing());
+    });
+}
+
+void VolumeRenderer::ensureGradients(int method3D)
+{
+    if (!isLit(method3D) || gradientsVersion_ == volumeVersion_ || !volume_)
+        return;
+    gradientsVersion_ = volumeVersion_;
+    const Volume& v = *volume_;
+    try {
+        std::future<GradientVolume> pending = std::move(pendingGradients_);
+        const GradientVolume gradients =
+            pending.valid()
+                ? pending.get()
+                : GradientVolume::compute(v.x(), v.y(), v.z(), v.voxelBytes(), v.spacing());
+        GradientTexture::upload(gl(), state_.gradient_texture, gradients);
+    } catch (const std::bad_alloc&) {
+        FatalError::writeToStandardError(
+            QCoreApplication::translate("VolumeRenderer",
+                                        "Not enough memory for the lighting of a volume of %1 × "
+                                        "%2 × %3; it is drawn unlit.\n")
+                .arg(v.x())
+                .arg(v.y())
+                .arg(v.z()));
+    }
+}
+
+void VolumeRenderer::buildPrograms()
+{
+    ShaderSet::build(gl(), state_);
+    for (GLuint p : state_.shader_2d)
+        programs_.push_back(GlName::adoptProgram(p));
+    for (GLuint p : state_.shader_3d)
+        programs_.push_back(GlName::adoptProgram(p));
+    programs_.push_back(GlName::adoptProgram(state_.shader_raypos));
+}
+
+std::vector<GLuint> VolumeRenderer::programs() const
+{
+    std::vector<GLuint> names;
+    for (const GlName& p : programs_)
+        names.push_back(p.id());
+    return names;
+}
+
+void VolumeRenderer::reshape(QSize size, GLuint target)
+{
+    state_.w = std::uint32_t(qMax(size.width(), 0));
+    state_.h = std::uint32_t(qMax(size.height(), 0));
+    shaped_ = size;
+
+    QOpenGLFunctions_2_0& f = gl();
+    f.glMatrixMode(GL_PROJECTION);
+    f.glLoadIdentity();
+    f.glViewport(0, 0, GLsizei(state_.w), GLsizei(state_.h));
+    // An empty drawable has no extent to map (glOrtho would reject it).
+    if (state_.w > 0 && state_.h > 0)
+        gluOrtho2D(0, GLdouble(state_.w), 0, GLdouble(state_.h));
+    f.glMatrixMode(GL_MODELVIEW);
+    targets_.reshape(f, fbo(), state_, target);
+}
+
+void VolumeRenderer::draw(const SettingsSet& settings, GLuint target, QSize size)
+{
+    if (size != shaped_)
+        reshape(size, target);
+    else
+        fbo().glBindFramebuffer(GL_FRAMEBUFFER, target);
+    QOpenGLFunctions_2_0& f = gl();
+    f.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // A view whose first volume is still being read shows nothing yet.
+    if (!state_.hasVolume())
+        return;
+    // Built at the first frame rather than with the renderer: a program
+    // that fails to build does so after the volume has been read.
+    if (programs_.empty())
+        buildPrograms();
+    if (RenderMethods::is2D(settings.modusPopUp))
+        SlicePass::draw(f, state_, settings, disabledShortcuts_);
+    else {
+        ensureGradients(settings.method3DPopUp);
+        RayCastingPass::draw(f, fbo(), state_, settings, target, disabledShortcuts_);
+    }
+    CheckGLError(GLCheckPlace::kFrameEnd);
+}
+
+QImage VolumeRenderer::drawImage(const SettingsSet& settings, QSize size)
+{
+    if (size.isEmpty())
+        return {};
+    GLint previousTarget = 0;
+    gl().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousTarget);
+    const QSize previous = shaped_;
+    QImage image;
+    {
+        QOpenGLFramebufferObject target(size);
+        if (!target.isValid())
+            return {};
+        draw(settings, target.handle(), size);
+        gl().glFinish();
+        image = opaqueAsShown(target.toImage());
+    }
+    // Back to the previous size at once, so that the state describes what
+    // the window shows again.
+    if (previous.isValid())
+        reshape(previous, GLuint(previousTarget));
+    else
+        fbo().glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previousTarget));
+    return image;
+}

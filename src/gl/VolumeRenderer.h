@@ -1,0 +1,110 @@
+#pragma once
+
+#include "ColourTable.h"
+#include "GlName.h"
+#include "GradientVolume.h"
+#include "OffscreenTargets.h"
+#include "ViewState.h"
+#include "Volume.h"
+
+#include <QImage>
+#include <QSize>
+#include <QSurfaceFormat>
+#include <future>
+#include <optional>
+#include <vector>
+
+struct SettingsSet;
+
+// Draws a volume, ray-cast in 3D mode and sliced or projected in 2D mode,
+// into a framebuffer it is given. It owns the GL objects of the passes (the
+// volume, gradient, brick and colour-table textures, the programs, the ray
+// targets) and is given everything it draws: a volume, a colour table, the
+// settings of the frame. No widget and no document.
+//
+// Requires a current OpenGL 2.0 compatibility context (the passes use the
+// fixed-function matrix stacks, light 0, client arrays and immediate-mode
+// quads) for its whole life: it is made, called and destroyed with that one
+// context current, and its names are deleted with it. Make it anew for a
+// new context.
+class VolumeRenderer {
+public:
+    // The largest side an image of drawImage may have, for the export and
+    // the command line alike: what the GL's targets are sure to hold.
+    static constexpr int kMaxImageSide = 16384;
+
+    // A compatibility-profile context of OpenGL 2.1, double-buffered, swap
+    // interval 1: what the passes need, for windows and off-screen alike.
+    static QSurfaceFormat surfaceFormat();
+
+    VolumeRenderer();
+    ~VolumeRenderer();
+    VolumeRenderer(const VolumeRenderer&) = delete;
+    VolumeRenderer& operator=(const VolumeRenderer&) = delete;
+
+    // Puts `volume` into the textures. Whatever can fail comes before the
+    // first texture changes: on failure the reason (the GL's refusal of its
+    // size, or the memory for its bricks) and what is drawn stays whole. The
+    // renderer keeps a copy of the volume (sharing its voxels) for the
+    // gradients the lit methods read, made at their first frame.
+    QString upload(const Volume& volume);
+    // Puts a colour table in the texture on unit 1 and the bricks'
+    // occupancy under it in the brick texture.
+    void upload(const ColourTable::Bytes& table);
+    // Starts computing the volume's gradients on other threads when
+    // `settings` draw lit, while the caller goes on with its own set-up.
+    void prefetchGradients(const SettingsSet& settings);
+
+    // Draws one frame of `settings` into framebuffer `target` (a name of
+    // the current context; 0 is the default) of `size` device pixels. The
+    // ray targets follow the size; before the first volume only clears.
+    void draw(const SettingsSet& settings, GLuint target, QSize size);
+    // One frame of `size` drawn into an off-screen target and read back
+    // (opaque RGB, as a window composes the frame). The ray targets are
+    // given their previous size back. A null image when the size is empty
+    // or beyond kMaxImageSide, or the GL cannot make a target that large.
+    QImage drawImage(const SettingsSet& settings, QSize size);
+    // Sizes the projection, the viewport and the ray targets for `size`
+    // device pixels and binds `target`; draw does it when the size changes.
+    void reshape(QSize size, GLuint target);
+
+    const ViewState& state() const { return state_; }
+    bool hasVolume() const { return state_.hasVolume(); }
+    // Counts of the uploads, for a frame cache: a frame drawn with the
+    // same counts and settings is the same frame.
+    quint64 volumeVersion() const { return volumeVersion_; }
+    quint64 colourTableVersion() const { return colourTableVersion_; }
+
+    // The benchmark's switch for early ray termination and empty-space
+    // skipping (RayCastingPass bits); 0 keeps both.
+    void setDisabledShortcuts(int mask) { disabledShortcuts_ = mask; }
+    int disabledShortcuts() const { return disabledShortcuts_; }
+
+    // The programs, built at the first frame: "2d" and "3d" variants, then
+    // "raypos"; empty before.
+    std::vector<GLuint> programs() const;
+
+private:
+    void buildPrograms();
+    void ensureGradients(int method3D);
+    static bool isLit(int method3D);
+
+    ViewState state_;
+    GlName voxelTexture_;
+    GlName colourTableTexture_;
+    GlName brickTexture_;
+    GlName gradientTexture_;
+    std::vector<GlName> programs_;
+    OffscreenTargets targets_;
+    QSize shaped_{-1, -1};
+    ColourTable::Bytes table_{};
+    int disabledShortcuts_ = 0;
+    quint64 volumeVersion_ = 0;
+    quint64 colourTableVersion_ = 0;
+    quint64 gradientsVersion_ = 0; // the volume version the gradient texture holds
+    // Shares the voxels of the volume last uploaded, for its gradients.
+    std::optional<Volume> volume_;
+    // The gradients being computed on other threads; declared after
+    // volume_, whose voxels they read, so that they end first.
+    std::future<GradientVolume> pendingGradients_;
+};
