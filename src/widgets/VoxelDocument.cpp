@@ -1,22 +1,17 @@
 #include "VoxelDocument.h"
 
 #include "CocoaOpenGLView.h"
-#include "ColourTable.h"
-#include "ColourTableCsv.h"
+#include "DocumentExporter.h"
 #include "DocumentModel.h"
-#include "DocumentPrompts.h"
 #include "DocumentStateCommand.h"
-#include "ExportPrompts.h"
 #include "FatalError.h"
 #include "FloatSlider.h"
 #include "InflationProgressDialog.h"
 #include "NotificationCenter.h"
 #include "PanelAnimator.h"
-#include "PngWriter.h"
 #include "RememberedState.h"
 #include "RenderMethods.h"
 #include "RenderViewInteraction.h"
-#include "SafeFileWriter.h"
 #include "SettingsSet.h"
 #include "SliceQuad.h"
 #include "TransferFunctionChanged.h"
@@ -90,6 +85,7 @@ VoxelDocument::VoxelDocument()
     model_ =
         std::make_unique<DocumentModel>(*ui_->transferFunction2DView, *ui_->transferFunction3DView);
     shareEditorPoints();
+    exporter_ = std::make_unique<DocumentExporter>(*this, *this, *ui_->oglview);
     TransferFunctionMenus::install(ui_->transferFunction2DView, window_.get());
     TransferFunctionMenus::install(ui_->transferFunction3DView, window_.get());
     addPresetButton(ui_->transferFunction2DCaption, transferFunction2DEditor());
@@ -439,62 +435,14 @@ void VoxelDocument::addExportActions(QMenu* fileMenu)
     fileMenu->addAction(tr("Export &Colour Table…"), this, [this] { exportColourTable(); });
 }
 
-QString VoxelDocument::suggestedExportPath(const QString& suffix) const
-{
-    if (filePath().isEmpty())
-        return displayName() + QLatin1Char('.') + suffix;
-    const QFileInfo document(filePath());
-    return document.dir().filePath(document.completeBaseName() + QLatin1Char('.') + suffix);
-}
-
-void VoxelDocument::showExportError(const QString& description, const QString& reason)
-{
-    DocumentPrompts::current().showError(window_.get(), description, reason);
-}
-
 void VoxelDocument::exportImage()
 {
-    CocoaOpenGLView* view = oglview();
-    const QSize viewSize = view->size() * view->devicePixelRatio();
-    const std::optional<ExportPrompts::ImageRequest> request =
-        ExportPrompts::current().chooseImageExport(window_.get(), viewSize,
-                                                   suggestedExportPath(QStringLiteral("png")));
-    if (!request)
-        return;
-    const QString description = tr("The image could not be exported.");
-    const QSize size = request->size;
-    if (size.width() < 1 || size.height() < 1 || size.width() > ExportPrompts::kMaxImageSide ||
-        size.height() > ExportPrompts::kMaxImageSide) {
-        showExportError(
-            description,
-            tr("Width and height must each be 1 to %1 pixels.").arg(ExportPrompts::kMaxImageSide));
-        return;
-    }
-    const QImage image = view->renderImage(size);
-    if (image.isNull()) {
-        showExportError(description, tr("The view could not be rendered at %1 × %2 pixels.")
-                                         .arg(size.width())
-                                         .arg(size.height()));
-        return;
-    }
-    QString reason;
-    if (!PngWriter::write(image, request->path, &reason))
-        showExportError(description, reason);
+    exporter_->exportImage();
 }
 
 void VoxelDocument::exportColourTable()
 {
-    const std::optional<QString> path = ExportPrompts::current().chooseColourTableExport(
-        window_.get(), suggestedExportPath(QStringLiteral("csv")));
-    if (!path)
-        return;
-    const SettingsSet& s = settings();
-    const QByteArray text = ColourTableCsv::format(ColourTable::build(
-        ColourTable::forMode(s.modusPopUp, transferFunction2DView(), transferFunction3DView())));
-    // Written whole or not at all: a failure leaves an existing file as it was.
-    QString reason;
-    if (!SafeFileWriter::write(*path, text, &reason))
-        showExportError(tr("The colour table could not be exported."), reason);
+    exporter_->exportColourTable();
 }
 
 // --- RenderDocument ------------------------------------------------------

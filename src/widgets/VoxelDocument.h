@@ -12,6 +12,7 @@
 #include <memory>
 
 class CocoaOpenGLView;
+class DocumentExporter;
 class DocumentModel;
 class FloatSlider;
 class InflationProgressDialog;
@@ -188,8 +189,6 @@ private:
     float fittingZoom2D() const;
     void fitNewDocumentIn2D();
     void stepsFieldEdited();
-    QString suggestedExportPath(const QString& suffix) const;
-    void showExportError(const QString& description, const QString& reason);
 
     std::unique_ptr<QMainWindow> window_;
     std::unique_ptr<Ui::VoxelDocument> ui_;
@@ -214,4 +213,5 @@ private:
     int gesture_ = 0;             // the number of the gesture under way, or of the next edit
     int gestureDepth_ = 0;        // gestures open (a drag of a slider, in the view, in an editor)
     bool applyingState_ = false;  // an undo or redo is setting the document
+    std::unique_ptr<DocumentExporter> exporter_;
 };
