@@ -3,7 +3,6 @@
 #include "CocoaOpenGLView.h"
 #include "DocumentExporter.h"
 #include "DocumentModel.h"
-#include "DocumentStateCommand.h"
 #include "FatalError.h"
 #include "FloatSlider.h"
 #include "InflationProgressDialog.h"
@@ -18,6 +17,7 @@
 #include "TransferFunctionMenus.h"
 #include "TransferFunctionPresetButton.h"
 #include "TransferFunctionView.h"
+#include "UndoRecorder.h"
 #include "ViewNavigation.h"
 #include "Volume.h"
 #include "VolumeSource.h"
@@ -85,6 +85,8 @@ VoxelDocument::VoxelDocument()
     model_ =
         std::make_unique<DocumentModel>(*ui_->transferFunction2DView, *ui_->transferFunction3DView);
     shareEditorPoints();
+    recorder_ = std::make_unique<UndoRecorder>(*model_, *undoStack(),
+                                               [this](const DocumentState& s) { applyState(s); });
     exporter_ = std::make_unique<DocumentExporter>(*this, *this, *ui_->oglview);
     TransferFunctionMenus::install(ui_->transferFunction2DView, window_.get());
     TransferFunctionMenus::install(ui_->transferFunction3DView, window_.get());
@@ -95,7 +97,12 @@ VoxelDocument::VoxelDocument()
     ui_->oglview->setInteractiveQuality(true);
     configureControls();
     connectControls();
-    connectGestures();
+    recorder_->followGestures(interaction_);
+    for (TransferFunctionView* editor : {transferFunction2DEditor(), transferFunction3DEditor()})
+        recorder_->followGestures(editor);
+    for (const SettingDescriptor& row : settingsTable())
+        if (auto* s = qobject_cast<FloatSlider*>(control(row)))
+            recorder_->followGestures(s);
     connectDatasetReselection();
     connect(ui_->stepsize3DTextField, &QLineEdit::editingFinished, this,
             [this] { stepsFieldEdited(); });
@@ -283,7 +290,7 @@ void VoxelDocument::fitNewDocumentIn2D()
     fittedIn2D_ = true;
     model_->settings().zoom2DSlider = fittingZoom2D();
     showInControl(setting(&SettingsSet::zoom2DSlider));
-    resyncRecording();
+    recorder_->resync();
 }
 
 void VoxelDocument::resetView()
@@ -352,7 +359,7 @@ void VoxelDocument::documentWasReverted()
     }
     ui_->transferFunction2DView->update();
     ui_->transferFunction3DView->update();
-    resyncRecording();
+    recorder_->resync();
 }
 
 // --- Export --------------------------------------------------------------
@@ -650,20 +657,20 @@ void VoxelDocument::connectControl(const SettingDescriptor& setting)
         connect(s, &FloatSlider::floatValueChanged, this, [this, &setting, &record, s](float v) {
             setting.write(record, v);
             runHandler(setting.handler, s);
-            recordChange(settingTitle(setting));
+            recorder_->recordChange(settingTitle(setting));
         });
     } else if (auto* popUp = qobject_cast<QComboBox*>(widget)) {
         connect(popUp, &QComboBox::currentIndexChanged, this,
                 [this, &setting, &record, popUp](int i) {
                     setting.write(record, i);
                     runHandler(setting.handler, popUp);
-                    recordChange(settingTitle(setting));
+                    recorder_->recordChange(settingTitle(setting));
                 });
     } else if (auto* button = qobject_cast<QCheckBox*>(widget)) {
         connect(button, &QCheckBox::toggled, this, [this, &setting, &record, button](bool on) {
             setting.write(record, on ? 1 : 0);
             runHandler(setting.handler, button);
-            recordChange(settingTitle(setting));
+            recorder_->recordChange(settingTitle(setting));
         });
     }
 }
@@ -762,7 +769,7 @@ void VoxelDocument::awakeFromNib()
     // animation and without an edit.
     stepsizeSettingsChanged(nullptr);
     method2DSettingsChanged(nullptr);
-    resyncRecording();
+    recorder_->resync();
 
     placeWindow();
 }
@@ -872,8 +879,9 @@ void VoxelDocument::presetAction(QObject* sender)
     else if (title == QLatin1String("F"))
         setRotation(0, -180, 0);
     markEdited();
-    recordChange(button ? ui_->presetCaption->text() + QLatin1Char(' ') + button->toolTip()
-                        : tr("View from"));
+    recorder_->recordChange(button
+                                ? ui_->presetCaption->text() + QLatin1Char(' ') + button->toolTip()
+                                : tr("View from"));
 }
 
 void VoxelDocument::modusSettingsChanged(QObject* sender)
@@ -984,14 +992,14 @@ void VoxelDocument::volumeLoadEnded()
     // as they were changes nothing: the document keeps its edited mark and
     // its history (a view not yet set up loads later: the change counts).
     if (!volumeReplaced_ && oglview()->isSetUp() &&
-        datasetIndex() == recorded_.settings.datasetPopUp)
+        datasetIndex() == recorder_->recorded().settings.datasetPopUp)
         return;
     markEdited();
     // Not undoable, and the steps before it go: undoing one would put the
     // settings and points of the volume before under this one, a state the
     // document never was in.
     clearUndoAfterUnrecordedChange();
-    resyncRecording();
+    recorder_->resync();
 }
 
 void VoxelDocument::transferFunctionChanged(const Notification& notification)
@@ -1002,50 +1010,9 @@ void VoxelDocument::transferFunctionChanged(const Notification& notification)
     oglview()->update();
     markEdited();
     const bool in2D = notification.object == transferFunction2DEditor();
-    const TransferFunction::PointList& before = in2D ? recorded_.points2D : recorded_.points3D;
-    const TransferFunction::PointList& after =
-        *(in2D ? transferFunction2DView() : transferFunction3DView()).points();
-    const QString named =
-        (in2D ? transferFunction2DEditor() : transferFunction3DEditor())->takePendingEditName();
-    recordChange(named.isEmpty() ? transferFunctionEditName(before, after) : named);
-}
-
-// --- Undo ----------------------------------------------------------------
-
-QString VoxelDocument::transferFunctionEditName(const TransferFunction::PointList& before,
-                                                const TransferFunction::PointList& after)
-{
-    // One point more or fewer, everything else in place.
-    const auto oneRemoved = [](const TransferFunction::PointList& longer,
-                               const TransferFunction::PointList& shorter) {
-        if (longer.size() != shorter.size() + 1)
-            return false;
-        std::size_t i = 0;
-        while (i < shorter.size() && longer[i] == shorter[i])
-            ++i;
-        return std::equal(shorter.begin() + std::ptrdiff_t(i), shorter.end(),
-                          longer.begin() + std::ptrdiff_t(i) + 1);
-    };
-    if (oneRemoved(after, before))
-        return tr("Insert Point");
-    if (oneRemoved(before, after))
-        return tr("Erase Point");
-    if (before.size() == after.size()) {
-        std::vector<std::size_t> changed;
-        for (std::size_t i = 0; i < before.size(); ++i)
-            if (!(before[i] == after[i]))
-                changed.push_back(i);
-        if (changed.size() == 1) {
-            const TransferFunctionPoint& a = before[changed[0]];
-            const TransferFunctionPoint& b = after[changed[0]];
-            if (a.x == b.x && a.y == b.y)
-                return tr("Change Color");
-            if (a.color == b.color)
-                return tr("Move Point");
-        }
-    }
-    // A whole list replaced, or several points at once.
-    return tr("Change Transfer Function");
+    recorder_->recordPointEdit(
+        in2D,
+        (in2D ? transferFunction2DEditor() : transferFunction3DEditor())->takePendingEditName());
 }
 
 QString VoxelDocument::settingTitle(const SettingDescriptor& setting) const
@@ -1069,63 +1036,13 @@ QString VoxelDocument::settingTitle(const SettingDescriptor& setting) const
 
 DocumentState VoxelDocument::currentState() const
 {
-    return {model_->settings(), *model_->transferFunction2DView().points(),
-            *model_->transferFunction3DView().points()};
-}
-
-void VoxelDocument::resyncRecording()
-{
-    recorded_ = currentState();
-}
-
-void VoxelDocument::recordChange(const QString& name)
-{
-    if (applyingState_)
-        return;
-    DocumentState now = currentState();
-    if (now.sameAs(recorded_))
-        return;
-    DocumentState before = std::exchange(recorded_, now);
-    undoStack()->push(new DocumentStateCommand(name, std::move(before), std::move(now), gesture_,
-                                               [this](const DocumentState& s) { applyState(s); }));
-    if (gestureDepth_ == 0)
-        ++gesture_;
-}
-
-void VoxelDocument::beginGesture()
-{
-    ++gestureDepth_;
-}
-
-void VoxelDocument::endGesture()
-{
-    if (gestureDepth_ > 0 && --gestureDepth_ == 0)
-        ++gesture_;
-}
-
-void VoxelDocument::connectGestures()
-{
-    // A drag, a wheel step or a key press in the view, a drag of a slider
-    // and a press in an editor each make one undo step.
-    connect(interaction_, &RenderViewInteraction::gestureStarted, this, [this] { beginGesture(); });
-    connect(interaction_, &RenderViewInteraction::gestureFinished, this, [this] { endGesture(); });
-    for (TransferFunctionView* editor : {transferFunction2DEditor(), transferFunction3DEditor()}) {
-        connect(editor, &TransferFunctionView::editStarted, this, [this] { beginGesture(); });
-        connect(editor, &TransferFunctionView::editFinished, this, [this] { endGesture(); });
-    }
-    for (const SettingDescriptor& row : settingsTable()) {
-        if (auto* s = qobject_cast<FloatSlider*>(control(row))) {
-            connect(s, &QAbstractSlider::sliderPressed, this, [this] { beginGesture(); });
-            connect(s, &QAbstractSlider::sliderReleased, this, [this] { endGesture(); });
-        }
-    }
+    return recorder_->currentState();
 }
 
 void VoxelDocument::applyState(const DocumentState& state)
 {
     // The record, the controls and the points exactly as stored, then the
     // handlers of the settings that changed, as after the user's change.
-    applyingState_ = true;
     const SettingsSet old = model_->settings();
     model_->settings() = state.settings;
     *model_->transferFunction2DView().points() = state.points2D;
@@ -1144,6 +1061,4 @@ void VoxelDocument::applyState(const DocumentState& state)
     oglview()->update();
     ui_->transferFunction2DView->update();
     ui_->transferFunction3DView->update();
-    recorded_ = state;
-    applyingState_ = false;
 }

@@ -24,6 +24,7 @@ class QLineEdit;
 class QMainWindow;
 class RenderViewInteraction;
 class TransferFunctionView;
+class UndoRecorder;
 struct Notification;
 namespace Ui {
 class VoxelDocument;
@@ -158,16 +159,8 @@ private:
     void addPresetButton(QLabel* caption, TransferFunctionView* editor);
     void addViewMenu();
     void addEditMenu();
-    // Pushes an undo step from the last recorded state to the current one,
-    // when they differ; steps of one gesture merge.
-    void recordChange(const QString& name);
-    void resyncRecording();
-    void beginGesture();
-    void endGesture();
+    // What an undo or redo does (UndoRecorder).
     void applyState(const DocumentState& state);
-    void connectGestures();
-    static QString transferFunctionEditName(const TransferFunction::PointList& before,
-                                            const TransferFunction::PointList& after);
     void placeWindow();
     int openDocumentWindows() const;
     void windowEvent(QEvent* event);
@@ -209,9 +202,6 @@ private:
     bool panelClosed_ = false;    // by the user, with its close button
     bool panelReturns_ = false;   // on this window's next activation
     int shownDataset_ = 0;        // the dataset index of the volume on screen
-    DocumentState recorded_;      // the state the last undo step ended in
-    int gesture_ = 0;             // the number of the gesture under way, or of the next edit
-    int gestureDepth_ = 0;        // gestures open (a drag of a slider, in the view, in an editor)
-    bool applyingState_ = false;  // an undo or redo is setting the document
+    std::unique_ptr<UndoRecorder> recorder_;
     std::unique_ptr<DocumentExporter> exporter_;
 };
