@@ -22,6 +22,7 @@
 #include "Volume.h"
 #include "VolumeSource.h"
 #include "WaitCursor.h"
+#include "WindowPlacer.h"
 #include "ui_VoxelDocument.h"
 
 #include <QAbstractButton>
@@ -32,7 +33,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -40,12 +40,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUndoStack>
-#include <QWindow>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -72,8 +70,7 @@ VoxelDocument::VoxelDocument()
     // panel is first laid out) would change the colour table under it.
     for (TransferFunctionView* editor : {transferFunction2DEditor(), transferFunction3DEditor()})
         editor->setFixedSize(TransferFunctionView::defaultSize());
-    window_->installEventFilter(this);
-    ui_->settingsPanel->installEventFilter(this);
+    placer_ = std::make_unique<WindowPlacer>(*window_, *ui_->settingsPanel);
     chooser_.setParent(window_.get());
     inflationProgress_ = std::make_unique<InflationProgressDialog>(window_.get());
     // Drags and the wheel in the view go through the panel's controls; the
@@ -176,7 +173,7 @@ VoxelDocument::~VoxelDocument()
     NotificationCenter::defaultCenter().removeObserver(this, kTransferFunctionChanged);
     // The window goes first, while the interface records and the model it
     // refers to still exist.
-    window_->removeEventFilter(this);
+    placer_.reset();
     window_.reset();
 }
 
@@ -312,14 +309,12 @@ void VoxelDocument::resetView()
 
 void VoxelDocument::showSettingsPanel()
 {
-    panelClosed_ = false;
-    settingsPanel()->show();
-    settingsPanel()->raise();
+    placer_->showPanel();
 }
 
 void VoxelDocument::anotherDocumentOpened()
 {
-    panelReturns_ = true;
+    placer_->anotherDocumentOpened();
 }
 
 void VoxelDocument::documentWasReverted()
@@ -331,12 +326,8 @@ void VoxelDocument::documentWasReverted()
     model_->restore();
     shareEditorPoints();
     showRecordInControls();
-    if (RenderMethods::is2D(modus) != RenderMethods::is2D(model_->settings().modusPopUp)) {
-        QRect frame = PanelAnimator::frame(settingsPanel());
-        frame.setHeight(frame.height() + (RenderMethods::is2D(modus) ? kPanelHeightDifference
-                                                                     : -kPanelHeightDifference));
-        PanelAnimator::setFrame(settingsPanel(), frame, false);
-    }
+    if (RenderMethods::is2D(modus) != RenderMethods::is2D(model_->settings().modusPopUp))
+        placer_->fitPanelToMode(RenderMethods::is2D(model_->settings().modusPopUp), false);
     PanelAnimator::setHidden(view2d(), !RenderMethods::is2D(model_->settings().modusPopUp), false);
     PanelAnimator::setHidden(view3d(), RenderMethods::is2D(model_->settings().modusPopUp), false);
     stepsizeSettingsChanged(nullptr);
@@ -554,60 +545,6 @@ FloatSlider* VoxelDocument::slider(float SettingsSet::*field) const
 
 // --- Set-up --------------------------------------------------------------
 
-bool VoxelDocument::eventFilter(QObject* watched, QEvent* event)
-{
-    // The window is going (the document's destructor).
-    if (!window_)
-        return false;
-    if (watched == window_.get())
-        windowEvent(event);
-    else if (watched == settingsPanel() && event->type() == QEvent::Close)
-        panelClosed_ = true; // the user closed it; it stays closed until asked for
-    else if (watched == window_->windowHandle() && event->type() == QEvent::Expose)
-        windowExposed();
-    return Document::eventFilter(watched, event);
-}
-
-void VoxelDocument::windowEvent(QEvent* event)
-{
-    // The floating panel comes and goes with its document window.
-    switch (event->type()) {
-    case QEvent::Show:
-        // Shown only once the window is on screen: a window manager keeps a
-        // tool window above its parent only if the parent was already its
-        // own when the tool window appeared.
-        if (QWindow* handle = window_->windowHandle()) {
-            handle->removeEventFilter(this);
-            handle->installEventFilter(this);
-        }
-        panelPending_ = !panelClosed_;
-        break;
-    case QEvent::Hide:
-        panelPending_ = false;
-        settingsPanel()->hide();
-        break;
-    case QEvent::WindowActivate:
-        // Back in this window after another document came: a panel the user
-        // closed comes back too.
-        if (panelReturns_ && panelClosed_)
-            showSettingsPanel();
-        panelReturns_ = false;
-        if (settingsPanel()->isVisible())
-            settingsPanel()->raise();
-        break;
-    default:
-        break;
-    }
-}
-
-void VoxelDocument::windowExposed()
-{
-    if (!panelPending_ || !window_->windowHandle()->isExposed())
-        return;
-    panelPending_ = false;
-    settingsPanel()->show();
-}
-
 void VoxelDocument::shareEditorPoints()
 {
     // The editors edit the very lists the model evaluates and saves.
@@ -740,7 +677,6 @@ void VoxelDocument::layOutPanelFor3D()
 
 void VoxelDocument::awakeFromNib()
 {
-    QWidget* panel = settingsPanel();
     layOutPanelFor3D();
 
     // The render view reads the settings through its document, from the
@@ -760,94 +696,20 @@ void VoxelDocument::awakeFromNib()
     PanelAnimator::setHidden(view2d(), !mode2D, false);
     PanelAnimator::setHidden(view3d(), mode2D, false);
     // The 2D layout is shorter, with its top edge where it was.
-    if (mode2D) {
-        QRect frame = panel->geometry();
-        frame.setHeight(frame.height() - kPanelHeightDifference);
-        PanelAnimator::setFrame(panel, frame, false);
-    }
+    if (mode2D)
+        placer_->fitPanelToMode(true, false);
     // The sliders and the steps field of the methods in use, without
     // animation and without an edit.
     stepsizeSettingsChanged(nullptr);
     method2DSettingsChanged(nullptr);
     recorder_->resync();
 
-    placeWindow();
-}
-
-void VoxelDocument::placeWindow()
-{
-    // The view's zoom at interface load: the window takes most of the
-    // screen, leaving room beside it for the panel, cascaded below and right
-    // of the document windows already open. The last closed window's size
-    // and place (RememberedState) come first, its place while it is still on
-    // a screen.
-    const RememberedState& remembered = RememberedState::shared();
-    const std::optional<QPoint> position = remembered.windowPosition();
-    QScreen* screen = position ? QGuiApplication::screenAt(*position) : nullptr;
-    const bool rememberedPlace = screen != nullptr;
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const int margin = area.width() / 40;
-    const int cascade = kCascadeStep * openDocumentWindows();
-    const int room = area.width() - 2 * margin - kPanelGap - settingsPanel()->width() -
-                     kCascadeStep * kCascadeRoom;
-    int width =
-        room >= area.width() / 2 ? std::min(room, area.width() * 4 / 5) : area.width() * 4 / 5;
-    int height =
-        std::min(area.height() * 4 / 5, area.height() - 2 * margin - kCascadeStep * kCascadeRoom);
-    if (const std::optional<QSize> size = remembered.windowSize()) {
-        // No larger than this screen.
-        width = std::min(size->width(), area.width());
-        height = std::min(size->height(), area.height());
-    }
-    window_->resize(width, height);
-    const QPoint origin = rememberedPlace ? *position : area.topLeft() + QPoint(margin, margin);
-    window_->move(origin + QPoint(cascade, cascade));
-    placePanel();
-}
-
-int VoxelDocument::openDocumentWindows() const
-{
-    // Cascading wraps after a few windows, so that none leaves the screen.
-    int open = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != window_.get() && w->isVisible() && w->objectName() == window_->objectName())
-            ++open;
-    return open % (kCascadeRoom + 1);
+    placer_->placeWindow();
 }
 
 void VoxelDocument::placePanel()
 {
-    QWidget* panel = settingsPanel();
-    QScreen* screen = window_->screen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    // Frames as the window manager draws them; before it has (the window
-    // not yet on screen), with room for a usual decoration, so that where
-    // the panel goes depends only on where the window goes.
-    const auto frameOf = [](const QWidget* w) {
-        const QRect frame = w->frameGeometry();
-        return frame.size() == w->size() ? QRect(frame.topLeft(), frame.size() + kDecoration)
-                                         : frame;
-    };
-    const QRect window = frameOf(window_.get());
-    const QSize frame = frameOf(panel).size();
-    // Where the user last had it (RememberedState), otherwise beside.
-    const std::optional<QPoint> offset = RememberedState::shared().panelOffset();
-    QPoint at =
-        offset ? window.topLeft() + *offset : QPoint(window.right() + 1 + kPanelGap, window.top());
-    // No room beside: over the window's right edge, where it stays above it.
-    if (at.x() + frame.width() - 1 > area.right())
-        at.setX(window.right() - kPanelGap - frame.width() + 1);
-    at.setX(std::max(at.x(), area.left()));
-    if (at.y() + frame.height() - 1 > area.bottom())
-        at.setY(area.bottom() - frame.height() + 1);
-    at.setY(std::max(at.y(), area.top()));
-    panel->move(at);
+    placer_->placePanel();
 }
 
 // --- Handlers ------------------------------------------------------------
@@ -887,14 +749,9 @@ void VoxelDocument::presetAction(QObject* sender)
 void VoxelDocument::modusSettingsChanged(QObject* sender)
 {
     const int index = model_->settings().modusPopUp;
-    QRect frame = PanelAnimator::frame(settingsPanel());
-    if (index == RenderMethods::Mode3D)
-        frame.setHeight(frame.height() + kPanelHeightDifference);
-    else if (index == RenderMethods::Mode2D)
-        frame.setHeight(frame.height() - kPanelHeightDifference);
-    else
+    if (index != RenderMethods::Mode3D && index != RenderMethods::Mode2D)
         return;
-    PanelAnimator::setFrame(settingsPanel(), frame, true);
+    placer_->fitPanelToMode(index == RenderMethods::Mode2D, true);
     PanelAnimator::setHidden(view2d(), !RenderMethods::is2D(index), true);
     PanelAnimator::setHidden(view3d(), RenderMethods::is2D(index), true);
     oglview()->loadTransferFunction(sender);

@@ -25,6 +25,7 @@ class QMainWindow;
 class RenderViewInteraction;
 class TransferFunctionView;
 class UndoRecorder;
+class WindowPlacer;
 struct Notification;
 namespace Ui {
 class VoxelDocument;
@@ -41,16 +42,6 @@ class VoxelDocument : public Document, public RenderDocument {
     Q_OBJECT
 
 public:
-    // The height by which the panel's 3D layout exceeds its 2D layout.
-    static constexpr int kPanelHeightDifference = 47;
-    // The gap between a window and its panel, and the cascade of new windows:
-    // each is this much below and right of the last, for this many windows.
-    static constexpr int kPanelGap = 8;
-    static constexpr int kCascadeStep = 28;
-    static constexpr int kCascadeRoom = 4;
-    // A window manager's decoration at most: borders and a title bar.
-    static constexpr QSize kDecoration{12, 32};
-
     VoxelDocument();
     ~VoxelDocument() override;
 
@@ -150,9 +141,6 @@ public:
     // The record and both point lists as they are now.
     DocumentState currentState() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void awakeFromNib();
     void answerWithStoredVolume();
@@ -161,10 +149,6 @@ private:
     void addEditMenu();
     // What an undo or redo does (UndoRecorder).
     void applyState(const DocumentState& state);
-    void placeWindow();
-    int openDocumentWindows() const;
-    void windowEvent(QEvent* event);
-    void windowExposed();
     void layOutPanelFor3D();
     void configureControls();
     void connectControls();
@@ -198,10 +182,8 @@ private:
     VolumeAlert volumeAlert_;
     bool volumeReplaced_ = false; // a volume was loaded since the last request
     bool loadPending_ = false;    // dataSettingsChanged's load has not ended yet
-    bool panelPending_ = false;   // to show once the window is on screen
-    bool panelClosed_ = false;    // by the user, with its close button
-    bool panelReturns_ = false;   // on this window's next activation
     int shownDataset_ = 0;        // the dataset index of the volume on screen
     std::unique_ptr<UndoRecorder> recorder_;
+    std::unique_ptr<WindowPlacer> placer_;
     std::unique_ptr<DocumentExporter> exporter_;
 };
