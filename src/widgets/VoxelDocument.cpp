@@ -11,6 +11,7 @@
 #include "RememberedState.h"
 #include "RenderMethods.h"
 #include "RenderViewInteraction.h"
+#include "SettingsPanelBinding.h"
 #include "SettingsSet.h"
 #include "SliceQuad.h"
 #include "TransferFunctionChanged.h"
@@ -25,29 +26,20 @@
 #include "WindowPlacer.h"
 #include "ui_VoxelDocument.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUndoStack>
-#include <algorithm>
-#include <bit>
-#include <cmath>
-#include <utility>
 
 namespace {
 
@@ -92,17 +84,18 @@ VoxelDocument::VoxelDocument()
     // Drags draw at the resolution the frame budget allows, in full once
     // they stop.
     ui_->oglview->setInteractiveQuality(true);
-    configureControls();
-    connectControls();
+    binding_ = std::make_unique<SettingsPanelBinding>(
+        *ui_, *window_, model_->settings(), *placer_,
+        SettingsPanelBinding::Callbacks{
+            [this] { markEdited(); }, [this](QObject* sender) { dataSettingsChanged(sender); },
+            [this](const QString& title) { recorder_->recordChange(title); }});
     recorder_->followGestures(interaction_);
     for (TransferFunctionView* editor : {transferFunction2DEditor(), transferFunction3DEditor()})
         recorder_->followGestures(editor);
     for (const SettingDescriptor& row : settingsTable())
-        if (auto* s = qobject_cast<FloatSlider*>(control(row)))
+        if (auto* s = qobject_cast<FloatSlider*>(binding_->control(row)))
             recorder_->followGestures(s);
     connectDatasetReselection();
-    connect(ui_->stepsize3DTextField, &QLineEdit::editingFinished, this,
-            [this] { stepsFieldEdited(); });
     volumeLabel_ = new QLabel(window_->statusBar());
     volumeLabel_->setObjectName(QStringLiteral("volumeLabel"));
     window_->statusBar()->addPermanentWidget(volumeLabel_);
@@ -286,7 +279,7 @@ void VoxelDocument::fitNewDocumentIn2D()
         return;
     fittedIn2D_ = true;
     model_->settings().zoom2DSlider = fittingZoom2D();
-    showInControl(setting(&SettingsSet::zoom2DSlider));
+    binding_->showInControl(setting(&SettingsSet::zoom2DSlider));
     recorder_->resync();
 }
 
@@ -325,13 +318,13 @@ void VoxelDocument::documentWasReverted()
     const int modus = model_->settings().modusPopUp;
     model_->restore();
     shareEditorPoints();
-    showRecordInControls();
+    binding_->showRecordInControls();
     if (RenderMethods::is2D(modus) != RenderMethods::is2D(model_->settings().modusPopUp))
         placer_->fitPanelToMode(RenderMethods::is2D(model_->settings().modusPopUp), false);
     PanelAnimator::setHidden(view2d(), !RenderMethods::is2D(model_->settings().modusPopUp), false);
     PanelAnimator::setHidden(view3d(), RenderMethods::is2D(model_->settings().modusPopUp), false);
-    stepsizeSettingsChanged(nullptr);
-    method2DSettingsChanged(nullptr);
+    binding_->stepsizeSettingsChanged(nullptr);
+    binding_->method2DSettingsChanged(nullptr);
     oglview()->loadTransferFunction(this);
     // The saved volume again: another dataset, or another file than the one
     // the document names.
@@ -529,18 +522,17 @@ TransferFunctionView* VoxelDocument::transferFunction3DEditor() const
 
 QWidget* VoxelDocument::control(const QString& settingName) const
 {
-    return window_->findChild<QWidget*>(settingName);
+    return binding_->control(settingName);
 }
 
 QWidget* VoxelDocument::control(const SettingDescriptor& setting) const
 {
-    // Each control is named after its setting.
-    return control(setting.key());
+    return binding_->control(setting);
 }
 
 FloatSlider* VoxelDocument::slider(float SettingsSet::*field) const
 {
-    return qobject_cast<FloatSlider*>(control(setting(field)));
+    return binding_->slider(field);
 }
 
 // --- Set-up --------------------------------------------------------------
@@ -552,132 +544,9 @@ void VoxelDocument::shareEditorPoints()
     ui_->transferFunction3DView->setPoints(model_->transferFunction3DView().points());
 }
 
-void VoxelDocument::configureControls()
-{
-    // The interface file lays the controls out; what they hold comes from
-    // the settings table.
-    for (const SettingDescriptor& row : settingsTable()) {
-        QWidget* widget = control(row);
-        const QSignalBlocker blocker(widget);
-        if (auto* s = qobject_cast<FloatSlider*>(widget)) {
-            s->setMinimumValue(row.minimum);
-            s->setMaximumValue(row.maximum);
-            s->setFloatValue(row.defaultValue);
-        } else if (auto* popUp = qobject_cast<QComboBox*>(widget)) {
-            popUp->clear();
-            for (const char* title : row.items)
-                popUp->addItem(QString::fromUtf8(title));
-            popUp->setCurrentIndex(int(row.defaultValue));
-        } else if (auto* button = qobject_cast<QCheckBox*>(widget)) {
-            button->setChecked(row.defaultValue != 0);
-        } else {
-            qFatal("the interface has no control for the setting %s", row.name);
-        }
-    }
-}
-
-void VoxelDocument::connectControls()
-{
-    for (const SettingDescriptor& setting : settingsTable())
-        connectControl(setting);
-    for (QPushButton* preset : {ui_->presetTButton, ui_->presetSButton, ui_->presetFButton})
-        connect(preset, &QPushButton::clicked, this, [this, preset] { presetAction(preset); });
-}
-
-void VoxelDocument::connectControl(const SettingDescriptor& setting)
-{
-    QWidget* widget = control(setting);
-    SettingsSet& record = model_->settings();
-    // The record first, then the handler: handlers and the next redraw read
-    // the record, never the control.
-    if (auto* s = qobject_cast<FloatSlider*>(widget)) {
-        connect(s, &FloatSlider::floatValueChanged, this, [this, &setting, &record, s](float v) {
-            setting.write(record, v);
-            runHandler(setting.handler, s);
-            recorder_->recordChange(settingTitle(setting));
-        });
-    } else if (auto* popUp = qobject_cast<QComboBox*>(widget)) {
-        connect(popUp, &QComboBox::currentIndexChanged, this,
-                [this, &setting, &record, popUp](int i) {
-                    setting.write(record, i);
-                    runHandler(setting.handler, popUp);
-                    recorder_->recordChange(settingTitle(setting));
-                });
-    } else if (auto* button = qobject_cast<QCheckBox*>(widget)) {
-        connect(button, &QCheckBox::toggled, this, [this, &setting, &record, button](bool on) {
-            setting.write(record, on ? 1 : 0);
-            runHandler(setting.handler, button);
-            recorder_->recordChange(settingTitle(setting));
-        });
-    }
-}
-
-void VoxelDocument::runHandler(SettingHandler handler, QObject* sender)
-{
-    // The change shows as soon as the view can draw it, not only at the
-    // next tick: a drag follows the pointer.
-    oglview()->update();
-    switch (handler) {
-    case SettingHandler::Redraw:
-        return settingsChanged(sender);
-    case SettingHandler::Mode:
-        return modusSettingsChanged(sender);
-    case SettingHandler::Method2D:
-        return method2DSettingsChanged(sender);
-    case SettingHandler::StepSwitch:
-        return stepsizeSettingsChanged(sender);
-    case SettingHandler::Steps3D:
-        return stepsize3DSettingsChanged(sender);
-    case SettingHandler::Dataset:
-        return dataSettingsChanged(sender);
-    }
-}
-
-void VoxelDocument::showInControl(const SettingDescriptor& setting)
-{
-    QWidget* widget = control(setting);
-    SettingsSet& record = model_->settings();
-    const QSignalBlocker blocker(widget);
-    if (auto* slider = qobject_cast<FloatSlider*>(widget)) {
-        slider->setFloatValue(record.*setting.sliderField);
-        record.*setting.sliderField = slider->floatValue();
-    } else if (auto* popUp = qobject_cast<QComboBox*>(widget)) {
-        // An index the pop-up does not have stays in the record (the passes
-        // treat it as they do any index); the pop-up then shows no item.
-        popUp->setCurrentIndex(record.*setting.intField < popUp->count() ? record.*setting.intField
-                                                                         : -1);
-    } else if (auto* button = qobject_cast<QCheckBox*>(widget)) {
-        button->setChecked(record.*setting.intField != 0);
-        record.*setting.intField = button->isChecked() ? 1 : 0;
-    }
-}
-
-void VoxelDocument::showRecordInControls()
-{
-    for (const SettingDescriptor& setting : settingsTable())
-        showInControl(setting);
-}
-
-void VoxelDocument::layOutPanelFor3D()
-{
-    // The interface's panel is laid out for 3D mode: its height holds the 3D
-    // group, and one width serves both groups, so that a change of mode only
-    // changes the height. The groups' fixed heights differ by the panel's
-    // 47-unit difference.
-    QWidget* panel = settingsPanel();
-    ui_->view3d->hide();
-    ui_->view2d->show();
-    const int width2D = panel->sizeHint().width();
-    ui_->view2d->hide();
-    ui_->view3d->show();
-    const QSize hint3D = panel->sizeHint();
-    panel->setFixedWidth(std::max(width2D, hint3D.width()));
-    panel->resize(panel->width(), hint3D.height());
-}
-
 void VoxelDocument::awakeFromNib()
 {
-    layOutPanelFor3D();
+    binding_->layOutPanelFor3D();
 
     // The render view reads the settings through its document, from the
     // start.
@@ -689,7 +558,7 @@ void VoxelDocument::awakeFromNib()
         shareEditorPoints();
         answerWithStoredVolume();
     }
-    showRecordInControls();
+    binding_->showRecordInControls();
     shownDataset_ = datasetIndex();
     const bool mode2D = RenderMethods::is2D(model_->settings().modusPopUp);
     // Only the current mode's group shows.
@@ -700,8 +569,8 @@ void VoxelDocument::awakeFromNib()
         placer_->fitPanelToMode(true, false);
     // The sliders and the steps field of the methods in use, without
     // animation and without an edit.
-    stepsizeSettingsChanged(nullptr);
-    method2DSettingsChanged(nullptr);
+    binding_->stepsizeSettingsChanged(nullptr);
+    binding_->method2DSettingsChanged(nullptr);
     recorder_->resync();
 
     placer_->placeWindow();
@@ -713,102 +582,6 @@ void VoxelDocument::placePanel()
 }
 
 // --- Handlers ------------------------------------------------------------
-
-void VoxelDocument::settingsChanged(QObject*)
-{
-    markEdited();
-}
-
-void VoxelDocument::setRotation(float longitude, float latitude, float orientation)
-{
-    SettingsSet& s = model_->settings();
-    s.longitudeSlider = longitude;
-    s.latitudeSlider = latitude;
-    s.orientationSlider = orientation;
-    for (float SettingsSet::*field : {&SettingsSet::longitudeSlider, &SettingsSet::latitudeSlider,
-                                      &SettingsSet::orientationSlider})
-        showInControl(setting(field));
-}
-
-void VoxelDocument::presetAction(QObject* sender)
-{
-    const auto* button = qobject_cast<QAbstractButton*>(sender);
-    const QString title = button ? button->text() : QString();
-    if (title == QLatin1String("T"))
-        setRotation(0, 0, 0);
-    else if (title == QLatin1String("S"))
-        setRotation(0, -180, -90);
-    else if (title == QLatin1String("F"))
-        setRotation(0, -180, 0);
-    markEdited();
-    recorder_->recordChange(button
-                                ? ui_->presetCaption->text() + QLatin1Char(' ') + button->toolTip()
-                                : tr("View from"));
-}
-
-void VoxelDocument::modusSettingsChanged(QObject* sender)
-{
-    const int index = model_->settings().modusPopUp;
-    if (index != RenderMethods::Mode3D && index != RenderMethods::Mode2D)
-        return;
-    placer_->fitPanelToMode(index == RenderMethods::Mode2D, true);
-    PanelAnimator::setHidden(view2d(), !RenderMethods::is2D(index), true);
-    PanelAnimator::setHidden(view3d(), RenderMethods::is2D(index), true);
-    oglview()->loadTransferFunction(sender);
-    markEdited();
-}
-
-void VoxelDocument::method2DSettingsChanged(QObject* sender)
-{
-    const bool slice = model_->settings().method2DPopUp == RenderMethods::Slice2D;
-    const bool animated = sender != nullptr;
-    PanelAnimator::setHidden(ui_->sliceSlider, !slice, animated);
-    PanelAnimator::setHidden(ui_->sliceLabel, !slice, animated);
-    PanelAnimator::setHidden(ui_->steps2DSlider, slice, animated);
-    PanelAnimator::setHidden(ui_->steps2DLabel, slice, animated);
-    if (sender)
-        markEdited();
-}
-
-void VoxelDocument::stepsizeSettingsChanged(QObject* sender)
-{
-    const bool fixedSteps = model_->settings().stepsize3DButton == 1;
-    const bool animated = sender != nullptr;
-    PanelAnimator::setHidden(ui_->steps3DSlider, !fixedSteps, animated);
-    PanelAnimator::setHidden(ui_->steps3DLabel, !fixedSteps, animated);
-    PanelAnimator::setHidden(ui_->stepsize3DSlider, fixedSteps, animated);
-    PanelAnimator::setHidden(ui_->stepsize3DLabel, fixedSteps, animated);
-    stepsize3DSettingsChanged(sender);
-}
-
-void VoxelDocument::stepsize3DSettingsChanged(QObject* sender)
-{
-    // Rays take whole steps (the pass truncates the slider's value), so the
-    // field counts them; a step length shows as it is.
-    const bool fixedSteps = model_->settings().stepsize3DButton == 1;
-    ui_->stepsize3DTextField->setText(fixedSteps
-                                          ? QString::number(int(ui_->steps3DSlider->floatValue()))
-                                          : ui_->stepsize3DSlider->valueText());
-    if (sender)
-        markEdited();
-}
-
-void VoxelDocument::stepsFieldEdited()
-{
-    // A typed value goes to the slider in use, which keeps it in its range.
-    const QString text = ui_->stepsize3DTextField->text().trimmed();
-    bool ok = false;
-    double value = QLocale().toDouble(text, &ok);
-    if (!ok)
-        value = QLocale::c().toDouble(text, &ok);
-    if (ok && std::isfinite(value)) {
-        FloatSlider* slider =
-            model_->settings().stepsize3DButton == 1 ? ui_->steps3DSlider : ui_->stepsize3DSlider;
-        slider->setFloatValue(float(value));
-    }
-    // Shows what holds now, also after text that was not a number.
-    stepsize3DSettingsChanged(nullptr);
-}
 
 void VoxelDocument::dataSettingsChanged(QObject* sender)
 {
@@ -872,25 +645,6 @@ void VoxelDocument::transferFunctionChanged(const Notification& notification)
         (in2D ? transferFunction2DEditor() : transferFunction3DEditor())->takePendingEditName());
 }
 
-QString VoxelDocument::settingTitle(const SettingDescriptor& setting) const
-{
-    QWidget* widget = control(setting);
-    QString text;
-    if (auto* button = qobject_cast<QCheckBox*>(widget)) {
-        text = button->text();
-    } else if (qobject_cast<FloatSlider*>(widget)) {
-        text = widget->toolTip(); // the slider's label, repeated
-    } else {
-        // A pop-up's caption is named after it: modusPopUp, modusCaption.
-        QString base = setting.key();
-        base.chop(int(qstrlen("PopUp")));
-        if (auto* caption = window_->findChild<QLabel*>(base + QStringLiteral("Caption")))
-            text = caption->text();
-    }
-    text = text.section(QStringLiteral(" ("), 0, 0).remove(QLatin1Char('&')).trimmed();
-    return text.isEmpty() ? setting.key() : text;
-}
-
 DocumentState VoxelDocument::currentState() const
 {
     return recorder_->currentState();
@@ -904,16 +658,7 @@ void VoxelDocument::applyState(const DocumentState& state)
     model_->settings() = state.settings;
     *model_->transferFunction2DView().points() = state.points2D;
     *model_->transferFunction3DView().points() = state.points3D;
-    showRecordInControls();
-    for (const SettingDescriptor& row : settingsTable()) {
-        const bool changed =
-            row.isInteger() ? old.*row.intField != state.settings.*row.intField
-                            : std::bit_cast<std::uint32_t>(old.*row.sliderField) !=
-                                  std::bit_cast<std::uint32_t>(state.settings.*row.sliderField);
-        // Every step shares the volume on screen (a load clears the history).
-        if (changed && row.handler != SettingHandler::Dataset)
-            runHandler(row.handler, control(row));
-    }
+    binding_->showRecordChangedFrom(old);
     oglview()->loadTransferFunction(this);
     oglview()->update();
     ui_->transferFunction2DView->update();

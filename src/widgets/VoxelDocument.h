@@ -7,7 +7,6 @@
 #include "RenderDocument.h"
 #include "SettingsSet.h"
 
-#include <QSize>
 #include <functional>
 #include <memory>
 
@@ -16,13 +15,11 @@ class DocumentExporter;
 class DocumentModel;
 class FloatSlider;
 class InflationProgressDialog;
-class QAbstractButton;
-class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
 class RenderViewInteraction;
+class SettingsPanelBinding;
 class TransferFunctionView;
 class UndoRecorder;
 class WindowPlacer;
@@ -33,11 +30,11 @@ class VoxelDocument;
 
 // A document: its window with the render view and the floating settings
 // panel, its settings record and both transfer functions (kept by the plain
-// DocumentModel), and the panel's handlers. The record is kept equal to the
-// controls: a control's change is written into it before the handler runs.
-// Each change of the record or the points, from the panel, the view or the
-// editors, then becomes an undo step (DocumentStateCommand) holding both
-// states whole; a load of another volume ends the history.
+// DocumentModel). It makes the window and wires its parts: the panel's
+// controls are kept equal to the record by SettingsPanelBinding, each change
+// of the record or the points becomes an undo step through UndoRecorder, the
+// window and its panel are placed by WindowPlacer, and DocumentExporter
+// writes the exports. A load of another volume ends the history.
 class VoxelDocument : public Document, public RenderDocument {
     Q_OBJECT
 
@@ -114,30 +111,21 @@ public:
     // View > Reset View: the current mode's zoom and shifts back to their
     // defaults, in 2D the zoom at which the whole slice fits the view.
     void resetView();
-    // The control of a setting: each is named after its setting. By name
-    // for names from outside (the tests); code reaches a setting by its
-    // field.
+    // The panel's controls and their handlers.
+    SettingsPanelBinding& panelBinding() const { return *binding_; }
+    // The control of a setting (SettingsPanelBinding).
     QWidget* control(const QString& settingName) const;
     QWidget* control(const SettingDescriptor& setting) const;
     FloatSlider* slider(float SettingsSet::*field) const;
 
-    // The panel's handlers; `sender` is the control that triggered them, or
-    // nullptr when the document calls them itself.
-    void settingsChanged(QObject* sender);
-    void presetAction(QObject* sender);
-    void modusSettingsChanged(QObject* sender);
-    void method2DSettingsChanged(QObject* sender);
-    void stepsizeSettingsChanged(QObject* sender);
-    void stepsize3DSettingsChanged(QObject* sender);
+    // The dataset pop-up's handler; `sender` is the control that triggered
+    // it, or nullptr when the document calls it itself.
     void dataSettingsChanged(QObject* sender);
     // The end of the load dataSettingsChanged began, at once or when a file
     // read on its own thread is in: the pop-up, the edited mark, the history.
     void volumeLoadEnded();
     void transferFunctionChanged(const Notification& notification);
 
-    // The title an undo step of the setting takes: its control's label as
-    // the panel shows it, without the parenthesis ("Latitude").
-    QString settingTitle(const SettingDescriptor& setting) const;
     // The record and both point lists as they are now.
     DocumentState currentState() const;
 
@@ -149,23 +137,11 @@ private:
     void addEditMenu();
     // What an undo or redo does (UndoRecorder).
     void applyState(const DocumentState& state);
-    void layOutPanelFor3D();
-    void configureControls();
-    void connectControls();
-    void connectControl(const SettingDescriptor& setting);
-    void runHandler(SettingHandler handler, QObject* sender);
-    // Sets a control from the record without firing its handler, then reads
-    // it back, so that a value the control cannot hold (outside its range)
-    // leaves the record equal to the control.
-    void showInControl(const SettingDescriptor& setting);
-    void showRecordInControls();
     void shareEditorPoints();
-    void setRotation(float longitude, float latitude, float orientation);
     void connectDatasetReselection();
     void showVolumeName();
     float fittingZoom2D() const;
     void fitNewDocumentIn2D();
-    void stepsFieldEdited();
 
     std::unique_ptr<QMainWindow> window_;
     std::unique_ptr<Ui::VoxelDocument> ui_;
@@ -185,5 +161,6 @@ private:
     int shownDataset_ = 0;        // the dataset index of the volume on screen
     std::unique_ptr<UndoRecorder> recorder_;
     std::unique_ptr<WindowPlacer> placer_;
+    std::unique_ptr<SettingsPanelBinding> binding_;
     std::unique_ptr<DocumentExporter> exporter_;
 };
