@@ -7,22 +7,22 @@
 #include "RenderDocument.h"
 #include "SettingsSet.h"
 
-#include <QSize>
 #include <functional>
 #include <memory>
 
 class CocoaOpenGLView;
+class DocumentExporter;
 class DocumentModel;
 class FloatSlider;
 class InflationProgressDialog;
-class QAbstractButton;
-class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
 class RenderViewInteraction;
+class SettingsPanelBinding;
 class TransferFunctionView;
+class UndoRecorder;
+class WindowPlacer;
 struct Notification;
 namespace Ui {
 class VoxelDocument;
@@ -30,25 +30,15 @@ class VoxelDocument;
 
 // A document: its window with the render view and the floating settings
 // panel, its settings record and both transfer functions (kept by the plain
-// DocumentModel), and the panel's handlers. The record is kept equal to the
-// controls: a control's change is written into it before the handler runs.
-// Each change of the record or the points, from the panel, the view or the
-// editors, then becomes an undo step (DocumentStateCommand) holding both
-// states whole; a load of another volume ends the history.
+// DocumentModel). It makes the window and wires its parts: the panel's
+// controls are kept equal to the record by SettingsPanelBinding, each change
+// of the record or the points becomes an undo step through UndoRecorder, the
+// window and its panel are placed by WindowPlacer, and DocumentExporter
+// writes the exports. A load of another volume ends the history.
 class VoxelDocument : public Document, public RenderDocument {
     Q_OBJECT
 
 public:
-    // The height by which the panel's 3D layout exceeds its 2D layout.
-    static constexpr int kPanelHeightDifference = 47;
-    // The gap between a window and its panel, and the cascade of new windows:
-    // each is this much below and right of the last, for this many windows.
-    static constexpr int kPanelGap = 8;
-    static constexpr int kCascadeStep = 28;
-    static constexpr int kCascadeRoom = 4;
-    // A window manager's decoration at most: borders and a title bar.
-    static constexpr QSize kDecoration{12, 32};
-
     VoxelDocument();
     ~VoxelDocument() override;
 
@@ -121,35 +111,23 @@ public:
     // View > Reset View: the current mode's zoom and shifts back to their
     // defaults, in 2D the zoom at which the whole slice fits the view.
     void resetView();
-    // The control of a setting: each is named after its setting. By name
-    // for names from outside (the tests); code reaches a setting by its
-    // field.
+    // The panel's controls and their handlers.
+    SettingsPanelBinding& panelBinding() const { return *binding_; }
+    // The control of a setting (SettingsPanelBinding).
     QWidget* control(const QString& settingName) const;
     QWidget* control(const SettingDescriptor& setting) const;
     FloatSlider* slider(float SettingsSet::*field) const;
 
-    // The panel's handlers; `sender` is the control that triggered them, or
-    // nullptr when the document calls them itself.
-    void settingsChanged(QObject* sender);
-    void presetAction(QObject* sender);
-    void modusSettingsChanged(QObject* sender);
-    void method2DSettingsChanged(QObject* sender);
-    void stepsizeSettingsChanged(QObject* sender);
-    void stepsize3DSettingsChanged(QObject* sender);
+    // The dataset pop-up's handler; `sender` is the control that triggered
+    // it, or nullptr when the document calls it itself.
     void dataSettingsChanged(QObject* sender);
     // The end of the load dataSettingsChanged began, at once or when a file
     // read on its own thread is in: the pop-up, the edited mark, the history.
     void volumeLoadEnded();
     void transferFunctionChanged(const Notification& notification);
 
-    // The title an undo step of the setting takes: its control's label as
-    // the panel shows it, without the parenthesis ("Latitude").
-    QString settingTitle(const SettingDescriptor& setting) const;
     // The record and both point lists as they are now.
     DocumentState currentState() const;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void awakeFromNib();
@@ -157,39 +135,13 @@ private:
     void addPresetButton(QLabel* caption, TransferFunctionView* editor);
     void addViewMenu();
     void addEditMenu();
-    // Pushes an undo step from the last recorded state to the current one,
-    // when they differ; steps of one gesture merge.
-    void recordChange(const QString& name);
-    void resyncRecording();
-    void beginGesture();
-    void endGesture();
+    // What an undo or redo does (UndoRecorder).
     void applyState(const DocumentState& state);
-    void connectGestures();
-    static QString transferFunctionEditName(const TransferFunction::PointList& before,
-                                            const TransferFunction::PointList& after);
-    void placeWindow();
-    int openDocumentWindows() const;
-    void windowEvent(QEvent* event);
-    void windowExposed();
-    void layOutPanelFor3D();
-    void configureControls();
-    void connectControls();
-    void connectControl(const SettingDescriptor& setting);
-    void runHandler(SettingHandler handler, QObject* sender);
-    // Sets a control from the record without firing its handler, then reads
-    // it back, so that a value the control cannot hold (outside its range)
-    // leaves the record equal to the control.
-    void showInControl(const SettingDescriptor& setting);
-    void showRecordInControls();
     void shareEditorPoints();
-    void setRotation(float longitude, float latitude, float orientation);
     void connectDatasetReselection();
     void showVolumeName();
     float fittingZoom2D() const;
     void fitNewDocumentIn2D();
-    void stepsFieldEdited();
-    QString suggestedExportPath(const QString& suffix) const;
-    void showExportError(const QString& description, const QString& reason);
 
     std::unique_ptr<QMainWindow> window_;
     std::unique_ptr<Ui::VoxelDocument> ui_;
@@ -206,12 +158,9 @@ private:
     VolumeAlert volumeAlert_;
     bool volumeReplaced_ = false; // a volume was loaded since the last request
     bool loadPending_ = false;    // dataSettingsChanged's load has not ended yet
-    bool panelPending_ = false;   // to show once the window is on screen
-    bool panelClosed_ = false;    // by the user, with its close button
-    bool panelReturns_ = false;   // on this window's next activation
     int shownDataset_ = 0;        // the dataset index of the volume on screen
-    DocumentState recorded_;      // the state the last undo step ended in
-    int gesture_ = 0;             // the number of the gesture under way, or of the next edit
-    int gestureDepth_ = 0;        // gestures open (a drag of a slider, in the view, in an editor)
-    bool applyingState_ = false;  // an undo or redo is setting the document
+    std::unique_ptr<UndoRecorder> recorder_;
+    std::unique_ptr<WindowPlacer> placer_;
+    std::unique_ptr<SettingsPanelBinding> binding_;
+    std::unique_ptr<DocumentExporter> exporter_;
 };

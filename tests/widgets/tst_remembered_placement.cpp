@@ -4,6 +4,7 @@
 #include "ManagedDocument.h"
 #include "RememberedState.h"
 #include "VoxelDocument.h"
+#include "WindowPlacement.h"
 #include "X11Desktop.h"
 
 #include <QScreen>
@@ -91,7 +92,7 @@ void TestRememberedPlacement::newWindowsTakeTheRememberedPlace()
 
     // The next window cascades from there, its panel with it.
     VoxelDocument* second = showDocument();
-    const QPoint step(VoxelDocument::kCascadeStep, VoxelDocument::kCascadeStep);
+    const QPoint step(WindowPlacement::kCascadeStep, WindowPlacement::kCascadeStep);
     QTRY_COMPARE(second->window()->pos(), expected + step);
     QCOMPARE(second->window()->size(), size);
     QTRY_COMPARE(second->settingsPanel()->pos(), expected + step + panelOffset);

@@ -5,6 +5,8 @@
 #include "FloatSlider.h"
 #include "HUDHack.h"
 #include "MouseEvents.h"
+#include "PanelAnimator.h"
+#include "RenderMethods.h"
 #include "RenderViewInteraction.h"
 #include "SettingsSet.h"
 #include "TransferFunctionPresetMenu.h"
@@ -18,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -103,6 +106,22 @@ bool controlsShowRecord(VoxelDocument* d)
         }
     }
     return true;
+}
+
+// The panel laid out for the record, as after the user's change: the
+// mode's group, and in each the control of the method or switch in use.
+bool panelShowsRecord(VoxelDocument* d)
+{
+    const SettingsSet& s = d->settings();
+    const QWidget* panel = d->settingsPanel();
+    const bool mode2D = RenderMethods::is2D(s.modusPopUp);
+    const bool slice = s.method2DPopUp == RenderMethods::Slice2D;
+    const bool fixedSteps = s.stepsize3DButton == 1;
+    return d->view2d()->isVisibleTo(panel) == mode2D && d->view3d()->isVisibleTo(panel) != mode2D &&
+           d->sliceLabel()->isVisibleTo(panel) == (mode2D && slice) &&
+           d->steps2DLabel()->isVisibleTo(panel) == (mode2D && !slice) &&
+           d->steps3DLabel()->isVisibleTo(panel) == (!mode2D && fixedSteps) &&
+           d->stepsize3DLabel()->isVisibleTo(panel) == (!mode2D && !fixedSteps);
 }
 
 QImage picture(VoxelDocument* d)
@@ -260,11 +279,13 @@ void TestUndo::undoAndRedoRestoreExactly()
     slider(d, &SettingsSet::orientationSlider)->setFloatValue(std::nextafter(12.5f, 13.f));
     const DocumentState start = d->currentState();
     const QImage startPicture = picture(d);
+    const int startHeight = PanelAnimator::frame(d->settingsPanel()).height();
     const int steps = d->undoStack()->count();
 
     edit(d);
     const DocumentState edited = d->currentState();
     const QImage editedPicture = picture(d);
+    const int editedHeight = PanelAnimator::frame(d->settingsPanel()).height();
     QVERIFY(!edited.sameAs(start));
     QCOMPARE(d->undoStack()->count(), steps + 1);
     QCOMPARE(undoText(d), QStringLiteral("Undo ") + name);
@@ -272,6 +293,8 @@ void TestUndo::undoAndRedoRestoreExactly()
     d->undoStack()->undo();
     QVERIFY(d->currentState().sameAs(start));
     QVERIFY(controlsShowRecord(d));
+    QVERIFY(panelShowsRecord(d));
+    QCOMPARE(PanelAnimator::frame(d->settingsPanel()).height(), startHeight);
     QCOMPARE(picture(d), startPicture);
     // The editors show the lists the document keeps.
     QCOMPARE(d->transferFunction3DEditor()->points(), d->model().transferFunction3DView().points());
@@ -279,6 +302,8 @@ void TestUndo::undoAndRedoRestoreExactly()
     d->undoStack()->redo();
     QVERIFY(d->currentState().sameAs(edited));
     QVERIFY(controlsShowRecord(d));
+    QVERIFY(panelShowsRecord(d));
+    QCOMPARE(PanelAnimator::frame(d->settingsPanel()).height(), editedHeight);
     QCOMPARE(picture(d), editedPicture);
 }
 

@@ -13,6 +13,7 @@
 #include "IntensityHistogram.h"
 #include "NotificationCenter.h"
 #include "RenderMethods.h"
+#include "SettingsPanelBinding.h"
 #include "SettingsSet.h"
 #include "TransferFunctionView.h"
 #include "VolumeSource.h"
@@ -249,7 +250,7 @@ void TestVoxelDocument::presets()
     VoxelDocument* other = newDocument();
     QPushButton stranger(QStringLiteral("X"));
     other->model().settings().latitudeSlider = 12;
-    other->presetAction(&stranger);
+    other->panelBinding().presetAction(&stranger);
     QCOMPARE(other->settings().latitudeSlider, 12.f);
     QVERIFY(other->isEdited());
 }
