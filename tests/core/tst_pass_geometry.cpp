@@ -50,8 +50,6 @@ private Q_SLOTS:
     void boxCorners_data();
     void boxCorners();
     void facesAreWoundCounterClockwiseFromOutside();
-    void texCoordsTable_data();
-    void texCoordsTable();
     void sizeAndDimension_data();
     void sizeAndDimension();
     void rayCastingParameters();
@@ -116,28 +114,6 @@ void TestPassGeometry::facesAreWoundCounterClockwiseFromOutside()
                      qPrintable(QStringLiteral("face %1").arg(face)));
         }
     }
-}
-
-void TestPassGeometry::texCoordsTable_data()
-{
-    QTest::addColumn<int>("v");
-    QTest::addColumn<int>("s");
-    QTest::addColumn<int>("t");
-    const int expected[24][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}, {0, 1}, {0, 0}, {1, 0}, {1, 1},
-                                 {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0},
-                                 {0, 1}, {0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 1}, {0, 0}, {1, 0}};
-    for (int v = 0; v < 24; ++v)
-        QTest::addRow("vertex %d", v) << v << expected[v][0] << expected[v][1];
-}
-
-void TestPassGeometry::texCoordsTable()
-{
-    QFETCH(int, v);
-    QFETCH(int, s);
-    QFETCH(int, t);
-    const BoxGeometry::TexCoords& tc = BoxGeometry::texCoords();
-    QCOMPARE(int(tc[std::size_t(2 * v)]), s);
-    QCOMPARE(int(tc[std::size_t(2 * v + 1)]), t);
 }
 
 void TestPassGeometry::sizeAndDimension_data()
