@@ -104,99 +104,91 @@ float indexAfterBrick(float i, float h, vec3 brick)
     return max(i + 1.0, ceil(leave / h - 0.5));
 }
 
-// --- the projections -------------------------------------------------------------
+// --- the march ----------------------------------------------------------------
+// One loop walks the lattice for every projection. The method is a constant
+// at every call, so the compiler makes one loop per method with only that
+// method's test and step. Each method keeps the arithmetic, and its order,
+// that it had in a loop of its own: the pictures stay the same to the bit.
 
-vec4 maximumIntensity(vec2 st)
+struct March {
+    vec4 sum;     // compositing: colour and opacity so far
+    float value;  // maximum intensity: the largest sample; average: their sum
+    float i;      // the lattice index reached; skipped samples count
+};
+
+// Whether nothing in a brick can change `kind`'s result.
+bool brickSkipped(int kind, vec4 info, March m)
 {
-    float best = 0.0;
-    float h = step2D();
-    vec3 checkedBrick = vec3(-1.0);
-    float i = 0.0;
-    for (int n = 0; n < MAX_SAMPLES; ++n) {
-        float u = (i + 0.5) * h;
-        if (u >= 1.0)
-            break;
-        vec3 p = volumePosition(st, depthFromViewer(u));
-        if (skipping()) {
-            vec3 brick = brickOf(p);
-            if (any(notEqual(brick, checkedBrick))) {
-                checkedBrick = brick;
-                // The brick's largest value cannot beat the best so far.
-                float top = brickInfo(brick).b;
-                if (top < 1.0 && top <= best) {
-                    i = indexAfterBrick(i, h, brick);
-                    continue;
-                }
-            }
-        }
-        best = max(best, intensity(p));
-        i += 1.0;
-    }
-    return opaque(best);
+    // The brick's largest value cannot beat the best so far.
+    if (kind == MAXIMUM_INTENSITY_2D)
+        return info.b < 1.0 && info.b <= m.value;
+    // All zero: its samples add nothing but still count.
+    if (kind == AVERAGE_INTENSITY_2D)
+        return info.b == 0.0;
+    // All zero, or transparent in the table: no opacity.
+    return info.b == 0.0 || info.r < 0.5;
 }
 
-vec4 averageIntensity(vec2 st)
+bool finished(int kind, March m)
 {
-    float sum = 0.0;
-    float h = step2D();
-    vec3 checkedBrick = vec3(-1.0);
-    float i = 0.0;  // every lattice sample counts, skipped ones too
-    for (int n = 0; n < MAX_SAMPLES; ++n) {
-        float u = (i + 0.5) * h;
-        if (u >= 1.0)
-            break;
-        vec3 p = volumePosition(st, depthFromViewer(u));
-        if (skipping()) {
-            vec3 brick = brickOf(p);
-            if (any(notEqual(brick, checkedBrick))) {
-                checkedBrick = brick;
-                // All zero: its samples add nothing but still count.
-                if (brickInfo(brick).b == 0.0) {
-                    i = indexAfterBrick(i, h, brick);
-                    continue;
-                }
-            }
-        }
-        sum += intensity(p);
-        i += 1.0;
-    }
-    float mean = sum / max(i, 1.0);
-    return opaque(maxsum > 0.0 ? clamp(mean / maxsum, 0.0, 1.0) : 0.0);
+    return kind == COMPOSITING_2D && m.sum.a >= 0.99;
 }
 
-vec4 composite(vec2 st)
+March march(int kind, vec2 st)
 {
-    vec4 sum = vec4(0.0);
+    March m = March(vec4(0.0), 0.0, 0.0);
     float h = step2D();
     float exponent = h * REFERENCE_STEPS;
     vec3 checkedBrick = vec3(-1.0);
-    float i = 0.0;
     for (int n = 0; n < MAX_SAMPLES; ++n) {
-        float u = (i + 0.5) * h;
-        if (u >= 1.0 || sum.a >= 0.99)
+        float u = (m.i + 0.5) * h;
+        if (u >= 1.0 || finished(kind, m))
             break;
         vec3 p = volumePosition(st, depthFromViewer(u));
         if (skipping()) {
             vec3 brick = brickOf(p);
             if (any(notEqual(brick, checkedBrick))) {
                 checkedBrick = brick;
-                // All zero, or transparent in the table: no opacity.
-                vec4 info = brickInfo(brick);
-                if (info.b == 0.0 || info.r < 0.5) {
-                    i = indexAfterBrick(i, h, brick);
+                if (brickSkipped(kind, brickInfo(brick), m)) {
+                    m.i = indexAfterBrick(m.i, h, brick);
                     continue;
                 }
             }
         }
         float v = intensity(p);
-        vec4 c = classify(v);
-        float opacity = clamp(v * c.a * 0.5, 0.0, 1.0);
-        float alpha = 1.0 - pow(1.0 - opacity, exponent);
-        sum.rgb += (1.0 - sum.a) * alpha * c.rgb;
-        sum.a += (1.0 - sum.a) * alpha;
-        i += 1.0;
+        if (kind == MAXIMUM_INTENSITY_2D) {
+            m.value = max(m.value, v);
+        } else if (kind == AVERAGE_INTENSITY_2D) {
+            m.value += v;
+        } else {
+            vec4 c = classify(v);
+            float opacity = clamp(v * c.a * 0.5, 0.0, 1.0);
+            float alpha = 1.0 - pow(1.0 - opacity, exponent);
+            m.sum.rgb += (1.0 - m.sum.a) * alpha * c.rgb;
+            m.sum.a += (1.0 - m.sum.a) * alpha;
+        }
+        m.i += 1.0;
     }
-    return sum;
+    return m;
+}
+
+// --- the projections -------------------------------------------------------------
+
+vec4 maximumIntensity(vec2 st)
+{
+    return opaque(march(MAXIMUM_INTENSITY_2D, st).value);
+}
+
+vec4 averageIntensity(vec2 st)
+{
+    March m = march(AVERAGE_INTENSITY_2D, st);
+    float mean = m.value / max(m.i, 1.0);
+    return opaque(maxsum > 0.0 ? clamp(mean / maxsum, 0.0, 1.0) : 0.0);
+}
+
+vec4 composite(vec2 st)
+{
+    return march(COMPOSITING_2D, st).sum;
 }
 
 void main()

@@ -59,7 +59,6 @@ void restore(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, GLuint windowFrame
     fbo.glBindFramebuffer(GL_FRAMEBUFFER_EXT, windowFramebuffer);
     gl.glCullFace(GL_BACK);
     gl.glDisableClientState(GL_VERTEX_ARRAY);
-    gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     gl.glMatrixMode(GL_PROJECTION);
     gl.glPopMatrix();
     gl.glMatrixMode(GL_MODELVIEW);
@@ -125,9 +124,7 @@ void RayCastingPass::draw(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, const
 
     gl.glColor4f(1, 1, 1, 1);
     gl.glEnableClientState(GL_VERTEX_ARRAY);
-    gl.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     gl.glVertexPointer(3, GL_FLOAT, 0, box.data());
-    gl.glTexCoordPointer(2, GL_SHORT, 0, BoxGeometry::texCoords().data());
 
     gl.glUseProgram(s.shader_raypos);
     ProgramUniforms(gl, s.shader_raypos).setVec3("size", p.size.data());

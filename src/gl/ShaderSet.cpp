@@ -31,10 +31,20 @@ bool takesPrelude(const QString& name, const QString& type)
            (name == QLatin1String("2d") || name == QLatin1String("3d"));
 }
 
+// "2d" and "3d" draw a quad with texture coordinates and share its vertex
+// text; everything else has a text of its own name.
+QString resourceName(const QString& name, const QString& type)
+{
+    if (type == QLatin1String("vert") &&
+        (name == QLatin1String("2d") || name == QLatin1String("3d")))
+        return QStringLiteral("quad");
+    return name;
+}
+
 std::optional<QString> resourceText(const QString& name, const QString& type)
 {
     initShaderResources();
-    QFile file(QStringLiteral(":/shaders/%1.%2").arg(name, type));
+    QFile file(QStringLiteral(":/shaders/%1.%2").arg(resourceName(name, type), type));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return QString::fromUtf8(file.readAll());

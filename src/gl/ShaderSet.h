@@ -8,7 +8,8 @@ struct ViewState;
 
 // The three programs "2d", "3d" and "raypos", built from the shader texts in
 // the application's resources (":/shaders/<name>.<type>", types "vert" and
-// "frag"), with their samplers assigned to the texture units.
+// "frag"; "2d" and "3d" share the vertex text ":/shaders/quad.vert"), with
+// their samplers assigned to the texture units.
 //
 // "2d" and "3d" are built once per method of their mode: each variant has
 // its method as the constant METHOD, so that the compiler keeps only that

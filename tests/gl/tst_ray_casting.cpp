@@ -324,16 +324,16 @@ void TestRayCasting::shadingLightsCompositing()
 void TestRayCasting::skippingChangesNoPixel_data()
 {
     QTest::addColumn<int>("method");
-    QTest::addColumn<int>("stepmethod");
+    QTest::addColumn<int>("stepmethod"); // 1: 200 steps per ray; 0: 0.7 voxels apart
     QTest::addColumn<float>("latitude");
     QTest::addColumn<bool>("faces"); // two faces of the volume hold something too
     for (int m = 0; m < int(RenderMethods::kTitles3D.size()); ++m) {
         const char* title = RenderMethods::kTitles3D[std::size_t(m)];
-        QTest::addRow("%s, 200 steps", title) << m << 0 << 0.0f << false;
+        QTest::addRow("%s, 0.7-voxel steps", title) << m << 0 << 0.0f << false;
         // Oblique rays that end inside a brick of the ball's box.
-        QTest::addRow("%s, 0.7-voxel steps, turned", title) << m << 1 << 37.0f << false;
+        QTest::addRow("%s, 200 steps, turned", title) << m << 1 << 37.0f << false;
         // The bricks on the faces read the edge voxels beyond them.
-        QTest::addRow("%s, 0.7-voxel steps, turned, faces", title) << m << 1 << 37.0f << true;
+        QTest::addRow("%s, 200 steps, turned, faces", title) << m << 1 << 37.0f << true;
     }
 }
 

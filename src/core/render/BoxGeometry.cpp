@@ -10,11 +10,6 @@ constexpr std::array<std::array<int, 3>, BoxGeometry::kVertexCount> kCorners = {
     {+1, +1, -1}, {+1, -1, -1}, {-1, -1, +1}, {+1, -1, +1}, {+1, +1, +1}, {-1, +1, +1},
 }};
 
-constexpr BoxGeometry::TexCoords kTexCoords = {
-    1, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 1, 1, 0, 1, 1, 0, 1, 0, 0,
-    1, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 0, 1, 0, 0, 1, 0,
-};
-
 float withSign(int sign, float extent)
 {
     return sign < 0 ? -extent : extent;
@@ -31,11 +26,6 @@ BoxGeometry::Vertices BoxGeometry::vertices(float size_x, float size_y, float si
         table[3 * v + 2] = withSign(kCorners[v][2], size_z);
     }
     return table;
-}
-
-const BoxGeometry::TexCoords& BoxGeometry::texCoords()
-{
-    return kTexCoords;
 }
 
 std::array<int, 3> BoxGeometry::cornerSigns(int index)

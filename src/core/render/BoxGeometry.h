@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 
 // The volume's bounding box as the ray-casting pass draws it: 24 vertices
 // forming six quads (faces x = −, x = +, y = −, y = +, z = −, z = +), each
@@ -14,14 +13,10 @@ public:
     static constexpr int kVerticesPerFace = 4;
 
     using Vertices = std::array<float, 3 * kVertexCount>;
-    using TexCoords = std::array<std::int16_t, 2 * kVertexCount>;
     using Vec3 = std::array<float, 3>;
 
     // The vertex table, three floats per vertex, tightly packed.
     static Vertices vertices(float size_x, float size_y, float size_z);
-
-    // The static per-vertex texture coordinates, two 16-bit integers each.
-    static const TexCoords& texCoords();
 
     // The sign (−1 or +1) of each axis of vertex `index` (0 to 23).
     static std::array<int, 3> cornerSigns(int index);
