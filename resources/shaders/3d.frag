@@ -31,12 +31,9 @@ uniform sampler2DRect rayStartTexture;
 uniform sampler2DRect rayEndTexture;
 uniform sampler3D gradientTexture;  // GradientVolume: unit direction, length
 
-uniform int width;
-uniform int height;
 uniform int steps;
 uniform int stepmethod;
 uniform float stepsize;
-uniform float size_max;
 uniform float maxsum;
 uniform vec3 dataset_dimension;
 // OccupiedBox of this method: outside it every brick would be skipped.

@@ -79,12 +79,9 @@ void setRayCastingUniforms(QOpenGLFunctions_2_0& gl, GLuint program, const RayCa
                            int disabledShortcuts)
 {
     const ProgramUniforms u(gl, program);
-    u.set("width", GLint(p.width));
-    u.set("height", GLint(p.height));
     u.set("steps", GLint(p.steps));
     u.set("stepmethod", GLint(p.stepmethod));
     u.set("stepsize", GLfloat(p.stepsize));
-    u.set("size_max", GLfloat(p.size_max));
     u.set("maxsum", GLfloat(p.maxsum));
     u.setVec3("dataset_dimension", p.dataset_dimension.data());
     // Not one of the pass's own values: the benchmark's switch, 0 otherwise.

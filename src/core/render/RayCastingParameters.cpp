@@ -17,14 +17,11 @@ RayCastingParameters RayCastingParameters::compute(const SettingsSet& settings, 
 
     p.size = BoxGeometry::sizeReciprocals(volume.size_x, volume.size_y, volume.size_z);
 
-    p.width = truncToInt32(double(w));
-    p.height = truncToInt32(double(h));
     p.method = settings.method3DPopUp;
     // The fraction is dropped: 40.7 renders with 40 steps.
     p.steps = truncToInt32(double(settings.steps3DSlider));
     p.stepmethod = settings.stepsize3DButton;
     p.stepsize = settings.stepsize3DSlider;
-    p.size_max = volume.size_max;
     p.maxsum = volume.maxsum;
     p.dataset_dimension =
         BoxGeometry::datasetDimension(volume.size_max, volume.size_x, volume.size_y, volume.size_z);

@@ -30,13 +30,10 @@ struct RayCastingParameters {
     BoxGeometry::Vec3 size{};
 
     // "3d", in the order they are set
-    std::int32_t width = 0;
-    std::int32_t height = 0;
     std::int32_t method = 0;
     std::int32_t steps = 0;      // integer part of steps3DSlider
     std::int32_t stepmethod = 0; // stepsize3DButton
     float stepsize = 0;
-    float size_max = 0;
     float maxsum = 0;
     BoxGeometry::Vec3 dataset_dimension{};
 
