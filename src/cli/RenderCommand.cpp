@@ -6,10 +6,11 @@
 #include "DocumentModel.h"
 #include "DocumentReader.h"
 #include "FatalError.h"
-#include "FileChooser.h"
 #include "GLDriverResidency.h"
 #include "PngWriter.h"
+#include "ResourceLocator.h"
 #include "SettingsSet.h"
+#include "VolumeLoader.h"
 #include "VolumeSource.h"
 
 #include <QApplication>
@@ -31,21 +32,6 @@ namespace {
 
 constexpr int kMaxExtent = CocoaOpenGLView::kMaxImageSide;
 constexpr int kMaxFrames = 100000;
-
-// The chooser of --volume: always answers with that file.
-class FixedFileChooser : public FileChooser {
-public:
-    explicit FixedFileChooser(QString path, std::optional<IntensityWindow> window = std::nullopt)
-        : path_(std::move(path)), window_(window)
-    {
-    }
-    std::optional<QString> chooseVolumeFile() override { return path_; }
-    std::optional<IntensityWindow> windowOfAnswer() const override { return window_; }
-
-private:
-    QString path_;
-    std::optional<IntensityWindow> window_; // the document's, for its own file
-};
 
 // Milliseconds since the kernel started this process (Linux; the start time
 // has the clock-tick resolution, 10 ms), or -1 when it cannot be read.
@@ -130,33 +116,33 @@ int render(const RenderCommand::Options& o, double beforeMainMs)
     if (!o.document.isEmpty() && !DocumentReader::read(o.document, doc, &error))
         return fail(error);
     applySettings(o.settings, doc.settings());
-    // Without --volume, the file the document names, if it names one, read
-    // with the mapping the document kept.
-    QString volume = o.volume;
-    std::optional<IntensityWindow> window;
-    if (volume.isEmpty() && !o.dataset &&
-        doc.settings().datasetPopUp >= VolumeSource::kFirstFileIndex &&
-        !doc.storedVolumeCandidates().isEmpty()) {
-        volume = doc.storedVolumeFile();
-        if (volume.isEmpty())
-            return fail(QStringLiteral("the document's volume “%1” is missing; give --volume")
-                            .arg(doc.storedVolumeMissingPath()));
-        window = doc.storedVolumeMapping();
-    }
-    FixedFileChooser chooser(volume, window);
-    if (o.dataset)
-        doc.settings().datasetPopUp = *o.dataset;
-    if (!volume.isEmpty()) {
-        doc.settings().datasetPopUp = VolumeSource::kFirstFileIndex;
-        doc.setVolumeFileChooser(&chooser);
-    }
+    // Without --volume or --dataset, the volume the document names, a file
+    // read with the mapping the document kept.
+    VolumeSpec spec = doc.volume();
+    if (!o.volume.isEmpty())
+        spec = VolumeSpec::file(o.volume);
+    else if (o.dataset)
+        spec = VolumeSpec::builtIn(*o.dataset);
+    else if (spec.isFile() && doc.storedVolumeCandidates().isEmpty())
+        // A document that names no file: the second built-in dataset, as a
+        // cancelled question gives.
+        spec = VolumeSpec::builtIn(VolumeSource::kCancelFallbackIndex);
+    else if (spec.isFile() && doc.storedVolumeFile().isEmpty())
+        return fail(QStringLiteral("the document's volume “%1” is missing; give --volume")
+                        .arg(doc.storedVolumeMissingPath()));
+    doc.settings().datasetPopUp = spec.datasetIndex();
+    VolumeLoadResult loaded = VolumeLoader::load(spec, ResourceLocator::forApplication());
+    // Nobody is there to mend a file from a window: every failure ends here.
+    if (!loaded.isLoaded())
+        printFatal(spec.isFile() ? loaded.message() + QLatin1Char('\n') + loaded.explanation()
+                                 : loaded.message());
 
     CocoaOpenGLView view;
     view.redrawTimer()->stop();
-    // Nobody is there to mend a file from a window: every failure ends here.
-    view.setChosenFileFailureHandler([](const QString& message, const QString& detail) {
-        printFatal(message + QLatin1Char('\n') + detail);
-    });
+    QString refusal;
+    QObject::connect(&view, &CocoaOpenGLView::volumeRefused,
+                     [&refusal](const QString& message) { refusal = message; });
+    view.setVolume(std::move(loaded.volume()->volume));
     view.setDoc(&doc);
     view.resize(o.size);
     // Painting a hidden view makes its context, sets it up and draws.
@@ -164,6 +150,10 @@ int render(const RenderCommand::Options& o, double beforeMainMs)
     const double firstFrameMs = millisecondsSinceProcessStart();
     if (image.isNull() || !view.isSetUp())
         return fail(QStringLiteral("no OpenGL context (is there a display?)"));
+    if (!refusal.isEmpty())
+        printFatal(spec.isFile() ? refusal + QLatin1Char('\n') +
+                                       VolumeLoadResult::refused(spec, refusal).explanation()
+                                 : refusal);
     GLDriverResidency::keepLoaded();
 
     if (o.frames > 0) {

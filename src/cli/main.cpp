@@ -47,9 +47,6 @@ const char* const kHelp =
 
 int main(int argc, char** argv)
 {
-    // Every volume path of every command may be in the formats read through
-    // ITK; the rest stay with the .dat reader.
-    ReaderProcess::installInVolumeSource();
     // Rendering needs a GUI application object; the other commands run
     // without a display.
     if (RenderCommand::matches(argc, argv))

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "AnsweredFileChooser.h"
-#include "DialogFileChooser.h"
 #include "Document.h"
 #include "DocumentState.h"
+#include "DocumentVolume.h"
 #include "RenderDocument.h"
 #include "SettingsSet.h"
 
@@ -14,7 +13,6 @@
 class CocoaOpenGLView;
 class DocumentModel;
 class FloatSlider;
-class InflationProgressDialog;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
@@ -85,20 +83,17 @@ public:
     const SettingsSet& settings() const override;
     const TransferFunction& transferFunction2DView() const override;
     const TransferFunction& transferFunction3DView() const override;
-    FileChooser& volumeFileChooser() override;
     void documentFolderChosen(const QString& folder) override;
     // Shows why a volume file the user picked could not be loaded: the
     // critical "Quenfar" alert with the file and what was wrong with it as
     // its informative text, unless replaced (tests). Both texts also go to
     // standard error.
-    using VolumeAlert = std::function<void(const QString& message, const QString& detail)>;
-    void setVolumeAlert(VolumeAlert alert) { volumeAlert_ = std::move(alert); }
-    // Replaces the file dialog (tests); nullptr restores it. Not owned.
-    void setVolumeFileChooser(FileChooser* chooser) { chooserOverride_ = chooser; }
-    int datasetIndex() const override;
-    void selectDatasetSilently(int index) override;
+    void setVolumeAlert(DocumentVolume::Alert alert) { volume_->setAlert(std::move(alert)); }
 
     DocumentModel& model() { return *model_; }
+    // How the document comes to show its volumes: the question, the load,
+    // the reading under way.
+    DocumentVolume& volume() { return *volume_; }
 
     // The interface's parts, for the application and the tests.
     CocoaOpenGLView* oglview() const;
@@ -138,8 +133,8 @@ public:
     void stepsize3DSettingsChanged(QObject* sender);
     void dataSettingsChanged(QObject* sender);
     // The end of the load dataSettingsChanged began, at once or when a file
-    // read on its own thread is in: the pop-up, the edited mark, the history.
-    void volumeLoadEnded();
+    // read on its own thread is in: the edited mark and the history.
+    void volumeLoadEnded(bool replaced);
     void transferFunctionChanged(const Notification& notification);
 
     // The title an undo step of the setting takes: its control's label as
@@ -153,7 +148,6 @@ protected:
 
 private:
     void awakeFromNib();
-    void answerWithStoredVolume();
     void addPresetButton(QLabel* caption, TransferFunctionView* editor);
     void addViewMenu();
     void addEditMenu();
@@ -183,8 +177,6 @@ private:
     void showRecordInControls();
     void shareEditorPoints();
     void setRotation(float longitude, float latitude, float orientation);
-    void connectDatasetReselection();
-    void showVolumeName();
     float fittingZoom2D() const;
     void fitNewDocumentIn2D();
     void stepsFieldEdited();
@@ -194,24 +186,14 @@ private:
     std::unique_ptr<QMainWindow> window_;
     std::unique_ptr<Ui::VoxelDocument> ui_;
     std::unique_ptr<DocumentModel> model_;
-    DialogFileChooser chooser_;
-    std::unique_ptr<InflationProgressDialog> inflationProgress_;
+    std::unique_ptr<DocumentVolume> volume_;
     RenderViewInteraction* interaction_ = nullptr; // a child of the render view
-    FileChooser* chooserOverride_ = nullptr;
-    AnsweredFileChooser answeredChooser_;
-    QLabel* volumeLabel_ = nullptr; // the status bar's name and extents
-    QString chooseFileTitle_;       // the file entry's title while no file is shown
-    bool datasetJustChanged_ = false;
     bool fittedIn2D_ = false;
-    VolumeAlert volumeAlert_;
-    bool volumeReplaced_ = false; // a volume was loaded since the last request
-    bool loadPending_ = false;    // dataSettingsChanged's load has not ended yet
-    bool panelPending_ = false;   // to show once the window is on screen
-    bool panelClosed_ = false;    // by the user, with its close button
-    bool panelReturns_ = false;   // on this window's next activation
-    int shownDataset_ = 0;        // the dataset index of the volume on screen
-    DocumentState recorded_;      // the state the last undo step ended in
-    int gesture_ = 0;             // the number of the gesture under way, or of the next edit
-    int gestureDepth_ = 0;        // gestures open (a drag of a slider, in the view, in an editor)
-    bool applyingState_ = false;  // an undo or redo is setting the document
+    bool panelPending_ = false;  // to show once the window is on screen
+    bool panelClosed_ = false;   // by the user, with its close button
+    bool panelReturns_ = false;  // on this window's next activation
+    DocumentState recorded_;     // the state the last undo step ended in
+    int gesture_ = 0;            // the number of the gesture under way, or of the next edit
+    int gestureDepth_ = 0;       // gestures open (a drag of a slider, in the view, in an editor)
+    bool applyingState_ = false; // an undo or redo is setting the document
 };

@@ -259,7 +259,7 @@ void TestCrashRecovery::aKilledProcessLosesNoEdit()
     DocumentModel named;
     named.settings().datasetPopUp = VolumeSource::kFirstFileIndex;
     named.setDocumentFolder(dir_.path());
-    named.setVolumeFile(volume);
+    named.setVolume(VolumeSpec::file(volume));
     const QByteArray original = *named.dataOfType(DocumentPrompts::fileTypeName(), nullptr);
     QVERIFY(writeFile(document, original));
 
