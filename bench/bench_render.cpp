@@ -12,9 +12,12 @@
 
 #include "CocoaOpenGLView.h"
 #include "DocumentModel.h"
+#include "LoadedVolume.h"
 #include "RayCastingPass.h"
 #include "RenderMethods.h"
 #include "ResourceLocator.h"
+#include "VolumeSource.h"
+#include "VolumeSpec.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,8 +42,10 @@ struct Renderer {
     Renderer()
     {
         view.redrawTimer()->stop();
-        view.setResourceLocator(ResourceLocator({QStringLiteral(QUENFAR_BUILD_DATADIR)}));
         doc.settings().datasetPopUp = 0;
+        view.setVolume(VolumeSource::load(VolumeSpec::builtIn(0),
+                                          ResourceLocator({QStringLiteral(QUENFAR_BUILD_DATADIR)}))
+                           .volume);
         view.setDoc(&doc);
         view.resize(kDefaultSize);
         view.grabFramebuffer();

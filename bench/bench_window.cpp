@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     }
     DocumentController controller([] {
         auto document = std::make_unique<VoxelDocument>();
-        document->oglview()->setResourceLocator(
+        document->volume().setResourceLocator(
             ResourceLocator({QStringLiteral(QUENFAR_BUILD_DATADIR)}));
         return document;
     });

@@ -85,9 +85,6 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quenfar")));
     if (!PreCheckOpenGL())
         refuseOldOpenGL();
-    // Files of the field's other formats are read through ITK, in the reader
-    // process.
-    ReaderProcess::installInVolumeSource();
     // A reader waits, started, so that a volume's reading does not wait for
     // the reader to start.
     ReaderProcess::keepSpare(true);

@@ -6,25 +6,20 @@
 #include "DocumentModel.h"
 #include "DocumentReader.h"
 #include "FatalError.h"
-#include "FileChooser.h"
 #include "GLDriverResidency.h"
 #include "GlFunctions.h"
 #include "HeadlessGl.h"
-#include "NamedException.h"
 #include "OffscreenGlContext.h"
 #include "PngWriter.h"
 #include "ResourceLocator.h"
 #include "SettingsSet.h"
-#include "Volume.h"
-#include "VolumeFormatError.h"
-#include "VolumeHeader.h"
-#include "VolumeMemoryError.h"
+#include "VolumeLoadResult.h"
+#include "VolumeLoader.h"
 #include "VolumeRenderer.h"
 #include "VolumeSource.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QOpenGLFramebufferObject>
@@ -42,21 +37,6 @@ namespace {
 
 constexpr int kMaxExtent = VolumeRenderer::kMaxImageSide;
 constexpr int kMaxFrames = 100000;
-
-// The chooser of --volume: always answers with that file.
-class FixedFileChooser : public FileChooser {
-public:
-    explicit FixedFileChooser(QString path, std::optional<IntensityWindow> window = std::nullopt)
-        : path_(std::move(path)), window_(window)
-    {
-    }
-    std::optional<QString> chooseVolumeFile() override { return path_; }
-    std::optional<IntensityWindow> windowOfAnswer() const override { return window_; }
-
-private:
-    QString path_;
-    std::optional<IntensityWindow> window_; // the document's, for its own file
-};
 
 // Milliseconds since the kernel started this process (Linux; the start time
 // has the clock-tick resolution, 10 ms), or -1 when it cannot be read.
@@ -129,55 +109,6 @@ void applySettings(const QStringList& assignments, SettingsSet& settings)
 
 double median(std::vector<double> values);
 
-// Nobody is there to mend a file from a window: every failure ends here,
-// worded as the application's alert words it.
-[[noreturn]] void failVolume(const QString& message, const QString& detail, const QString& path)
-{
-    if (path.isEmpty())
-        FatalError::report(message);
-    const QString name = QFileInfo(path).fileName();
-    printFatal(message + QLatin1Char('\n') +
-               (detail.isEmpty() ? QStringLiteral("“%1” could not be loaded.").arg(name)
-                                 : QStringLiteral("“%1”: %2.").arg(name, detail)));
-}
-
-Volume volumeOf(VolumeSource::Block block)
-{
-    const std::optional<VolumeHeader> header = VolumeHeader::parse(block.bytes);
-    try {
-        Volume volume = Volume::fromBlock(std::move(block.bytes), std::move(block.blockOwner));
-        // A file's spacing that is not a positive number leaves it 1 × 1 × 1.
-        volume.setSpacing(block.spacing);
-        return volume;
-    } catch (const std::bad_alloc&) {
-        if (!header)
-            throw;
-        throw VolumeMemoryError(*header);
-    }
-}
-
-// The volume the document's selection names (a file through its chooser);
-// a failure ends the process.
-Volume readVolume(DocumentModel& doc, QString* chosenPath)
-{
-    try {
-        const std::optional<VolumeSource::Choice> choice =
-            VolumeSource::chooseFile(doc, doc.volumeFileChooser());
-        if (choice)
-            *chosenPath = choice->path;
-        return volumeOf(choice ? VolumeSource::readChosen(*choice)
-                               : VolumeSource::read(doc, doc.volumeFileChooser(),
-                                                    ResourceLocator::forApplication()));
-    } catch (const NamedException& e) {
-        failVolume(QString::fromLocal8Bit(e.what()),
-                   QStringLiteral("it is damaged, or it is not a bzip2 file"), *chosenPath);
-    } catch (const VolumeFormatError& e) {
-        failVolume(QString::fromLocal8Bit(e.what()), e.detail(), *chosenPath);
-    } catch (const std::exception& e) {
-        failVolume(QString::fromLocal8Bit(e.what()), QString(), *chosenPath);
-    }
-}
-
 // Times `frames` frames of the size the image has, drawn into a target of
 // their own, and prints the median.
 void printFrameTimes(VolumeRenderer& renderer, const DocumentModel& doc,
@@ -214,26 +145,26 @@ int render(const RenderCommand::Options& o, double beforeMainMs)
     if (!o.document.isEmpty() && !DocumentReader::read(o.document, doc, &error))
         return fail(error);
     applySettings(o.settings, doc.settings());
-    // Without --volume, the file the document names, if it names one, read
-    // with the mapping the document kept.
-    QString volume = o.volume;
-    std::optional<IntensityWindow> window;
-    if (volume.isEmpty() && !o.dataset &&
-        doc.settings().datasetPopUp >= VolumeSource::kFirstFileIndex &&
-        !doc.storedVolumeCandidates().isEmpty()) {
-        volume = doc.storedVolumeFile();
-        if (volume.isEmpty())
-            return fail(QStringLiteral("the document's volume “%1” is missing; give --volume")
-                            .arg(doc.storedVolumeMissingPath()));
-        window = doc.storedVolumeMapping();
-    }
-    FixedFileChooser chooser(volume, window);
-    if (o.dataset)
-        doc.settings().datasetPopUp = *o.dataset;
-    if (!volume.isEmpty()) {
-        doc.settings().datasetPopUp = VolumeSource::kFirstFileIndex;
-        doc.setVolumeFileChooser(&chooser);
-    }
+    // Without --volume or --dataset, the volume the document names, a file
+    // read with the mapping the document kept.
+    VolumeSpec spec = doc.volume();
+    if (!o.volume.isEmpty())
+        spec = VolumeSpec::file(o.volume);
+    else if (o.dataset)
+        spec = VolumeSpec::builtIn(*o.dataset);
+    else if (spec.isFile() && doc.storedVolumeCandidates().isEmpty())
+        // A document that names no file: the second built-in dataset, as a
+        // cancelled question gives.
+        spec = VolumeSpec::builtIn(VolumeSource::kCancelFallbackIndex);
+    else if (spec.isFile() && doc.storedVolumeFile().isEmpty())
+        return fail(QStringLiteral("the document's volume “%1” is missing; give --volume")
+                        .arg(doc.storedVolumeMissingPath()));
+    doc.settings().datasetPopUp = spec.datasetIndex();
+    VolumeLoadResult loaded = VolumeLoader::load(spec, ResourceLocator::forApplication());
+    // Nobody is there to mend a file from a window: every failure ends here.
+    if (!loaded.isLoaded())
+        printFatal(spec.isFile() ? loaded.message() + QLatin1Char('\n') + loaded.explanation()
+                                 : loaded.message());
 
     const OffscreenGlContext context;
     if (!context.isCurrent())
@@ -241,12 +172,12 @@ int render(const RenderCommand::Options& o, double beforeMainMs)
     QImage frame;
     {
         VolumeRenderer renderer;
-        QString chosenPath;
-        // Read before anything is drawn, uploaded before the colour table,
-        // as the application's view does.
-        const QString refusal = renderer.upload(readVolume(doc, &chosenPath));
+        // Uploaded before the colour table, as the application's view does.
+        const QString refusal = renderer.upload(std::move(loaded.volume()->volume));
         if (!refusal.isEmpty())
-            failVolume(refusal, QString(), chosenPath);
+            printFatal(spec.isFile() ? refusal + QLatin1Char('\n') +
+                                           VolumeLoadResult::refused(spec, refusal).explanation()
+                                     : refusal);
         renderer.upload(ColourTable::build(ColourTable::forMode(doc.settings().modusPopUp,
                                                                 doc.transferFunction2DView(),
                                                                 doc.transferFunction3DView())));

@@ -90,12 +90,12 @@ QString describe(const DocumentModel& doc)
              editorJson(doc, DocumentFormat::key3D(), doc.transferFunction3DView()));
     // The volume file a document names: where it was found, or where it
     // was when the document was saved.
-    if (!doc.storedVolumeCandidates().isEmpty()) {
-        const QString found = doc.storedVolumeFile();
-        json.string(QStringLiteral("volumeFile"),
-                    found.isEmpty() ? doc.storedVolumeMissingPath() : found);
-        json.integer(QStringLiteral("volumeFileFound"), found.isEmpty() ? 0 : 1);
-        if (const std::optional<IntensityWindow> mapping = doc.storedVolumeMapping())
+    const VolumeSpec& volume = doc.volume();
+    if (volume.isFile() && !doc.storedVolumeCandidates().isEmpty()) {
+        const bool found = !doc.storedVolumeFile().isEmpty();
+        json.string(QStringLiteral("volumeFile"), volume.path());
+        json.integer(QStringLiteral("volumeFileFound"), found ? 1 : 0);
+        if (const std::optional<IntensityWindow>& mapping = volume.window())
             json.raw(QStringLiteral("volumeMapping"),
                      QStringLiteral("[%1, %2]")
                          .arg(RealText::fromDouble(mapping->first),

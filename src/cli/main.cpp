@@ -48,9 +48,6 @@ const char* const kHelp =
 
 int main(int argc, char** argv)
 {
-    // Every volume path of every command may be in the formats read through
-    // ITK; the rest stay with the .dat reader.
-    ReaderProcess::installInVolumeSource();
     // Rendering needs a GUI application object, on a platform chosen before
     // it exists; the other commands run without one.
     if (RenderCommand::matches(argc, argv))

@@ -1,24 +1,15 @@
 #include "CocoaOpenGLView.h"
 
-#include "BackgroundJob.h"
 #include "CheckGLError.h"
 #include "CurrentContextGuard.h"
 #include "FatalError.h"
 #include "GlFunctions.h"
-#include "NamedException.h"
 #include "RenderDocument.h"
 #include "SettingsSet.h"
 #include "Volume.h"
-#include "VolumeFormatError.h"
-#include "VolumeHeader.h"
-#include "VolumeMemoryError.h"
-#include "VolumeReadCancelled.h"
 #include "VolumeRenderer.h"
-#include "VolumeSource.h"
 
 #include <QElapsedTimer>
-#include <QEvent>
-#include <QFileInfo>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
@@ -52,8 +43,7 @@ template <typename F> void fatalOnException(F&& operation)
 
 } // namespace
 
-CocoaOpenGLView::CocoaOpenGLView(QWidget* parent)
-    : QOpenGLWidget(parent), resources_(ResourceLocator::forApplication())
+CocoaOpenGLView::CocoaOpenGLView(QWidget* parent) : QOpenGLWidget(parent)
 {
     setFormat(pixelFormat());
     // The widget's framebuffer keeps the last frame between paints: a frame
@@ -95,40 +85,8 @@ QSurfaceFormat CocoaOpenGLView::pixelFormat()
 void CocoaOpenGLView::setDoc(RenderDocument* document)
 {
     doc_ = document;
-    if (doc_ && setUpPending_ && context()) {
-        setUpPending_ = false;
-        setUpWhenSafe();
-    }
-}
-
-bool CocoaOpenGLView::event(QEvent* event)
-{
-    // The context is made from the events of the window's show (the first
-    // resize, the show, a paint); grabbing a frame directly makes it outside
-    // of any.
-    ++eventDepth_;
-    const bool handled = QOpenGLWidget::event(event);
-    --eventDepth_;
-    return handled;
-}
-
-void CocoaOpenGLView::setUpWhenSafe()
-{
-    // A volume the user is to pick asks in a modal dialog. Its event loop
-    // must not run inside the window's show, where the context first
-    // appears: the dialog would join the very widgets being shown. The
-    // window is shown first, and the set-up follows from the event loop,
-    // the dialog over the window.
-    if (eventDepth_ > 0 && doc_->datasetIndex() >= VolumeSource::kFirstFileIndex) {
-        QTimer::singleShot(0, this, [this] {
-            if (!context() || setUp_)
-                return;
-            withViewContext([this] { prepareOpenGL(); });
-            update();
-        });
-        return;
-    }
-    withViewContext([this] { prepareOpenGL(); });
+    if (doc_ && setUp_)
+        withViewContext([this] { uploadColourTable(); });
 }
 
 void CocoaOpenGLView::setDisabledShortcuts(int mask)
@@ -144,16 +102,6 @@ const ViewState& CocoaOpenGLView::viewState() const
     return renderer_ ? renderer_->state() : kNothingDrawn;
 }
 
-void CocoaOpenGLView::setResourceLocator(const ResourceLocator& resources)
-{
-    resources_ = resources;
-}
-
-void CocoaOpenGLView::setChosenFileFailureHandler(FailureHandler handler)
-{
-    chosenFileFailure_ = std::move(handler);
-}
-
 template <typename F> void CocoaOpenGLView::withViewContext(F&& operation)
 {
     const CurrentContextGuard restore;
@@ -161,10 +109,11 @@ template <typename F> void CocoaOpenGLView::withViewContext(F&& operation)
     fatalOnException(operation);
 }
 
-void CocoaOpenGLView::loadData(QObject* /*sender*/)
+void CocoaOpenGLView::setVolume(Volume volume)
 {
+    pending_ = std::move(volume);
     if (setUp_)
-        withViewContext([this] { loadVolume(); });
+        withViewContext([this] { showPendingVolumes(); });
 }
 
 void CocoaOpenGLView::loadTransferFunction(QObject* /*sender*/)
@@ -182,11 +131,7 @@ void CocoaOpenGLView::initializeGL()
     disconnect(contextConnection_);
     contextConnection_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
                                  &CocoaOpenGLView::contextAboutToBeDestroyed);
-    if (!doc_) {
-        setUpPending_ = true;
-        return;
-    }
-    setUpWhenSafe();
+    withViewContext([this] { prepareOpenGL(); });
 }
 
 void CocoaOpenGLView::resizeGL(int /*w*/, int /*h*/)
@@ -312,7 +257,6 @@ void CocoaOpenGLView::contextAboutToBeDestroyed()
     reducedTarget_.reset();
     renderer_.reset();
     setUp_ = false;
-    setUpPending_ = false;
 }
 
 void CocoaOpenGLView::animationTimer()
@@ -329,15 +273,18 @@ void CocoaOpenGLView::animationTimer()
 
 void CocoaOpenGLView::prepareOpenGL()
 {
-    if (settingUp_ || setUp_)
+    if (setUp_)
         return;
-    settingUp_ = true;
     renderer_ = std::make_unique<VolumeRenderer>();
     renderer_->setDisabledShortcuts(disabledShortcuts_);
-    loadVolume();
+    // The colour table comes before the volume, whose bricks it classifies.
     uploadColourTable();
-    settingUp_ = false;
     setUp_ = true;
+    // A context made anew (the widget moved to another window) shows the
+    // volume the last one showed; it fitted then.
+    if (shown_ && !pending_)
+        renderer_->upload(*shown_);
+    showPendingVolumes();
 }
 
 QSize CocoaOpenGLView::drawableSize() const
@@ -348,7 +295,8 @@ QSize CocoaOpenGLView::drawableSize() const
 
 void CocoaOpenGLView::prefetchGradients()
 {
-    renderer_->prefetchGradients(doc_->settings());
+    if (doc_)
+        renderer_->prefetchGradients(doc_->settings());
 }
 
 void CocoaOpenGLView::drawRect()
@@ -386,208 +334,33 @@ QImage CocoaOpenGLView::renderImage(QSize size)
 
 // --- the volume -------------------------------------------------------------
 
-void CocoaOpenGLView::loadVolume()
+void CocoaOpenGLView::showPendingVolumes()
 {
-    // A newer choice replaces a read still under way, which ends unheard.
-    backgroundRead_.reset();
-    for (;;) {
-        LoadFailure failure;
-        std::optional<VolumeSource::Choice> choice;
-        try {
-            choice = VolumeSource::chooseFile(*doc_, doc_->volumeFileChooser());
-        } catch (const std::exception& e) {
-            failure.message = QString::fromLocal8Bit(e.what());
+    // A handler of the signals may give the next volume at once.
+    while (pending_) {
+        Volume volume = std::move(*pending_);
+        pending_.reset();
+        // A volume that cannot be shown leaves the one on screen whole.
+        if (const QString refusal = renderer_->upload(volume); !refusal.isEmpty()) {
+            Q_EMIT volumeRefused(refusal);
+            continue;
         }
-        // The file chooser runs a nested event loop, in which another view
-        // may have made its own context current.
-        makeCurrent();
-        if (choice && backgroundReads_ && VolumeSource::isOtherFormatPath(choice->path)) {
-            startBackgroundRead(*choice);
-            return;
-        }
-        std::optional<Volume> volume;
-        if (failure.message.isEmpty())
-            volume = readVolume(choice, &failure);
-        if (showVolume(std::move(volume), &failure))
-            return;
-    }
-}
-
-void CocoaOpenGLView::startBackgroundRead(const VolumeSource::Choice& choice)
-{
-    auto result = std::make_shared<ReadResult>();
-    backgroundRead_ = std::make_unique<BackgroundJob>(
-        this,
-        [choice, result](std::stop_token stop) {
-            try {
-                result->volume = volumeOf(VolumeSource::readChosen(choice, {}, std::move(stop)));
-            } catch (...) {
-                result->error = std::current_exception();
-            }
-        },
-        [this, result, path = choice.path] { finishBackgroundRead(*result, path); });
-    readingPath_ = choice.path;
-    Q_EMIT volumeReadStarted(choice.path);
-}
-
-void CocoaOpenGLView::finishBackgroundRead(ReadResult& result, const QString& path)
-{
-    backgroundRead_.reset();
-    readingPath_.clear();
-    withViewContext([this, &result, &path] {
-        LoadFailure failure;
-        failure.path = path;
-        failure.chosenFile = true;
-        bool cancelled = false;
-        if (result.error) {
-            try {
-                std::rethrow_exception(result.error);
-            } catch (const VolumeReadCancelled&) {
-                cancelled = true;
-            } catch (...) {
-                describeFailure(std::current_exception(), &failure);
-            }
-        } else {
-            readPath_ = result.volume->path;
-            readIntensities_ = result.volume->intensities;
-        }
-        if (cancelled) {
-            // Nothing to keep yet: go on as a cancelled choice would.
-            if (!viewState().hasVolume()) {
-                doc_->selectDatasetSilently(VolumeSource::kCancelFallbackIndex);
-                loadVolume();
-            }
-        } else if (!showVolume(result.volume ? std::optional(std::move(result.volume->volume))
-                                             : std::nullopt,
-                               &failure)) {
-            loadVolume();
-        }
-    });
-    Q_EMIT volumeReadEnded();
-}
-
-CocoaOpenGLView::ReadVolume CocoaOpenGLView::volumeOf(VolumeSource::Block block)
-{
-    const std::optional<VolumeHeader> header = VolumeHeader::parse(block.bytes);
-    try {
-        ReadVolume read{Volume::fromBlock(std::move(block.bytes), std::move(block.blockOwner)),
-                        block.origin == VolumeSource::Origin::ChosenFile ? block.path : QString(),
-                        block.intensities};
-        // A file's spacing that is not a positive number leaves it 1 × 1 × 1.
-        read.volume.setSpacing(block.spacing);
-        return read;
-    } catch (const std::bad_alloc&) {
-        if (!header)
-            throw;
-        throw VolumeMemoryError(*header);
-    }
-}
-
-bool CocoaOpenGLView::showVolume(std::optional<Volume> volume, LoadFailure* failure)
-{
-    if (volume && uploadVolume(*volume, failure)) {
         // Kept for reading voxels under the pointer; the texture holds
-        // the same. Gradients still being made read the old one.
+        // the same.
         shown_ = std::move(volume);
         prefetchGradients();
-        shownPath_ = readPath_;
-        shownIntensities_ = readIntensities_;
-        Q_EMIT volumeLoaded();
-        return true;
+        Q_EMIT volumeShown();
+        // A handler may have made another context current.
+        makeCurrent();
     }
-    if (!failure->chosenFile)
-        FatalError::report(failure->message);
-    // A file the user picked is the user's to mend: say so and keep what
-    // is shown. Ending the process here would lose every open document's
-    // work.
-    reportChosenFileFailure(failure->message,
-                            explainChosenFileFailure(failure->path, failure->detail));
-    makeCurrent();
-    if (viewState().hasVolume())
-        return true;
-    // Nothing to keep yet: go on as a cancelled choice would.
-    doc_->selectDatasetSilently(VolumeSource::kCancelFallbackIndex);
-    return false;
-}
-
-std::optional<Volume> CocoaOpenGLView::readVolume(const std::optional<VolumeSource::Choice>& choice,
-                                                  LoadFailure* failure)
-{
-    try {
-        VolumeSource::Block block;
-        if (choice) {
-            failure->path = choice->path;
-            block = VolumeSource::readChosen(*choice, inflationProgress_);
-        } else {
-            block = VolumeSource::read(*doc_, doc_->volumeFileChooser(), resources_);
-        }
-        ReadVolume read = volumeOf(std::move(block));
-        readPath_ = read.path;
-        readIntensities_ = read.intensities;
-        return std::move(read.volume);
-    } catch (...) {
-        describeFailure(std::current_exception(), failure);
-    }
-    // A cancelled choice has already moved the selection to a built-in
-    // dataset, so the index tells the origin.
-    failure->chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
-    return std::nullopt;
-}
-
-void CocoaOpenGLView::describeFailure(std::exception_ptr error, LoadFailure* failure)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const NamedException& e) {
-        failure->message = QString::fromLocal8Bit(e.what());
-        failure->detail = tr("it is damaged, or it is not a bzip2 file");
-    } catch (const VolumeFormatError& e) {
-        failure->message = QString::fromLocal8Bit(e.what());
-        failure->detail = e.detail();
-    } catch (const std::exception& e) {
-        failure->message = QString::fromLocal8Bit(e.what());
-    }
-}
-
-void CocoaOpenGLView::cancelVolumeRead()
-{
-    if (backgroundRead_)
-        backgroundRead_->requestStop();
-}
-
-bool CocoaOpenGLView::uploadVolume(Volume& volume, LoadFailure* failure)
-{
-    // A volume that cannot be shown leaves the one on screen whole.
-    failure->message = renderer_->upload(volume);
-    if (!failure->message.isEmpty()) {
-        failure->chosenFile = doc_->datasetIndex() >= VolumeSource::kFirstFileIndex;
-        return false;
-    }
-    return true;
-}
-
-QString CocoaOpenGLView::explainChosenFileFailure(const QString& path, const QString& detail)
-{
-    const QString name = QFileInfo(path).fileName();
-    if (detail.isEmpty())
-        return tr("“%1” could not be loaded.").arg(name);
-    return tr("“%1”: %2.").arg(name, detail);
-}
-
-void CocoaOpenGLView::reportChosenFileFailure(const QString& message, const QString& detail)
-{
-    if (chosenFileFailure_) {
-        chosenFileFailure_(message, detail);
-        return;
-    }
-    FatalError::writeToStandardError(message + QLatin1Char('\n') + detail + QLatin1Char('\n'));
-    FatalError::showAlert(message, detail, FatalError::fileAlertTitle());
 }
 
 // --- the colour table -------------------------------------------------------
 
 ColourTable::Bytes CocoaOpenGLView::currentColourTable() const
 {
+    if (!doc_)
+        return {};
     return ColourTable::build(ColourTable::forMode(doc_->settings().modusPopUp,
                                                    doc_->transferFunction2DView(),
                                                    doc_->transferFunction3DView()));
@@ -595,5 +368,7 @@ ColourTable::Bytes CocoaOpenGLView::currentColourTable() const
 
 void CocoaOpenGLView::uploadColourTable()
 {
+    if (!doc_)
+        return;
     renderer_->upload(currentColourTable());
 }

@@ -10,7 +10,6 @@
 #include "VolumeHeader.h"
 #include "VolumeImportError.h"
 #include "VolumeReadCancelled.h"
-#include "VolumeSource.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -179,18 +178,4 @@ void ReaderProcess::setExecutable(const QString& path)
 {
     const std::lock_guard lock(executableLock());
     executableOverride() = path;
-}
-
-void ReaderProcess::installInVolumeSource()
-{
-    VolumeSource::setOtherFormatReader(
-        [](const QString& path, const std::optional<IntensityWindow>& window,
-           std::stop_token stop) -> std::optional<VolumeSource::OtherFormatVolume> {
-            ImportOptions options;
-            options.window = window;
-            const ImportedVolume imported = read(path, options, std::move(stop));
-            return VolumeSource::OtherFormatVolume{imported.block(), imported.spacing(),
-                                                   imported.intensities(), imported.blockOwner()};
-        },
-        &ImportFormats::claims);
 }

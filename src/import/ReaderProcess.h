@@ -50,11 +50,6 @@ public:
     static ImportedVolume read(const QString& path, const ImportOptions& options,
                                std::stop_token stop, const Limits& limits);
 
-    // Installs the reader process in VolumeSource for the paths
-    // ImportFormats claims, so that every volume file the program opens may
-    // be in these formats, and every such file is read out of process.
-    static void installInVolumeSource();
-
     // Whether a reader waits, started ahead, for the next read (SpareReader):
     // the application keeps one, so that a read does not wait for the
     // reader to start.

@@ -2,8 +2,10 @@
 
 #include "DicomMark.h"
 #include "ImportFormats.h"
+#include "RememberedState.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 
 VolumeFileDialog::VolumeFileDialog(QWidget* parent, const QString& title, const QString& folder)
     : QFileDialog(parent, title, folder, filter())
@@ -34,4 +36,28 @@ void VolumeFileDialog::accept()
     QFileDialog::accept();
     if (result() == QDialog::Accepted && !files.isEmpty())
         chosen_ = files.front();
+}
+
+std::optional<QString> VolumeFileDialog::askForVolume(QWidget* parent, const QString& missingPath)
+{
+    // A busy cursor may be up (a document opening); the dialog needs the
+    // ordinary one.
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    QString title = tr("Choose a Volume");
+    QString folder = RememberedState::shared().startFolder(RememberedState::Folder::Volume);
+    if (!missingPath.isEmpty()) {
+        title = tr("“%1” is missing: Choose a Volume").arg(missingPath);
+        const QFileInfo file(missingPath);
+        if (file.dir().exists())
+            folder = file.absolutePath();
+    }
+    VolumeFileDialog dialog(parent, title, folder);
+    const QString path = dialog.exec() == QDialog::Accepted ? dialog.chosenPath() : QString();
+    QGuiApplication::restoreOverrideCursor();
+    if (path.isEmpty())
+        return std::nullopt;
+    // A DICOM series' folder too counts as picked in the folder around it.
+    RememberedState::shared().setLastFolder(RememberedState::Folder::Volume,
+                                            QFileInfo(path).absolutePath());
+    return path;
 }

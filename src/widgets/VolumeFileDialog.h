@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileDialog>
+#include <optional>
 
 // The open dialog for volumes: an existing file of the volume formats, or a
 // folder of a DICOM series. A folder that holds DICOM files is chosen as it
@@ -11,6 +12,15 @@ class VolumeFileDialog : public QFileDialog {
 
 public:
     VolumeFileDialog(QWidget* parent, const QString& title, const QString& folder);
+
+    // Asks for a volume over `parent` (non-owning: the document window), in
+    // a modal dialog that starts in the folder a volume was last picked in
+    // (RememberedState) or the user's home folder, with nothing selected.
+    // With `missingPath`, the file a document names that is gone, the
+    // question says so and starts in its folder when that exists. The
+    // chosen file or folder, or nothing when the user cancelled.
+    static std::optional<QString> askForVolume(QWidget* parent,
+                                               const QString& missingPath = QString());
 
     // The file formats' filter, then "All files".
     static QString filter();

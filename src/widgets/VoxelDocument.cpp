@@ -5,7 +5,6 @@
 #include "DocumentModel.h"
 #include "FatalError.h"
 #include "FloatSlider.h"
-#include "InflationProgressDialog.h"
 #include "NotificationCenter.h"
 #include "PanelAnimator.h"
 #include "RememberedState.h"
@@ -21,8 +20,8 @@
 #include "UndoRecorder.h"
 #include "ViewNavigation.h"
 #include "Volume.h"
+#include "VolumeFileDialog.h"
 #include "VolumeSource.h"
-#include "WaitCursor.h"
 #include "WindowPlacer.h"
 #include "ui_VoxelDocument.h"
 
@@ -63,8 +62,6 @@ VoxelDocument::VoxelDocument()
     for (TransferFunctionView* editor : {transferFunction2DEditor(), transferFunction3DEditor()})
         editor->setFixedSize(TransferFunctionView::defaultSize());
     placer_ = std::make_unique<WindowPlacer>(*window_, *ui_->settingsPanel);
-    chooser_.setParent(window_.get());
-    inflationProgress_ = std::make_unique<InflationProgressDialog>(window_.get());
     // Drags and the wheel in the view go through the panel's controls; the
     // status bar shows the voxel under the pointer.
     interaction_ = new RenderViewInteraction(
@@ -95,44 +92,20 @@ VoxelDocument::VoxelDocument()
     for (const SettingDescriptor& row : settingsTable())
         if (auto* s = qobject_cast<FloatSlider*>(binding_->control(row)))
             recorder_->followGestures(s);
-    connectDatasetReselection();
-    volumeLabel_ = new QLabel(window_->statusBar());
-    volumeLabel_->setObjectName(QStringLiteral("volumeLabel"));
-    window_->statusBar()->addPermanentWidget(volumeLabel_);
-    ui_->oglview->setInflationProgress(
-        [this](qsizetype consumed, qsizetype total) { (*inflationProgress_)(consumed, total); });
-    ui_->oglview->setChosenFileFailureHandler([this](const QString& message,
-                                                     const QString& detail) {
-        // The reading is over: its dialog goes before the alert comes.
-        inflationProgress_->finish();
-        FatalError::writeToStandardError(message + QLatin1Char('\n') + detail + QLatin1Char('\n'));
-        if (volumeAlert_)
-            volumeAlert_(message, detail);
-        else
-            FatalError::showAlert(message, detail, FatalError::fileAlertTitle());
-    });
-    // Files of the other formats are read by the reader process on a
-    // thread of their own; the window stays usable, and the progress dialog
-    // offers to cancel.
-    ui_->oglview->setBackgroundReads(true);
-    connect(ui_->oglview, &CocoaOpenGLView::volumeReadStarted, this, [this](const QString& path) {
-        inflationProgress_->startReading(QFileInfo(path).fileName(),
-                                         [this] { oglview()->cancelVolumeRead(); });
-    });
-    connect(ui_->oglview, &CocoaOpenGLView::volumeReadEnded, this, [this] {
-        inflationProgress_->finish();
-        volumeLoadEnded();
-    });
-    // Both editors show where the loaded volume's intensities lie.
-    connect(ui_->oglview, &CocoaOpenGLView::volumeLoaded, this, [this] {
+    auto* volumeLabel = new QLabel(window_->statusBar());
+    volumeLabel->setObjectName(QStringLiteral("volumeLabel"));
+    window_->statusBar()->addPermanentWidget(volumeLabel);
+    volume_ = std::make_unique<DocumentVolume>(*model_, *ui_->oglview, *ui_->datasetPopUp,
+                                               *volumeLabel, *window_);
+    connect(volume_.get(), &DocumentVolume::fileEntryReselected, this,
+            [this] { dataSettingsChanged(ui_->datasetPopUp); });
+    connect(volume_.get(), &DocumentVolume::loadEnded, this, &VoxelDocument::volumeLoadEnded);
+    connect(volume_.get(), &DocumentVolume::volumeShown, this, [this] {
         const Volume* volume = oglview()->shownVolume();
         const auto histogram = volume ? volume->sharedHistogram() : nullptr;
         transferFunction2DEditor()->setHistogram(histogram);
         transferFunction3DEditor()->setHistogram(histogram);
-        volumeReplaced_ = true;
-        showVolumeName();
         fitNewDocumentIn2D();
-        RememberedState::shared().addRecentPath(oglview()->shownVolumePath());
     });
     NotificationCenter::defaultCenter().addObserver(
         this, kTransferFunctionChanged, [this](const Notification& n) {
@@ -174,14 +147,12 @@ VoxelDocument::~VoxelDocument()
 
 std::optional<QByteArray> VoxelDocument::dataOfType(const QString& typeName, DocumentError* error)
 {
-    // The file on screen is the one the document names, also while another
-    // is still being loaded (its entry is already selected).
-    const std::optional<SourceIntensities>& intensities = oglview()->shownIntensities();
-    model_->setVolumeFile(oglview()->shownVolumePath(),
-                          intensities ? std::optional(intensities->range) : std::nullopt);
+    // The model names the volume on screen, also while another is still
+    // being loaded; the entry of the one being loaded is already selected,
+    // and the one on screen's is saved.
     const int selected = model_->settings().datasetPopUp;
-    if (loadPending_ && oglview()->viewState().hasVolume())
-        model_->settings().datasetPopUp = shownDataset_;
+    if (volume_->isLoading() && oglview()->shownVolume())
+        model_->settings().datasetPopUp = volume_->shownDataset();
     std::optional<QByteArray> data = model_->dataOfType(typeName, error);
     model_->settings().datasetPopUp = selected;
     return data;
@@ -190,21 +161,6 @@ std::optional<QByteArray> VoxelDocument::dataOfType(const QString& typeName, Doc
 void VoxelDocument::documentFolderChosen(const QString& folder)
 {
     model_->setDocumentFolder(folder);
-}
-
-// An opened document that names its volume file loads it without asking;
-// when the file is gone, the question names the missing file.
-void VoxelDocument::answerWithStoredVolume()
-{
-    if (model_->settings().datasetPopUp < VolumeSource::kFirstFileIndex)
-        return;
-    if (model_->storedVolumeCandidates().isEmpty())
-        return;
-    const QString found = model_->storedVolumeFile();
-    if (!found.isEmpty())
-        answeredChooser_.setAnswer(found, model_->storedVolumeMapping());
-    else
-        chooser_.setMissingPath(model_->storedVolumeMissingPath());
 }
 
 bool VoxelDocument::readFromData(const QByteArray& data, const QString& typeName,
@@ -316,6 +272,7 @@ void VoxelDocument::documentWasReverted()
     // then the layout, the colour table and, if it changed, the volume.
     const int dataset = model_->settings().datasetPopUp;
     const int modus = model_->settings().modusPopUp;
+    const VolumeSpec shown = model_->volume();
     model_->restore();
     shareEditorPoints();
     binding_->showRecordInControls();
@@ -328,19 +285,7 @@ void VoxelDocument::documentWasReverted()
     oglview()->loadTransferFunction(this);
     // The saved volume again: another dataset, or another file than the one
     // the document names.
-    const QStringList stored = model_->storedVolumeCandidates();
-    const std::optional<SourceIntensities>& shown = oglview()->shownIntensities();
-    const std::optional<IntensityWindow> shownMapping =
-        shown ? std::optional(shown->range) : std::nullopt;
-    const std::optional<IntensityWindow> storedMapping = model_->storedVolumeMapping();
-    const bool otherFile = model_->settings().datasetPopUp >= VolumeSource::kFirstFileIndex &&
-                           !stored.isEmpty() &&
-                           (!stored.contains(oglview()->shownVolumePath()) ||
-                            (storedMapping && storedMapping != shownMapping));
-    if (model_->settings().datasetPopUp != dataset || otherFile) {
-        answerWithStoredVolume();
-        oglview()->loadData(this);
-    }
+    volume_->showStored(shown, dataset);
     ui_->transferFunction2DView->update();
     ui_->transferFunction3DView->update();
     recorder_->resync();
@@ -350,7 +295,7 @@ void VoxelDocument::documentWasReverted()
 
 bool VoxelDocument::isUntouched() const
 {
-    return Document::isUntouched() && !loadPending_;
+    return Document::isUntouched() && !volume_->isLoading();
 }
 
 void VoxelDocument::addOpenActions(QMenu* fileMenu)
@@ -363,61 +308,16 @@ void VoxelDocument::addOpenActions(QMenu* fileMenu)
 
 void VoxelDocument::openVolume()
 {
-    if (const std::optional<QString> path = volumeFileChooser().chooseVolumeFile())
+    if (const std::optional<QString> path = VolumeFileDialog::askForVolume(window_.get()))
         openVolumeFile(*path);
 }
 
 void VoxelDocument::openVolumeFile(const QString& path)
 {
-    // The loader asks the chooser in its turn; it gets this answer.
-    answeredChooser_.setAnswer(path);
-    model_->selectDatasetSilently(VolumeSource::kFirstFileIndex);
-    {
-        const QSignalBlocker blocker(ui_->datasetPopUp);
-        ui_->datasetPopUp->setCurrentIndex(VolumeSource::kFirstFileIndex);
-    }
-    dataSettingsChanged(ui_->datasetPopUp);
-}
-
-void VoxelDocument::connectDatasetReselection()
-{
-    // Choosing the file entry while it is already selected changes no index,
-    // yet the user asks for a file: load again. A choice that did change the
-    // index has just loaded, in the same call, before it is activated.
-    QComboBox* popUp = ui_->datasetPopUp;
-    chooseFileTitle_ = popUp->itemText(VolumeSource::kFirstFileIndex);
-    connect(popUp, &QComboBox::currentIndexChanged, this, [this] {
-        datasetJustChanged_ = true;
-        QTimer::singleShot(0, this, [this] { datasetJustChanged_ = false; });
-    });
-    connect(popUp, &QComboBox::activated, this, [this, popUp](int index) {
-        const bool changed = datasetJustChanged_;
-        datasetJustChanged_ = false;
-        if (!changed && index >= VolumeSource::kFirstFileIndex)
-            dataSettingsChanged(popUp);
-    });
-}
-
-void VoxelDocument::showVolumeName()
-{
-    // The file entry names the file on screen; the status bar names what is
-    // shown and its extents.
-    const QString path = oglview()->shownVolumePath();
-    QComboBox* popUp = ui_->datasetPopUp;
-    const int fileEntry = VolumeSource::kFirstFileIndex;
-    popUp->setItemText(fileEntry, path.isEmpty() ? chooseFileTitle_ : QFileInfo(path).fileName());
-    popUp->setItemData(fileEntry, path.isEmpty() ? QString() : path, Qt::ToolTipRole);
-    const Volume* volume = oglview()->shownVolume();
-    if (!volume)
-        return;
-    const QString name =
-        path.isEmpty() ? popUp->itemText(datasetIndex()) : QFileInfo(path).fileName();
-    QString text =
-        tr("%1 — %2 × %3 × %4").arg(name).arg(volume->x()).arg(volume->y()).arg(volume->z());
-    // A file of another format says how its numbers became 12-bit ones.
-    if (const std::optional<SourceIntensities>& intensities = oglview()->shownIntensities())
-        text += QStringLiteral(" — ") + intensities->text;
-    volumeLabel_->setText(text);
+    // The document as it is before the read, its volume the one on screen,
+    // should the read end the process.
+    writeRecoveryNow();
+    volume_->openFile(path);
 }
 
 void VoxelDocument::addExportActions(QMenu* fileMenu)
@@ -451,26 +351,6 @@ const TransferFunction& VoxelDocument::transferFunction2DView() const
 const TransferFunction& VoxelDocument::transferFunction3DView() const
 {
     return model_->transferFunction3DView();
-}
-
-FileChooser& VoxelDocument::volumeFileChooser()
-{
-    if (answeredChooser_.hasAnswer())
-        return answeredChooser_;
-    return chooserOverride_ ? *chooserOverride_ : chooser_;
-}
-
-int VoxelDocument::datasetIndex() const
-{
-    return model_->settings().datasetPopUp;
-}
-
-void VoxelDocument::selectDatasetSilently(int index)
-{
-    model_->selectDatasetSilently(index);
-    shownDataset_ = index;
-    const QSignalBlocker blocker(ui_->datasetPopUp);
-    ui_->datasetPopUp->setCurrentIndex(index);
 }
 
 // --- Interface parts -----------------------------------------------------
@@ -556,10 +436,11 @@ void VoxelDocument::awakeFromNib()
     if (model_->initDict()) {
         model_->restore();
         shareEditorPoints();
-        answerWithStoredVolume();
     }
     binding_->showRecordInControls();
-    shownDataset_ = datasetIndex();
+    // The first volume, handed to the view, which shows it once its context
+    // exists.
+    volume_->showFirst();
     const bool mode2D = RenderMethods::is2D(model_->settings().modusPopUp);
     // Only the current mode's group shows.
     PanelAnimator::setHidden(view2d(), !mode2D, false);
@@ -583,46 +464,21 @@ void VoxelDocument::placePanel()
 
 // --- Handlers ------------------------------------------------------------
 
-void VoxelDocument::dataSettingsChanged(QObject* sender)
+void VoxelDocument::dataSettingsChanged(QObject* /*sender*/)
 {
-    // What to go back to if the load fails: the entry of the volume on
-    // screen (a read still under way, which this load replaces, changed
-    // nothing yet).
-    loadPending_ = true;
-    volumeReplaced_ = false;
     // The document as it is before the read, its volume the one on screen
-    // (dataOfType), should the read end the process.
+    // (dataOfType), should the read end the process; before the question
+    // too, which runs an event loop.
     writeRecoveryNow();
-    {
-        const WaitCursor busy;
-        oglview()->loadData(sender);
-    }
-    // A file of another format is still being read, with its dialog up:
-    // its end finishes the load (volumeReadEnded).
-    if (oglview()->isReadingVolume())
-        return;
-    // An inflation that failed midway leaves its dialog up.
-    inflationProgress_->finish();
-    volumeLoadEnded();
+    volume_->datasetChosen();
 }
 
-void VoxelDocument::volumeLoadEnded()
+void VoxelDocument::volumeLoadEnded(bool replaced)
 {
-    if (!loadPending_)
-        return;
-    loadPending_ = false;
-    // A file the user picked that is not a volume, or whose reading was
-    // cancelled, keeps the volume on screen, and the pop-up goes back to the
-    // entry that shows it.
-    if (!volumeReplaced_ && oglview()->isSetUp() && oglview()->viewState().hasVolume() &&
-        datasetIndex() != VolumeSource::kCancelFallbackIndex)
-        selectDatasetSilently(shownDataset_);
-    shownDataset_ = datasetIndex();
     // A load that failed or was cancelled and left the volume and its entry
     // as they were changes nothing: the document keeps its edited mark and
-    // its history (a view not yet set up loads later: the change counts).
-    if (!volumeReplaced_ && oglview()->isSetUp() &&
-        datasetIndex() == recorder_->recorded().settings.datasetPopUp)
+    // its history.
+    if (!replaced && model_->settings().datasetPopUp == recorder_->recorded().settings.datasetPopUp)
         return;
     markEdited();
     // Not undoable, and the steps before it go: undoing one would put the

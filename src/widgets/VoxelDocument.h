@@ -1,9 +1,8 @@
 #pragma once
 
-#include "AnsweredFileChooser.h"
-#include "DialogFileChooser.h"
 #include "Document.h"
 #include "DocumentState.h"
+#include "DocumentVolume.h"
 #include "RenderDocument.h"
 #include "SettingsSet.h"
 
@@ -14,7 +13,6 @@ class CocoaOpenGLView;
 class DocumentExporter;
 class DocumentModel;
 class FloatSlider;
-class InflationProgressDialog;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
@@ -75,20 +73,17 @@ public:
     const SettingsSet& settings() const override;
     const TransferFunction& transferFunction2DView() const override;
     const TransferFunction& transferFunction3DView() const override;
-    FileChooser& volumeFileChooser() override;
     void documentFolderChosen(const QString& folder) override;
     // Shows why a volume file the user picked could not be loaded: the
     // critical "Quenfar" alert with the file and what was wrong with it as
     // its informative text, unless replaced (tests). Both texts also go to
     // standard error.
-    using VolumeAlert = std::function<void(const QString& message, const QString& detail)>;
-    void setVolumeAlert(VolumeAlert alert) { volumeAlert_ = std::move(alert); }
-    // Replaces the file dialog (tests); nullptr restores it. Not owned.
-    void setVolumeFileChooser(FileChooser* chooser) { chooserOverride_ = chooser; }
-    int datasetIndex() const override;
-    void selectDatasetSilently(int index) override;
+    void setVolumeAlert(DocumentVolume::Alert alert) { volume_->setAlert(std::move(alert)); }
 
     DocumentModel& model() { return *model_; }
+    // How the document comes to show its volumes: the question, the load,
+    // the reading under way.
+    DocumentVolume& volume() { return *volume_; }
 
     // The interface's parts, for the application and the tests.
     CocoaOpenGLView* oglview() const;
@@ -122,8 +117,8 @@ public:
     // it, or nullptr when the document calls it itself.
     void dataSettingsChanged(QObject* sender);
     // The end of the load dataSettingsChanged began, at once or when a file
-    // read on its own thread is in: the pop-up, the edited mark, the history.
-    void volumeLoadEnded();
+    // read on its own thread is in: the edited mark and the history.
+    void volumeLoadEnded(bool replaced);
     void transferFunctionChanged(const Notification& notification);
 
     // The record and both point lists as they are now.
@@ -131,34 +126,21 @@ public:
 
 private:
     void awakeFromNib();
-    void answerWithStoredVolume();
     void addPresetButton(QLabel* caption, TransferFunctionView* editor);
     void addViewMenu();
     void addEditMenu();
     // What an undo or redo does (UndoRecorder).
     void applyState(const DocumentState& state);
     void shareEditorPoints();
-    void connectDatasetReselection();
-    void showVolumeName();
     float fittingZoom2D() const;
     void fitNewDocumentIn2D();
 
     std::unique_ptr<QMainWindow> window_;
     std::unique_ptr<Ui::VoxelDocument> ui_;
     std::unique_ptr<DocumentModel> model_;
-    DialogFileChooser chooser_;
-    std::unique_ptr<InflationProgressDialog> inflationProgress_;
+    std::unique_ptr<DocumentVolume> volume_;
     RenderViewInteraction* interaction_ = nullptr; // a child of the render view
-    FileChooser* chooserOverride_ = nullptr;
-    AnsweredFileChooser answeredChooser_;
-    QLabel* volumeLabel_ = nullptr; // the status bar's name and extents
-    QString chooseFileTitle_;       // the file entry's title while no file is shown
-    bool datasetJustChanged_ = false;
     bool fittedIn2D_ = false;
-    VolumeAlert volumeAlert_;
-    bool volumeReplaced_ = false; // a volume was loaded since the last request
-    bool loadPending_ = false;    // dataSettingsChanged's load has not ended yet
-    int shownDataset_ = 0;        // the dataset index of the volume on screen
     std::unique_ptr<UndoRecorder> recorder_;
     std::unique_ptr<WindowPlacer> placer_;
     std::unique_ptr<SettingsPanelBinding> binding_;

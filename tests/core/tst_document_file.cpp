@@ -129,6 +129,8 @@ private Q_SLOTS:
     void fuzzRegressionInputs();
     void volumeFileFollowsTheDocumentsFolder_data();
     void volumeFileFollowsTheDocumentsFolder();
+    void aFileIsStoredUnderAFilesEntry_data();
+    void aFileIsStoredUnderAFilesEntry();
     void volumeMappingIsKeptWithItsFile_data();
     void volumeMappingIsKeptWithItsFile();
 };
@@ -787,7 +789,8 @@ void TestDocumentFile::volumeFileFollowsTheDocumentsFolder()
     DocumentModel doc;
     doc.settings().datasetPopUp = dataset;
     doc.setDocumentFolder(QStringLiteral("/data/looks"));
-    doc.setVolumeFile(QStringLiteral("/data/volumes/head.dat"));
+    doc.setVolume(dataset == 2 ? VolumeSpec::file(QStringLiteral("/data/volumes/head.dat"))
+                               : VolumeSpec::builtIn(dataset));
     DocumentError error;
     const std::optional<QByteArray> bytes = doc.dataOfType(QStringLiteral("document"), &error);
     QVERIFY(bytes);
@@ -800,6 +803,49 @@ void TestDocumentFile::volumeFileFollowsTheDocumentsFolder()
     QCOMPARE(restored.storedVolumeCandidates(), expected);
     if (dataset == 2)
         QCOMPARE(restored.storedVolumeMissingPath(), QStringLiteral("/data/volumes/head.dat"));
+}
+
+void TestDocumentFile::aFileIsStoredUnderAFilesEntry_data()
+{
+    // The dataset setting, and the volume the model names: a file is
+    // stored only under a file's entry.
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<bool>("fileShown");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("a built-in dataset") << 1 << false << false;
+    QTest::newRow("a file") << 2 << true << true;
+    QTest::newRow("a file's entry, no file named") << 2 << false << false;
+    QTest::newRow("a built-in entry over a file") << 0 << true << false;
+}
+
+void TestDocumentFile::aFileIsStoredUnderAFilesEntry()
+{
+    QFETCH(int, setting);
+    QFETCH(bool, fileShown);
+    QFETCH(bool, stored);
+    const VolumeSpec shown = fileShown ? VolumeSpec::file(QStringLiteral("/data/volumes/head.dat"),
+                                                          IntensityWindow{1, 2})
+                                       : VolumeSpec::builtIn(0);
+    DocumentModel doc;
+    doc.settings().datasetPopUp = setting;
+    doc.setDocumentFolder(QStringLiteral("/data/looks"));
+    doc.setVolume(shown);
+    DocumentError error;
+    const std::optional<QByteArray> bytes = doc.dataOfType(QStringLiteral("document"), &error);
+    QVERIFY(bytes);
+    QCOMPARE(bytes->contains("<key>volumeFile</key>"), stored);
+    QCOMPARE(bytes->contains("<key>volumeMappingLow</key>"), stored);
+
+    DocumentModel restored;
+    restored.setDocumentFolder(QStringLiteral("/data/looks"));
+    QVERIFY(restored.readFromData(*bytes, QStringLiteral("document"), &error));
+    restored.restore();
+    QCOMPARE(restored.settings().datasetPopUp, setting);
+    // A file that is not there is named where it was; a file's entry that
+    // names none has no path.
+    QCOMPARE(restored.volume(), stored        ? shown
+                                : setting < 2 ? VolumeSpec::builtIn(setting)
+                                              : VolumeSpec::file(QString()));
 }
 
 void TestDocumentFile::volumeMappingIsKeptWithItsFile_data()
@@ -840,7 +886,7 @@ void TestDocumentFile::volumeMappingIsKeptWithItsFile()
         return;
     DocumentModel doc;
     doc.settings().datasetPopUp = 2;
-    doc.setVolumeFile(QStringLiteral("/data/scan.nii.gz"), mapping);
+    doc.setVolume(VolumeSpec::file(QStringLiteral("/data/scan.nii.gz"), mapping));
     DocumentError error;
     const std::optional<QByteArray> bytes = doc.dataOfType(QStringLiteral("document"), &error);
     QVERIFY(bytes);

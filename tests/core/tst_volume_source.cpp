@@ -1,5 +1,4 @@
-#include "DatasetSelection.h"
-#include "FileChooser.h"
+#include "LoadedVolume.h"
 #include "NamedException.h"
 #include "ResourceLocator.h"
 #include "Volume.h"
@@ -7,6 +6,7 @@
 #include "VolumeFormatError.h"
 #include "VolumeMemoryError.h"
 #include "VolumeSource.h"
+#include "VolumeSpec.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,34 +60,12 @@ Verdict readAsVolume(const QString& path, const InflationProgress& progress = {}
     }
 }
 
-class FakeSelection : public DatasetSelection {
-public:
-    explicit FakeSelection(int index) : index_(index) {}
-    int datasetIndex() const override { return index_; }
-    void selectDatasetSilently(int index) override
-    {
-        index_ = index;
-        ++silentSelections;
-    }
-    int silentSelections = 0;
-
-private:
-    int index_;
-};
-
-class FakeChooser : public FileChooser {
-public:
-    explicit FakeChooser(std::optional<QString> answer) : answer_(std::move(answer)) {}
-    std::optional<QString> chooseVolumeFile() override
-    {
-        ++calls;
-        return answer_;
-    }
-    int calls = 0;
-
-private:
-    std::optional<QString> answer_;
-};
+// The volume's block as a .dat file holds it.
+QByteArray blockOf(const Volume& v)
+{
+    return volumeBlock(v.x(), v.y(), v.z(), {}).left(Volume::kHeaderSize) +
+           QByteArray(reinterpret_cast<const char*>(v.voxelBytes()), qsizetype(2 * v.voxelCount()));
+}
 
 } // namespace
 
@@ -96,12 +74,11 @@ class TestVolumeSource : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
-    void choosesTheSource_data();
-    void choosesTheSource();
-    void cancelSelectsSecondBuiltInSilently();
+    void loadsTheSpecsVolume_data();
+    void loadsTheSpecsVolume();
     void unreadableSourcesGiveFormatError_data();
     void unreadableSourcesGiveFormatError();
-    void inflationFailureLeavesSelection();
+    void inflationFailureIsNamed();
     void fileLongerOrShorterThanItsHeaderIsRefused_data();
     void fileLongerOrShorterThanItsHeaderIsRefused();
     void bigFileIsCheckedBeforeItIsRead();
@@ -140,64 +117,47 @@ void TestVolumeSource::initTestCase()
     write(QStringLiteral("compressed-but-named.dat"), compress(picked_));
 }
 
-void TestVolumeSource::choosesTheSource_data()
+void TestVolumeSource::loadsTheSpecsVolume_data()
 {
-    QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("chosen"); // empty: the chooser must not be asked
-    QTest::addColumn<QString>("expect"); // "beetle", "tree", "picked" or "raw"
+    QTest::addColumn<int>("index");      // of a built-in dataset, when no file is named
+    QTest::addColumn<QString>("chosen"); // a file
+    QTest::addColumn<QString>("expect"); // "beetle", "tree" or "picked"
     QTest::newRow("0: first built-in") << 0 << QString() << "beetle";
     QTest::newRow("1: second built-in") << 1 << QString() << "tree";
-    QTest::newRow("2: a .dat file as read") << 2 << "picked.dat"
-                                            << "picked";
-    QTest::newRow("2: a .dat.bz2 file inflated") << 2 << "picked.dat.bz2"
-                                                 << "picked";
-    QTest::newRow("any path ending in bz2 is inflated") << 2 << "pickedbz2"
+    QTest::newRow("a .dat file as read") << 0 << "picked.dat"
+                                         << "picked";
+    QTest::newRow("a .dat.bz2 file inflated") << 0 << "picked.dat.bz2"
+                                              << "picked";
+    QTest::newRow("any path ending in bz2 is inflated") << 0 << "pickedbz2"
                                                         << "picked";
-    QTest::newRow("3: also a file") << 3 << "picked.dat"
-                                    << "picked";
 }
 
-void TestVolumeSource::choosesTheSource()
+void TestVolumeSource::loadsTheSpecsVolume()
 {
     QFETCH(int, index);
     QFETCH(QString, chosen);
     QFETCH(QString, expect);
-    FakeSelection selection(index);
-    FakeChooser chooser(chosen.isEmpty() ? std::nullopt
-                                         : std::optional(QDir(dir_.path()).filePath(chosen)));
-    const VolumeSource::Block block =
-        VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()}));
-
-    QCOMPARE(chooser.calls, chosen.isEmpty() ? 0 : 1);
-    QCOMPARE(selection.datasetIndex(), index);
-    QCOMPARE(selection.silentSelections, 0);
-    QCOMPARE(block.origin,
-             chosen.isEmpty() ? VolumeSource::Origin::BuiltIn : VolumeSource::Origin::ChosenFile);
+    const QString path = chosen.isEmpty() ? QString() : QDir(dir_.path()).filePath(chosen);
+    // A window means nothing to a .dat file, whose voxels are its
+    // intensities: the loaded spec has none.
+    const VolumeSpec spec = chosen.isEmpty() ? VolumeSpec::builtIn(index)
+                                             : VolumeSpec::file(path, IntensityWindow{0, 10});
+    const LoadedVolume loaded = VolumeSource::load(spec, ResourceLocator({dir_.path()}));
+    QCOMPARE(loaded.spec, chosen.isEmpty() ? spec : VolumeSpec::file(path));
+    QVERIFY(!loaded.intensities);
     if (expect == QLatin1String("beetle"))
-        QCOMPARE(block.bytes, beetle_);
+        QCOMPARE(blockOf(loaded.volume), beetle_);
     else if (expect == QLatin1String("tree"))
-        QCOMPARE(block.bytes, tree_);
+        QCOMPARE(blockOf(loaded.volume), tree_);
     else
-        QCOMPARE(block.bytes, picked_);
-}
-
-void TestVolumeSource::cancelSelectsSecondBuiltInSilently()
-{
-    FakeSelection selection(2);
-    FakeChooser chooser(std::nullopt);
-    const VolumeSource::Block block =
-        VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()}));
-    QCOMPARE(chooser.calls, 1);
-    QCOMPARE(selection.datasetIndex(), 1);
-    QCOMPARE(selection.silentSelections, 1);
-    QCOMPARE(block.bytes, tree_);
-    QCOMPARE(Volume::fromBlock(block.bytes).z(), 3);
+        QCOMPARE(blockOf(loaded.volume), picked_);
 }
 
 void TestVolumeSource::unreadableSourcesGiveFormatError_data()
 {
-    // A chosen file that cannot be read is refused by the reader, saying
-    // why; a built-in one gives an empty block, which fails validation.
+    // A file that cannot be read is refused by the reader, saying why; a
+    // built-in one that is missing gives an empty block, which fails
+    // validation, and so does an index that names no dataset.
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("resourceDir");
@@ -211,6 +171,8 @@ void TestVolumeSource::unreadableSourcesGiveFormatError_data()
         << 2 << "empty.dat" << QString() << "the file has 0 bytes, fewer than its 6-byte header";
     QTest::newRow("missing built-in") << 0 << QString() << "/nonexistent"
                                       << "the file has 0 bytes, fewer than its 6-byte header";
+    QTest::newRow("no such built-in")
+        << 2 << QString() << QString() << "the file has 0 bytes, fewer than its 6-byte header";
 }
 
 void TestVolumeSource::unreadableSourcesGiveFormatError()
@@ -220,34 +182,27 @@ void TestVolumeSource::unreadableSourcesGiveFormatError()
     QFETCH(QString, resourceDir);
     QFETCH(QString, detail);
     write(QStringLiteral("empty.dat"), {});
-    FakeSelection selection(index);
-    FakeChooser chooser(chosen.isEmpty() ? std::nullopt
-                                         : std::optional(QDir(dir_.path()).filePath(chosen)));
+    const VolumeSpec spec = chosen.isEmpty() ? VolumeSpec::builtIn(index)
+                                             : VolumeSpec::file(QDir(dir_.path()).filePath(chosen));
     try {
-        const VolumeSource::Block block = VolumeSource::read(
-            selection, chooser,
-            ResourceLocator({resourceDir.isEmpty() ? dir_.path() : resourceDir}));
-        QVERIFY(block.bytes.isEmpty());
-        Volume::fromBlock(block.bytes);
+        VolumeSource::load(spec,
+                           ResourceLocator({resourceDir.isEmpty() ? dir_.path() : resourceDir}));
         QFAIL("an unreadable source gave a volume");
     } catch (const VolumeFormatError& e) {
         QCOMPARE(e.detail(), detail);
     }
 }
 
-void TestVolumeSource::inflationFailureLeavesSelection()
+void TestVolumeSource::inflationFailureIsNamed()
 {
     const QByteArray good = compress(picked_);
     write(QStringLiteral("truncated.dat.bz2"), good.left(good.size() - 1));
     write(QStringLiteral("empty.dat.bz2"), {});
     for (const QString& name :
          {QStringLiteral("truncated.dat.bz2"), QStringLiteral("empty.dat.bz2")}) {
-        FakeSelection selection(2);
-        FakeChooser chooser(QDir(dir_.path()).filePath(name));
         QVERIFY_THROWS_EXCEPTION(
-            NamedException, VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()})));
-        QCOMPARE(selection.datasetIndex(), 2);
-        QCOMPARE(selection.silentSelections, 0);
+            NamedException, VolumeSource::load(VolumeSpec::file(QDir(dir_.path()).filePath(name)),
+                                               ResourceLocator({dir_.path()})));
     }
 }
 
@@ -277,15 +232,12 @@ void TestVolumeSource::fileLongerOrShorterThanItsHeaderIsRefused()
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, detail);
-    FakeSelection selection(2);
-    FakeChooser chooser(write(name, bytes));
     try {
-        VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()}));
+        VolumeSource::load(VolumeSpec::file(write(name, bytes)), ResourceLocator({dir_.path()}));
         QFAIL("a file that is not a volume was read");
     } catch (const VolumeFormatError& e) {
         QCOMPARE(e.detail(), detail);
     }
-    QCOMPARE(selection.datasetIndex(), 2);
 }
 
 void TestVolumeSource::bigFileIsCheckedBeforeItIsRead()
@@ -295,10 +247,8 @@ void TestVolumeSource::bigFileIsCheckedBeforeItIsRead()
     const QString path = write(QStringLiteral("sparse.dat"), volumeBlock(2, 2, 2, {}).left(6));
     QFile sparse(path);
     QVERIFY(sparse.resize(qint64(4) << 30));
-    FakeSelection selection(2);
-    FakeChooser chooser(path);
-    QVERIFY_THROWS_EXCEPTION(
-        VolumeFormatError, VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()})));
+    QVERIFY_THROWS_EXCEPTION(VolumeFormatError, VolumeSource::load(VolumeSpec::file(path),
+                                                                   ResourceLocator({dir_.path()})));
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     QVERIFY2(usage.ru_maxrss < 1024 * 1024, qPrintable(QString::number(usage.ru_maxrss))); // KiB
@@ -423,10 +373,8 @@ void TestVolumeSource::onlyRegularFilesAreOpened()
     const QString fifoBz2 = fifo + QStringLiteral(".bz2");
     QCOMPARE(mkfifo(QFile::encodeName(fifoBz2).constData(), 0600), 0);
     for (const QString& path : {fifo, fifoBz2}) {
-        FakeSelection selection(2);
-        FakeChooser chooser(path);
         try {
-            VolumeSource::read(selection, chooser, ResourceLocator({dir_.path()}));
+            VolumeSource::load(VolumeSpec::file(path), ResourceLocator({dir_.path()}));
             QFAIL("a FIFO was read");
         } catch (const VolumeFormatError& e) {
             QCOMPARE(e.detail(), QStringLiteral("not a regular file"));

@@ -10,11 +10,11 @@
 #include "ColourTable.h"
 #include "DocumentModel.h"
 #include "FatalError.h"
-#include "FileChooser.h"
 #include "GLDriverResidency.h"
 #include "GlFunctions.h"
 #include "TransferFunction.h"
 #include "VolumeFixtures.h"
+#include "VolumeSource.h"
 
 #include <QApplication>
 #include <QFile>
@@ -108,21 +108,6 @@ inline QByteArray compressed(const QByteArray& content)
 
 using fixtures::writeFile;
 
-// Answers every file request with the path it holds (none: cancel).
-class PathChooser : public FileChooser {
-public:
-    std::optional<QString> chooseVolumeFile() override
-    {
-        ++calls;
-        if (onAsk)
-            onAsk();
-        return path;
-    }
-    std::optional<QString> path;
-    std::function<void()> onAsk; // runs while "the dialog is open"
-    int calls = 0;
-};
-
 // A function of constant colour and opacity over the whole range.
 inline void setConstant(TransferFunction& tf, Rgba colour, int heightPixels)
 {
@@ -166,24 +151,23 @@ inline double unitValue(std::uint16_t raw)
 
 using Rgba8 = std::array<int, 4>;
 
-// A render view on a plain document whose volume is a chosen file.
+// A render view on a plain document; the test gives it its volume.
 class Harness {
 public:
     explicit Harness(int width = 160, int height = 120)
     {
-        doc.setVolumeFileChooser(&chooser);
-        doc.settings().datasetPopUp = 2;
         view.redrawTimer()->stop();
-        view.setChosenFileFailureHandler(
-            [this](const QString& m, const QString& d) { alerts << m, details << d; });
+        QObject::connect(&view, &CocoaOpenGLView::volumeRefused,
+                         [this](const QString& message) { refusals << message; });
         view.setDoc(&doc);
         view.resize(width, height);
     }
 
-    // Writes `block` as the volume file the chooser answers with.
-    void useVolume(const QByteArray& block, const QString& name = QStringLiteral("volume.dat"))
+    // Shows `block` (a .dat file's bytes) with `spacing`: at once when the
+    // view is set up, else at its set-up.
+    void useVolume(const QByteArray& block, const std::array<float, 3>& spacing = {1, 1, 1})
     {
-        chooser.path = writeFile(dir, name, block);
+        view.setVolume(VolumeSource::volumeOf(block, spacing));
     }
 
     // Draws a frame and returns it as Qt composes it (RGB, alpha dropped).
@@ -213,12 +197,9 @@ public:
         view.doneCurrent();
     }
 
-    QTemporaryDir dir;
-    PathChooser chooser;
     DocumentModel doc;
     CocoaOpenGLView view;
-    QStringList alerts;
-    QStringList details;
+    QStringList refusals; // what the view could not show, as it said
 
 private:
     std::vector<std::uint8_t> read(GLuint framebuffer)

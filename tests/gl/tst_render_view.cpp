@@ -7,7 +7,6 @@
 #include "StrictGlTest.h"
 #include "VolumeSource.h"
 
-#include <QOffscreenSurface>
 #include <QWidget>
 #include <cmath>
 
@@ -87,7 +86,6 @@ private Q_SLOTS:
     void uncoveredPixelsAreClearInBothTargets();
     void everyModeButZeroRayCasts();
     void framesWaitForTheDocument();
-    void nestedLoopDuringSetUpOnlyClears();
     void loadingTwiceKeepsOnlyTheSecondVolume();
     void sizeChangeKeepsTheFourNames();
     void timerKeepsRedrawing();
@@ -206,58 +204,21 @@ void TestRenderView::everyModeButZeroRayCasts()
 void TestRenderView::framesWaitForTheDocument()
 {
     DocumentModel doc;
-    PathChooser chooser;
-    QTemporaryDir dir;
-    chooser.path = writeFile(dir, QStringLiteral("v.dat"), flatBox());
-    doc.setVolumeFileChooser(&chooser);
-    doc.settings().datasetPopUp = 2;
     doc.settings().method3DPopUp = 0;
 
     CocoaOpenGLView view;
     view.redrawTimer()->stop();
     view.resize(kWidth, kHeight);
-    // A frame without a document makes the context but only clears.
+    view.setVolume(VolumeSource::volumeOf(flatBox()));
+    // A frame without a document makes the context and uploads the volume,
+    // but only clears.
     const QImage before = view.grabFramebuffer();
-    QVERIFY(!view.isSetUp());
-    QCOMPARE(chooser.calls, 0);
+    QVERIFY(view.isSetUp());
+    QCOMPARE(view.viewState().size_max, 16.0f);
     QCOMPARE(before.pixelColor(kWidth / 2, kHeight / 2), QColor(0, 0, 0));
 
     view.setDoc(&doc);
-    QVERIFY(view.isSetUp());
-    QCOMPARE(chooser.calls, 1);
-    QCOMPARE(view.viewState().size_max, 16.0f);
     QVERIFY(view.grabFramebuffer().pixelColor(kWidth / 2, kHeight / 2) != QColor(0, 0, 0));
-}
-
-void TestRenderView::nestedLoopDuringSetUpOnlyClears()
-{
-    Harness h(kWidth, kHeight);
-    h.useVolume(flatBox());
-    h.doc.settings().method3DPopUp = 2;
-    setRamp(h.doc.transferFunction3DView());
-
-    // While "the file dialog is open", the view is painted and another
-    // context becomes current, as another window's would.
-    QOffscreenSurface otherSurface;
-    otherSurface.create();
-    QOpenGLContext other;
-    other.create();
-    QImage duringSetUp;
-    h.chooser.onAsk = [&] {
-        duringSetUp = h.view.grabFramebuffer();
-        QCoreApplication::processEvents();
-        other.makeCurrent(&otherSurface);
-    };
-    const std::vector<std::uint8_t> window = h.readWindow();
-
-    QCOMPARE(h.chooser.calls, 1);
-    QVERIFY(!duringSetUp.isNull());
-    for (int y = 0; y < kHeight; y += 7)
-        for (int x = 0; x < kWidth; x += 7)
-            QCOMPARE(duringSetUp.pixelColor(x, y), QColor(0, 0, 0));
-    // The volume went to the view's own context all the same.
-    QCOMPARE(textureLevelSize(h, GL_TEXTURE0, GL_TEXTURE_3D, GL_TEXTURE_WIDTH), 16);
-    QVERIFY(h.pixel(window, kWidth / 2, kHeight / 2)[3] > 0);
 }
 
 void TestRenderView::loadingTwiceKeepsOnlyTheSecondVolume()
@@ -269,8 +230,7 @@ void TestRenderView::loadingTwiceKeepsOnlyTheSecondVolume()
     h.view.loadTransferFunction(nullptr);
     const Rgba8 first = h.pixel(h.readWindow(), kWidth / 2, kHeight / 2);
 
-    h.useVolume(uniformVolume(8, 12, 4, 1024), QStringLiteral("second.dat"));
-    h.view.loadData(nullptr);
+    h.useVolume(uniformVolume(8, 12, 4, 1024));
     const ViewState& s = h.view.viewState();
     QCOMPARE(s.size_max, 12.0f);
     QCOMPARE(s.size_min, 4.0f);
@@ -320,13 +280,9 @@ void TestRenderView::sizeChangeKeepsTheFourNames()
 void TestRenderView::timerKeepsRedrawing()
 {
     DocumentModel doc;
-    PathChooser chooser;
-    QTemporaryDir dir;
-    chooser.path = writeFile(dir, QStringLiteral("v.dat"), flatBox());
-    doc.setVolumeFileChooser(&chooser);
-    doc.settings().datasetPopUp = 2;
     doc.settings().method3DPopUp = 0;
     CountingView view;
+    view.setVolume(VolumeSource::volumeOf(flatBox()));
     view.setDoc(&doc);
     view.resize(kWidth, kHeight);
     QCOMPARE(view.redrawTimer()->interval(), 100);
@@ -375,7 +331,7 @@ void TestRenderView::anUnchangedFrameIsShownAgain()
     else if (change == QLatin1String("table"))
         h.view.loadTransferFunction(nullptr);
     else if (change == QLatin1String("volume"))
-        h.view.loadData(nullptr);
+        h.useVolume(flatBox());
     else if (change == QLatin1String("size"))
         h.view.resize(kWidth + 2, kHeight);
     const QImage second = h.grab();
@@ -453,8 +409,7 @@ void TestRenderView::gradientsAreMadeForTheFirstLitFrame()
     QCOMPARE(gradientWidth(h), 16);
     QCOMPARE(lit, shadedFrom(rampBox()));
     // Another volume drops the old gradients and lights with its own.
-    h.useVolume(flatBox(), QStringLiteral("flat.dat"));
-    h.view.loadData(nullptr);
+    h.useVolume(flatBox());
     QCOMPARE(gradientWidth(h), 1);
     const QImage relit = h.grab();
     QCOMPARE(gradientWidth(h), 16);
@@ -466,21 +421,13 @@ void TestRenderView::spacingGivesTheBoxItsPhysicalShape()
 {
     // 16 × 8 × 8 voxels twice as far apart along y and z as along x are a
     // cube, drawn as 16³ voxels of spacing 1 are: the same ray targets. The
-    // spacing comes from a reader of another format, as ITK's does.
-    VolumeSource::setOtherFormatReader(
-        [](const QString&, const std::optional<IntensityWindow>&,
-           std::stop_token) -> std::optional<VolumeSource::OtherFormatVolume> {
-            return VolumeSource::OtherFormatVolume{
-                uniformVolume(16, 8, 8, 1000), {0.5f, 1, 1}, SourceIntensities{}, nullptr};
-        },
-        [](const QString& path) { return path.endsWith(QLatin1String(".other")); });
+    // spacing is a file's of another format, as ITK's reader gives it.
     Harness coarse(kWidth, kHeight);
-    coarse.useVolume(QByteArray("read by the other reader"), QStringLiteral("box.other"));
+    coarse.useVolume(uniformVolume(16, 8, 8, 1000), {0.5f, 1, 1});
     coarse.doc.settings().latitudeSlider = 30;
     coarse.doc.settings().longitudeSlider = 40;
     coarse.readWindow();
     const std::vector<std::uint8_t> coarseEntry = coarse.readFrontTarget();
-    VolumeSource::setOtherFormatReader({}, {});
     QCOMPARE(coarse.view.shownVolume()->spacing(), (std::array<float, 3>{0.5f, 1, 1}));
     QCOMPARE(coarse.view.viewState().size_y, 1.f);
 
@@ -544,7 +491,6 @@ void TestRenderView::aNewContextIsSetUpAfresh()
         QVERIFY(h.view.isSetUp());
         QCOMPARE(h.pixel(h.readWindow(), kWidth / 2, kHeight / 2), (Rgba8{0, 255, 0, 255}));
     }
-    QCOMPARE(h.chooser.calls, 2);
     h.view.setParent(nullptr); // the harness owns the view
 }
 

@@ -3,12 +3,15 @@
 #include "ImportFormats.h"
 #include "ReaderProcess.h"
 #include "ReaderReport.h"
+#include "ResourceLocator.h"
 #include "Volume.h"
 #include "VolumeImportError.h"
 #include "VolumeImporter.h"
+#include "VolumeLoader.h"
 #include "VolumeMemoryError.h"
 #include "VolumeReadCancelled.h"
 #include "VolumeSource.h"
+#include "VolumeSpec.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -60,7 +63,7 @@ private Q_SLOTS:
     void cancelEndsTheReader();
     void theSandboxHolds();
     void nothingElseIsInherited();
-    void volumeSourceReadsThroughTheReader();
+    void theLoaderReadsThroughTheReader();
     void aSpareReaderWaitsForTheNextRead();
 
 private:
@@ -328,8 +331,10 @@ void TestReaderProcess::nothingElseIsInherited()
     }
 }
 
-void TestReaderProcess::volumeSourceReadsThroughTheReader()
+void TestReaderProcess::theLoaderReadsThroughTheReader()
 {
+    // Files only: no built-in dataset is asked for.
+    const ResourceLocator kNoDatasets{QStringList()};
     const QString nrrd =
         write(QStringLiteral("nrrd"), QStringLiteral("s.nrrd"), pattern("int16", -1024, 3));
     const QString bad =
@@ -337,27 +342,46 @@ void TestReaderProcess::volumeSourceReadsThroughTheReader()
     const QByteArray own = VolumeImporter::read(nrrd).block();
     const QString datPath =
         importtest::writeBytes(QDir(dir_.path()), QStringLiteral("plain.dat"), own);
-    ReaderProcess::installInVolumeSource();
-    const auto uninstall = qScopeGuard([] { VolumeSource::setOtherFormatReader({}, {}); });
-    QVERIFY(VolumeSource::isOtherFormatPath(nrrd));
-    QVERIFY(!VolumeSource::isOtherFormatPath(datPath));
-    // Without details the bytes are the caller's own; with them, the
-    // reader's memory and its owner.
-    QCOMPARE(VolumeSource::readFile(nrrd), own);
-    VolumeSource::FileDetails details;
-    QCOMPARE(VolumeSource::readFile(nrrd, {}, &details), own);
-    QVERIFY(details.blockOwner);
-    QCOMPARE(VolumeSource::readFile(datPath), own);
-    try {
-        VolumeSource::readFile(bad);
-        QFAIL("a bad NRRD file was read");
-    } catch (const VolumeFormatError& e) {
-        QCOMPARE(QByteArray(e.what()), QByteArray(VolumeImportError::kUnreadable));
-        QVERIFY(!e.detail().isEmpty());
-    }
+    QVERIFY(VolumeLoader::readsOutOfProcess(nrrd));
+    QVERIFY(!VolumeLoader::readsOutOfProcess(datPath));
+    // The reader's memory, with its owner; a .dat file's own bytes.
+    const VolumeLoader::Block read = VolumeLoader::readFile(nrrd);
+    QCOMPARE(read.bytes, own);
+    QVERIFY(read.owner);
+    QVERIFY(read.intensities);
+    QCOMPARE(VolumeLoader::readFile(datPath).bytes, own);
+    QVERIFY(!VolumeLoader::readFile(datPath).intensities);
+
+    // A window asked for is the one the loaded spec keeps; without one, the
+    // spec keeps the range the reader mapped.
+    const IntensityWindow window{-1000, -900};
+    VolumeLoadResult windowed = VolumeLoader::load(VolumeSpec::file(nrrd, window), kNoDatasets);
+    QVERIFY(windowed.isLoaded());
+    QCOMPARE(windowed.volume()->spec, VolumeSpec::file(nrrd, window));
+    QCOMPARE(windowed.volume()->intensities->range, window);
+    VolumeLoadResult own2 = VolumeLoader::load(VolumeSpec::file(nrrd), kNoDatasets);
+    QVERIFY(own2.isLoaded());
+    QCOMPARE(own2.volume()->spec.window(), std::optional(own2.volume()->intensities->range));
+
+    // A refusal is a failure, with the reader's message and the file named.
+    const VolumeLoadResult refused = VolumeLoader::load(VolumeSpec::file(bad), kNoDatasets);
+    QVERIFY(!refused.isLoaded() && !refused.isCancelled());
+    QCOMPARE(refused.message().toUtf8(), QByteArray(VolumeImportError::kUnreadable));
+    QVERIFY2(refused.explanation().startsWith(QStringLiteral("“bad.nrrd”: ")),
+             qPrintable(refused.explanation()));
     // A reader that stops is a refusal there too.
-    const QString stopping = stubFile("abort");
-    QVERIFY_THROWS_EXCEPTION(VolumeFormatError, VolumeSource::readFile(stopping));
+    const VolumeLoadResult stopped =
+        VolumeLoader::load(VolumeSpec::file(stubFile("abort")), kNoDatasets);
+    QVERIFY(!stopped.isLoaded() && !stopped.isCancelled());
+    QVERIFY2(stopped.explanation().contains(QStringLiteral("the reader stopped (abort)")),
+             qPrintable(stopped.explanation()));
+    // Asked to stop, it is cancelled, and says nothing.
+    std::stop_source stop;
+    stop.request_stop();
+    const VolumeLoadResult cancelled =
+        VolumeLoader::load(VolumeSpec::file(stubFile("sleep")), kNoDatasets, {}, stop.get_token());
+    QVERIFY(cancelled.isCancelled());
+    QVERIFY(cancelled.message().isEmpty());
 }
 
 void TestReaderProcess::aSpareReaderWaitsForTheNextRead()

@@ -4,7 +4,6 @@
 #include "ColourTable.h"
 #include "DocumentController.h"
 #include "DocumentPrompts.h"
-#include "FileChooser.h"
 #include "GLDriverResidency.h"
 #include "SliceQuad.h"
 #include "UnansweredDialogGuard.h"
@@ -41,18 +40,6 @@ public:
     std::optional<QString> savePath;
     bool revert = true;
     QStringList errors;
-};
-
-// A volume file chooser that gives the answer a test sets.
-class ScriptedChooser : public FileChooser {
-public:
-    std::optional<QString> chooseVolumeFile() override
-    {
-        ++asked;
-        return answer;
-    }
-    std::optional<QString> answer;
-    int asked = 0;
 };
 
 // Small frames keep software rendering quick.

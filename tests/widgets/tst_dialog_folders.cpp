@@ -1,7 +1,7 @@
 #include "DialogAnswerer.h"
 #include "DialogDocumentPrompts.h"
-#include "DialogFileChooser.h"
 #include "RememberedState.h"
+#include "VolumeFileDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,7 +82,6 @@ void TestDialogFolders::eachDialogStartsInItsLastFolder()
     windowtest::DialogAnswerer answerer(answer);
     QString got;
     DialogDocumentPrompts prompts;
-    DialogFileChooser chooser;
     switch (kind) {
     case RememberedState::Folder::Open:
         got = prompts.chooseOpenPaths(nullptr).value(0);
@@ -92,7 +91,7 @@ void TestDialogFolders::eachDialogStartsInItsLastFolder()
             prompts.chooseSavePath(nullptr, QStringLiteral("Untitled.quenfar")).value_or(QString());
         break;
     case RememberedState::Folder::Volume:
-        got = chooser.chooseVolumeFile().value_or(QString());
+        got = VolumeFileDialog::askForVolume(nullptr).value_or(QString());
         break;
     }
     QCOMPARE(answerer.seen().size(), 1);

@@ -4,6 +4,7 @@
 // documents, discarded, or left for later. The earlier process is this
 // test's own program, run in a mode of its own and killed.
 
+#include "DialogAnswerer.h"
 #include "DocumentController.h"
 #include "DocumentError.h"
 #include "DocumentModel.h"
@@ -27,6 +28,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <cstdio>
@@ -128,20 +130,6 @@ int previousRun(const QString& folder, const QString& scenario, const QString& d
         ;
     return 0;
 }
-
-// A volume file chooser that notes, when the loader asks it, what the
-// document's recovery file holds at that moment.
-class RecordingChooser : public FileChooser {
-public:
-    std::optional<QString> chooseVolumeFile() override
-    {
-        seen = recordAt(recoveryPath);
-        return answer;
-    }
-    QString recoveryPath;
-    QString answer;
-    std::optional<RecoveryRecord> seen;
-};
 
 } // namespace
 
@@ -330,10 +318,6 @@ void TestDocumentRecovery::aVolumeIsRecordedBeforeItIsRead()
     VoxelDocument* d = windowtest::showNewDocument(controller);
     const QString volume = dir_->filePath(QStringLiteral("tiny.dat"));
     windowtest::writeFile(volume, windowtest::tinyVolume());
-    RecordingChooser chooser;
-    chooser.recoveryPath = d->recoveryPath();
-    chooser.answer = volume;
-    d->setVolumeFileChooser(&chooser);
     const float before = d->settings().longitudeSlider;
     d->slider(&SettingsSet::longitudeSlider)->setFloatValue(42);
     const float turned = d->settings().longitudeSlider;
@@ -343,15 +327,26 @@ void TestDocumentRecovery::aVolumeIsRecordedBeforeItIsRead()
 
     auto* popUp = qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")));
     QVERIFY(popUp);
-    popUp->setCurrentIndex(VolumeSource::kFirstFileIndex);
-    // The loader asked for the file with the edit already kept.
-    QVERIFY(chooser.seen);
+    // What the recovery file holds while the question is up.
+    std::optional<RecoveryRecord> seen;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!seen && qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            seen = recordAt(d->recoveryPath());
+    });
+    look.start(5);
+    {
+        windowtest::DialogAnswerer answerer(volume);
+        popUp->setCurrentIndex(VolumeSource::kFirstFileIndex);
+        QCOMPARE(answerer.seen().size(), 1);
+    }
+    // The file was asked for with the edit already kept.
+    QVERIFY(seen);
     DocumentModel model;
-    QVERIFY(model.readFromData(chooser.seen->document, DocumentPrompts::fileTypeName(), nullptr));
+    QVERIFY(model.readFromData(seen->document, DocumentPrompts::fileTypeName(), nullptr));
     model.restore();
     QCOMPARE(model.settings().longitudeSlider, turned);
-    QCOMPARE(d->oglview()->shownVolumePath(), volume);
-    d->setVolumeFileChooser(nullptr);
+    QCOMPARE(d->model().volume().path(), volume);
     QVERIFY(controller.closeAll());
 }
 

@@ -1,5 +1,4 @@
 #include "DialogAnswerer.h"
-#include "DialogFileChooser.h"
 #include "DocumentController.h"
 #include "DocumentError.h"
 #include "DocumentModel.h"
@@ -211,7 +210,8 @@ void TestDocumentWindow::aChosenFileDocumentAsksOverItsShownWindow()
     DialogAnswerer answerer(cancel ? QString() : volume);
     auto* d = static_cast<VoxelDocument*>(controller_->openDocumentAtPath(path));
     QVERIFY(d);
-    QTRY_VERIFY_WITH_TIMEOUT(d->oglview()->isSetUp(), 30000);
+    // Asked from the event loop once the window is on screen.
+    QTRY_VERIFY_WITH_TIMEOUT(d->oglview()->isSetUp() && !answerer.seen().isEmpty(), 30000);
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen()[0].parent.data(), d->window());
     QVERIFY(answerer.seen()[0].parentShown);
@@ -255,12 +255,11 @@ void TestDocumentWindow::theVolumeDialogTakesADicomFolder()
     if (!accepted)
         QCOMPARE(dialog.directory().absolutePath(), path);
 
-    // Through the loader's chooser, as File > Open Volume… asks.
+    // Through the question, as File > Open Volume… asks.
     if (pick != QLatin1String("series"))
         return;
     DialogAnswerer answerer(path);
-    DialogFileChooser chooser;
-    QCOMPARE(chooser.chooseVolumeFile(), std::optional(path));
+    QCOMPARE(VolumeFileDialog::askForVolume(nullptr), std::optional(path));
     QCOMPARE(answerer.seen().size(), 1);
 }
 

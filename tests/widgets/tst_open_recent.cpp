@@ -1,5 +1,6 @@
 #include "DocumentController.h"
 #include "DocumentError.h"
+#include "DocumentModel.h"
 #include "DocumentPrompts.h"
 #include "DocumentWindowTestSupport.h"
 #include "RememberedState.h"
@@ -123,7 +124,7 @@ void TestOpenRecent::itemsOpenTheDocumentAndTheVolume()
     QTRY_COMPARE(controller_->documents().size(), std::size_t(2));
     auto* shown = static_cast<VoxelDocument*>(controller_->documents().back().get());
     QVERIFY(shown->filePath().isEmpty());
-    QTRY_COMPARE(shown->oglview()->shownVolumePath(), path("tiny.dat"));
+    QTRY_COMPARE(shown->model().volume().path(), path("tiny.dat"));
     QVERIFY(prompts_.errors.isEmpty());
     QCOMPARE(state_->recentPaths(),
              (QStringList{path("tiny.dat"), path("look.quenfar"), path("gone.quenfar")}));
@@ -141,7 +142,7 @@ void TestOpenRecent::openingSavingAndShowingNoteThePath()
     // A volume shown in a new document.
     auto* d = static_cast<VoxelDocument*>(controller_->openPath(path("tiny.dat")));
     QVERIFY(d);
-    QTRY_COMPARE(d->oglview()->shownVolumePath(), path("tiny.dat"));
+    QTRY_COMPARE(d->model().volume().path(), path("tiny.dat"));
     QCOMPARE(state_->recentPaths(), (QStringList{path("tiny.dat"), path("look.quenfar")}));
     // Saved, here as when the user answers Save on closing.
     d->markEdited();

@@ -1,5 +1,6 @@
 #include "../ChildProcesses.h"
 #include "DialogAnswerer.h"
+#include "DocumentModel.h"
 #include "DocumentWindowTestSupport.h"
 #include "FloatSlider.h"
 #include "ReaderProcess.h"
@@ -49,7 +50,6 @@ void TestReaderFailure::initTestCase()
     QVERIFY(dir_.isValid());
     QVERIFY(QFileInfo(kStub).isExecutable());
     ReaderProcess::setExecutable(kStub);
-    ReaderProcess::installInVolumeSource();
 }
 
 void TestReaderFailure::init()
@@ -87,7 +87,7 @@ void TestReaderFailure::aReaderThatAbortsIsAnAlert()
     const Volume* before = edited->oglview()->shownVolume();
 
     edited->openVolumeFile(stubFile(QStringLiteral("x.mrc"), "abort"));
-    QTRY_VERIFY_WITH_TIMEOUT(!edited->oglview()->isReadingVolume(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!edited->volume().isReading(), 20000);
     QCOMPARE(alerts.size(), 1);
     QVERIFY2(alerts[0].startsWith(QStringLiteral("Error: “x.mrc” could not be read | “x.mrc”: "
                                                  "the reader stopped (abort)")),
@@ -116,7 +116,7 @@ void TestReaderFailure::aReaderThatAbortsIsAnAlert()
              qPrintable(alert.text));
     // The reading's dialog went before the alert came.
     QVERIFY(!alert.windows.contains(QStringLiteral("volumeReadProgress")));
-    QTRY_VERIFY(!other->oglview()->isReadingVolume());
+    QTRY_VERIFY(!other->volume().isReading());
     QVERIFY(other->window()->isVisible());
 }
 
@@ -130,7 +130,7 @@ void TestReaderFailure::aLongReadLeavesTheWindowsWorkingAndCanBeCancelled()
 
     reading->openVolumeFile(hang);
     // The call returns at once; the read goes on.
-    QVERIFY(reading->oglview()->isReadingVolume());
+    QVERIFY(reading->volume().isReading());
     // Meanwhile the other window edits and saves.
     other->slider(&SettingsSet::longitudeSlider)->setFloatValue(45);
     QVERIFY(other->isEdited());
@@ -155,11 +155,11 @@ void TestReaderFailure::aLongReadLeavesTheWindowsWorkingAndCanBeCancelled()
                                  progress->isVisible(),
                              5000);
     QVERIFY(progress->labelText().contains(QStringLiteral("slow.nii.gz")));
-    QVERIFY(reading->oglview()->isReadingVolume());
+    QVERIFY(reading->volume().isReading());
     QPushButton* cancel = progress->findChild<QPushButton*>();
     QVERIFY(cancel);
     cancel->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!reading->oglview()->isReadingVolume(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!reading->volume().isReading(), 5000);
     QTRY_VERIFY(
         !reading->window()->findChild<QProgressDialog*>(QStringLiteral("volumeReadProgress")));
     // Cancelled: no alert, nothing changed, nothing edited.
@@ -175,7 +175,7 @@ void TestReaderFailure::closingEveryWindowDuringAReadEndsTheReader()
     VoxelDocument* reading = windowtest::showNewDocument(*controller_);
     windowtest::showNewDocument(*controller_);
     reading->openVolumeFile(stubFile(QStringLiteral("stuck.dcm"), "sleep"));
-    QVERIFY(reading->oglview()->isReadingVolume());
+    QVERIFY(reading->volume().isReading());
     QTRY_COMPARE(childProcesses(), 1);
     QVERIFY(controller_->closeAll());
     QVERIFY(controller_->documents().empty());
@@ -192,13 +192,13 @@ void TestReaderFailure::volumesFromTheDesktopEachGetTheirWindow()
     const QString first = stubFile(QStringLiteral("first.nrrd"), "volume");
     const QString second = stubFile(QStringLiteral("second.nrrd"), "volume");
     QCOMPARE(controller_->openPath(first), start);
-    QVERIFY(start->oglview()->isReadingVolume());
+    QVERIFY(start->volume().isReading());
     QVERIFY(!start->isUntouched());
     Document* other = controller_->openPath(second);
     QVERIFY(other != start);
     QCOMPARE(controller_->documents().size(), std::size_t(2));
-    QTRY_VERIFY_WITH_TIMEOUT(!start->oglview()->isReadingVolume(), 20000);
-    QCOMPARE(start->oglview()->shownVolumePath(), first);
+    QTRY_VERIFY_WITH_TIMEOUT(!start->volume().isReading(), 20000);
+    QCOMPARE(start->model().volume().path(), first);
     // Shown, the volume is a change of the document's.
     QVERIFY(start->isEdited());
 }

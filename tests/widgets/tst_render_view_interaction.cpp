@@ -1,8 +1,8 @@
 #include "CocoaOpenGLView.h"
+#include "DialogAnswerer.h"
 #include "DocumentController.h"
 #include "DocumentPrompts.h"
 #include "DocumentWindowTestSupport.h"
-#include "FileChooser.h"
 #include "FloatSlider.h"
 #include "GLDriverResidency.h"
 #include "MouseEvents.h"
@@ -125,7 +125,6 @@ private:
     void showNumberedVolumeIn2D(VoxelDocument* d);
 
     windowtest::SilentPrompts prompts_;
-    windowtest::ScriptedChooser chooser_;
     std::unique_ptr<DocumentController> controller_;
     QTemporaryDir dir_;
 };
@@ -155,9 +154,9 @@ void TestRenderViewInteraction::showNumberedVolumeIn2D(VoxelDocument* d)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(numberedVolumeFile());
     file.close();
-    chooser_.answer = path;
-    d->setVolumeFileChooser(&chooser_);
+    windowtest::DialogAnswerer answerer(path);
     popUp(d, "datasetPopUp")->setCurrentIndex(2);
+    QCOMPARE(answerer.seen().size(), 1);
     QVERIFY(d->oglview()->shownVolume());
     QCOMPARE(d->oglview()->shownVolume()->x(), 5);
     popUp(d, "modusPopUp")->setCurrentIndex(0);

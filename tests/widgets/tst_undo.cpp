@@ -1,3 +1,4 @@
+#include "DialogAnswerer.h"
 #include "DocumentModel.h"
 #include "DocumentState.h"
 #include "DocumentWindowTestSupport.h"
@@ -165,7 +166,6 @@ private:
     void showSmallVolume(VoxelDocument* d);
 
     windowtest::SilentPrompts prompts_;
-    windowtest::ScriptedChooser chooser_;
     std::unique_ptr<DocumentController> controller_;
     QTemporaryDir dir_;
 };
@@ -190,9 +190,10 @@ void TestUndo::showSmallVolume(VoxelDocument* d)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(smallVolumeFile());
     file.close();
-    chooser_.answer = path;
-    d->setVolumeFileChooser(&chooser_);
+    // Picked through the pop-up's file entry, as the user does.
+    windowtest::DialogAnswerer answerer(path);
     popUp(d, "datasetPopUp")->setCurrentIndex(2);
+    QCOMPARE(answerer.seen().size(), 1);
     QVERIFY(d->oglview()->shownVolume());
     QCOMPARE(d->oglview()->shownVolume()->x(), 5);
 }

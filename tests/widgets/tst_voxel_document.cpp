@@ -6,7 +6,6 @@
 #include "DocumentPrompts.h"
 #include "DocumentWindowTestSupport.h"
 #include "EditorTestSupport.h"
-#include "FileChooser.h"
 #include "FloatSlider.h"
 #include "GLDriverResidency.h"
 #include "HUDHack.h"
@@ -386,9 +385,13 @@ void TestVoxelDocument::badChosenVolumeKeepsThePreviousOne()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("BZh91AY&SY not really");
     file.close();
-    windowtest::ScriptedChooser chooser;
-    chooser.answer = bad;
-    d->setVolumeFileChooser(&chooser);
+    auto* popUp = qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")));
+    // The file entry, answered with `path`.
+    const auto pick = [popUp](const QString& path) {
+        windowtest::DialogAnswerer answerer(path);
+        popUp->setCurrentIndex(2);
+        QCOMPARE(answerer.seen().size(), 1);
+    };
     QStringList alerts;
     QStringList details;
     d->setVolumeAlert([&](const QString& message, const QString& detail) {
@@ -396,7 +399,7 @@ void TestVoxelDocument::badChosenVolumeKeepsThePreviousOne()
         details << detail;
     });
 
-    qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
+    pick(bad);
     // The same texts as ever; the detail names the file and says what is
     // wrong with it.
     QCOMPARE(alerts, QStringList{QStringLiteral("bzip2: BZ2_bzDecompress failed")});
@@ -413,8 +416,7 @@ void TestVoxelDocument::badChosenVolumeKeepsThePreviousOne()
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.write("abc");
     plain.close();
-    chooser.answer = plain.fileName();
-    qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
+    pick(plain.fileName());
     QCOMPARE(alerts.size(), 2);
     QCOMPARE(alerts[1],
              QStringLiteral("Error: data doesn't seem to be in .dat or .dat.bz2 format"));
@@ -427,15 +429,15 @@ void TestVoxelDocument::badChosenVolumeKeepsThePreviousOne()
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.write(promise);
     plain.close();
-    chooser.answer = plain.fileName();
-    qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
+    pick(plain.fileName());
     QCOMPARE(details.size(), 3);
     QCOMPARE(details[2], QStringLiteral("“cut.dat”: header says 64 × 80 × 48, so 491526 bytes are "
                                         "expected; the file has 491520."));
 
     // A file that cannot be read at all.
-    chooser.answer = dir_.filePath(QStringLiteral("absent.dat"));
-    qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
+    // A file that is gone by the time it is read (the dialog takes only
+    // files that exist).
+    d->openVolumeFile(dir_.filePath(QStringLiteral("absent.dat")));
     QCOMPARE(details.size(), 4);
     QCOMPARE(details[3], QStringLiteral("“absent.dat”: no such file."));
     QCOMPARE(d->oglview()->viewState().size_max, shown.size_max);
@@ -464,10 +466,7 @@ void TestVoxelDocument::histogramFollowsTheDocumentsVolume()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(block);
     file.close();
-    windowtest::ScriptedChooser chooser;
-    chooser.answer = path;
-    d->setVolumeFileChooser(&chooser);
-    qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
+    d->openVolumeFile(path);
     QCOMPARE(d->oglview()->viewState().size_max, 4.f);
     for (TransferFunctionView* editor :
          {d->transferFunction2DEditor(), d->transferFunction3DEditor()}) {
@@ -523,8 +522,6 @@ QString writeVolume(const QTemporaryDir& dir, const QString& name, quint16 x, qu
 void TestVoxelDocument::openVolumeAsksEveryTimeAndNamesTheFile()
 {
     VoxelDocument* d = newDocument();
-    windowtest::ScriptedChooser chooser;
-    d->setVolumeFileChooser(&chooser);
     auto* popUp = qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")));
     auto* label = d->window()->findChild<QLabel*>(QStringLiteral("volumeLabel"));
     QVERIFY(label);
@@ -534,9 +531,11 @@ void TestVoxelDocument::openVolumeAsksEveryTimeAndNamesTheFile()
     auto* open = d->window()->findChild<QAction*>(QStringLiteral("openVolumeAction"));
     QVERIFY(open);
     QCOMPARE(open->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
-    chooser.answer = writeVolume(dir_, QStringLiteral("tiny.dat"), 4, 2, 1);
-    open->trigger();
-    QCOMPARE(chooser.asked, 1);
+    {
+        windowtest::DialogAnswerer answerer(writeVolume(dir_, QStringLiteral("tiny.dat"), 4, 2, 1));
+        open->trigger();
+        QCOMPARE(answerer.seen().size(), 1);
+    }
     QCOMPARE(d->settings().datasetPopUp, 2);
     QCOMPARE(d->oglview()->viewState().size_max, 4.f);
     QCOMPARE(popUp->currentText(), QStringLiteral("tiny.dat"));
@@ -545,17 +544,21 @@ void TestVoxelDocument::openVolumeAsksEveryTimeAndNamesTheFile()
 
     // Choosing the file's entry again while it is the selected one asks
     // again, once.
-    chooser.answer = writeVolume(dir_, QStringLiteral("cube.dat"), 2, 2, 2);
-    Q_EMIT popUp->activated(2);
-    QCOMPARE(chooser.asked, 2);
+    {
+        windowtest::DialogAnswerer answerer(writeVolume(dir_, QStringLiteral("cube.dat"), 2, 2, 2));
+        Q_EMIT popUp->activated(2);
+        QCOMPARE(answerer.seen().size(), 1);
+    }
     QCOMPARE(d->oglview()->viewState().size_max, 2.f);
     QCOMPARE(popUp->currentText(), QStringLiteral("cube.dat"));
     QCOMPARE(label->text(), QStringLiteral("cube.dat — 2 × 2 × 2"));
 
     // A cancelled Open Volume… leaves everything as it was.
-    chooser.answer.reset();
-    open->trigger();
-    QCOMPARE(chooser.asked, 3);
+    {
+        windowtest::DialogAnswerer answerer{QString()};
+        open->trigger();
+        QCOMPARE(answerer.seen().size(), 1);
+    }
     QCOMPARE(d->settings().datasetPopUp, 2);
     QCOMPARE(d->oglview()->viewState().size_max, 2.f);
     QCOMPARE(label->text(), QStringLiteral("cube.dat — 2 × 2 × 2"));
@@ -566,10 +569,12 @@ void TestVoxelDocument::openVolumeAsksEveryTimeAndNamesTheFile()
     QCOMPARE(label->text(), QStringLiteral("Christmas tree — 192 × 192 × 256"));
     // The user picks the entry from another one: the choice changes the
     // index and activates it, and the file is asked for once.
-    chooser.answer = writeVolume(dir_, QStringLiteral("tiny.dat"), 4, 2, 1);
-    popUp->setCurrentIndex(2);
-    Q_EMIT popUp->activated(2);
-    QCOMPARE(chooser.asked, 4);
+    {
+        windowtest::DialogAnswerer answerer(writeVolume(dir_, QStringLiteral("tiny.dat"), 4, 2, 1));
+        popUp->setCurrentIndex(2);
+        Q_EMIT popUp->activated(2);
+        QCOMPARE(answerer.seen().size(), 1);
+    }
     QCOMPARE(popUp->currentText(), QStringLiteral("tiny.dat"));
 }
 
@@ -659,13 +664,9 @@ void TestVoxelDocument::aSavedDocumentReopensItsVolumeAfterItsFolderMoved()
     volume.write(block);
     volume.close();
     VoxelDocument* d = newDocument();
-    windowtest::ScriptedChooser chooser;
-    chooser.answer = volume.fileName();
-    d->setVolumeFileChooser(&chooser);
-    qobject_cast<QComboBox*>(d->control(QStringLiteral("datasetPopUp")))->setCurrentIndex(2);
+    d->openVolumeFile(volume.fileName());
     QCOMPARE(d->oglview()->viewState().size_max, 2.f);
     QVERIFY(d->saveToPath(dir_.filePath(QStringLiteral("study/look.quenfar"))));
-    QCOMPARE(chooser.asked, 1);
 
     // Moved, folder and all: the document finds the volume beside it and
     // asks nothing (a question would come up as a modal dialog).
@@ -678,7 +679,7 @@ void TestVoxelDocument::aSavedDocumentReopensItsVolumeAfterItsFolderMoved()
         reopened->oglview()->grabFramebuffer();
         QCOMPARE(cancel.seen().size(), 0);
     }
-    QCOMPARE(reopened->oglview()->shownVolumePath(),
+    QCOMPARE(reopened->model().volume().path(),
              QDir::cleanPath(dir_.filePath(QStringLiteral("moved/volumes/four.dat"))));
     QCOMPARE(reopened->oglview()->viewState().size_max, 2.f);
 
@@ -739,14 +740,13 @@ void TestVoxelDocument::volumesFromTheDesktopOpenInADocument()
         [](const QString& path) { return VolumeSource::isDatPath(path); });
     const QString tiny = writeVolume(dir_, QStringLiteral("tiny.dat"), 4, 2, 1);
     const QString cube = writeVolume(dir_, QStringLiteral("cube.dat"), 2, 2, 2);
-    windowtest::ScriptedChooser neverAsked;
+    const windowtest::DialogAnswerer neverAsked{QString()};
 
     // Named on the command line: the untouched document the application
     // started with shows it, without a question.
     VoxelDocument* start = newDocument();
-    start->setVolumeFileChooser(&neverAsked);
     QCOMPARE(controller_->openPath(tiny), start);
-    QCOMPARE(start->oglview()->shownVolumePath(), tiny);
+    QCOMPARE(start->model().volume().path(), tiny);
     QCOMPARE(start->oglview()->viewState().size_max, 4.f);
     QVERIFY(start->filePath().isEmpty());
     QVERIFY(start->isEdited());
@@ -756,15 +756,15 @@ void TestVoxelDocument::volumesFromTheDesktopOpenInADocument()
     VoxelDocument* second = shownDocument(controller_->openPath(cube));
     QCOMPARE(controller_->documents().size(), std::size_t(2));
     QVERIFY(second != start);
-    QCOMPARE(second->oglview()->shownVolumePath(), cube);
+    QCOMPARE(second->model().volume().path(), cube);
     QCOMPARE(second->oglview()->viewState().size_max, 2.f);
     QVERIFY(second->filePath().isEmpty());
     QVERIFY(second->displayName().startsWith(QLatin1String("Untitled ")));
 
     // Dropped on a window: into that window's document, and only that one.
     QVERIFY(dropFiles(second->window(), {tiny}));
-    QTRY_COMPARE(second->oglview()->shownVolumePath(), tiny);
-    QCOMPARE(start->oglview()->shownVolumePath(), tiny);
+    QTRY_COMPARE(second->model().volume().path(), tiny);
+    QCOMPARE(start->model().volume().path(), tiny);
     QCOMPARE(controller_->documents().size(), std::size_t(2));
 
     // A document dropped opens as a document; a second volume in the same
@@ -777,10 +777,10 @@ void TestVoxelDocument::volumesFromTheDesktopOpenInADocument()
     QTRY_COMPARE(controller_->documents().size(), std::size_t(4));
     QCOMPARE(controller_->documents()[2]->filePath(),
              dir_.filePath(QStringLiteral("dropped.quenfar")));
-    QTRY_COMPARE(second->oglview()->shownVolumePath(), cube);
+    QTRY_COMPARE(second->model().volume().path(), cube);
     VoxelDocument* fourth = shownDocument(controller_->documents()[3].get());
-    QCOMPARE(fourth->oglview()->shownVolumePath(), tiny);
-    QCOMPARE(neverAsked.asked, 0);
+    QCOMPARE(fourth->model().volume().path(), tiny);
+    QCOMPARE(neverAsked.seen().size(), 0);
 
     // What is no local file is not taken.
     QMimeData text;
@@ -792,57 +792,50 @@ void TestVoxelDocument::volumesFromTheDesktopOpenInADocument()
 
 void TestVoxelDocument::aFileOfAnotherFormatKeepsItsMapping()
 {
-    // A reader of another format as ITK's is: it maps its data's own range,
-    // 0…1000, unless it is given a window, and says which.
-    QList<std::optional<IntensityWindow>> windows;
-    VolumeSource::setOtherFormatReader(
-        [&windows](const QString& path, const std::optional<IntensityWindow>& window,
-                   std::stop_token) -> std::optional<VolumeSource::OtherFormatVolume> {
-            windows << window;
-            const IntensityWindow range = window.value_or(IntensityWindow{0, 1000});
-            QByteArray block = VolumeSource::readFile(path.chopped(6) + QStringLiteral(".dat"));
-            return VolumeSource::OtherFormatVolume{
-                std::move(block),
-                {1.0f, 1.0f, 2.0f},
-                {range, QStringLiteral("uint16 %1…%2 → 0…4095").arg(range.first).arg(range.second)},
-                nullptr};
-        },
-        [](const QString& path) { return path.endsWith(QLatin1String(".other")); });
-    const auto restore = qScopeGuard([] { VolumeSource::setOtherFormatReader({}, {}); });
-    writeVolume(dir_, QStringLiteral("scan.dat"), 4, 2, 1);
-    const QString scan = dir_.filePath(QStringLiteral("scan.other"));
-    QFile marker(scan);
-    QVERIFY(marker.open(QIODevice::WriteOnly));
-    marker.close();
+    // A NRRD file, read by the reader process as every such file is:
+    // 4 × 2 × 2 voxels of 0…1000, twice as far apart along z.
+    QByteArray nrrd("NRRD0004\ntype: uint16\ndimension: 3\nsizes: 4 2 2\nspacings: 1 1 2\n"
+                    "encoding: raw\nendian: little\n\n");
+    for (int plane = 0; plane < 2; ++plane)
+        for (quint16 word : {0, 100, 200, 300, 400, 500, 600, 1000})
+            nrrd.append(char(word & 0xff)).append(char(word >> 8));
+    const QString scan = dir_.filePath(QStringLiteral("scan.nrrd"));
+    QFile file(scan);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(nrrd), nrrd.size());
+    file.close();
 
     VoxelDocument* d = newDocument();
     d->openVolumeFile(scan);
-    // Read on a thread of its own, as the reader process's files are.
-    QVERIFY(d->oglview()->isReadingVolume());
-    QTRY_VERIFY(!d->oglview()->isReadingVolume());
-    QCOMPARE(windows, (QList<std::optional<IntensityWindow>>{std::nullopt}));
-    const QString shown = QStringLiteral("scan.other — 4 × 2 × 1 — uint16 0…1000 → 0…4095");
-    QCOMPARE(d->window()->findChild<QLabel*>(QStringLiteral("volumeLabel"))->text(), shown);
+    // Read on a thread of its own.
+    QVERIFY(d->volume().isReading());
+    QTRY_VERIFY_WITH_TIMEOUT(!d->volume().isReading(), 20000);
+    const std::optional<IntensityWindow> mapped = d->model().volume().window();
+    QVERIFY(mapped);
+    QCOMPARE(d->model().volume().path(), scan);
+    auto* label = d->window()->findChild<QLabel*>(QStringLiteral("volumeLabel"));
+    const QString shown = label->text();
+    QVERIFY2(shown.startsWith(QStringLiteral("scan.nrrd — 4 × 2 × 2 — ")), qPrintable(shown));
     QCOMPARE(d->oglview()->shownVolume()->spacing()[2], 2.0f);
 
     // Saved and opened again: the file is read with the range the document
     // kept, and no one is asked.
     const QString saved = dir_.filePath(QStringLiteral("scan.quenfar"));
     QVERIFY(d->saveToPath(saved));
-    QFile file(saved);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QVERIFY(bytes.contains("<key>volumeMappingLow</key>"));
-    QVERIFY(bytes.contains("<key>volumeMappingHigh</key>"));
+    DocumentModel stored;
+    QFile savedFile(saved);
+    QVERIFY(savedFile.open(QIODevice::ReadOnly));
+    QVERIFY(stored.readFromData(savedFile.readAll(), QStringLiteral("document"), nullptr));
+    QCOMPARE(stored.storedVolumeMapping(), mapped);
     QVERIFY(controller_->closeDocument(d));
+    const windowtest::DialogAnswerer neverAsked{QString()};
     VoxelDocument* reopened = open(saved);
     QVERIFY(reopened);
     reopened->oglview()->grabFramebuffer();
-    QTRY_VERIFY(!reopened->oglview()->isReadingVolume());
-    QCOMPARE(windows.size(), 2);
-    QCOMPARE(windows[1], std::optional(IntensityWindow{0, 1000}));
-    QCOMPARE(reopened->oglview()->shownVolumePath(), scan);
+    QTRY_VERIFY_WITH_TIMEOUT(!reopened->volume().isReading(), 20000);
+    QCOMPARE(reopened->model().volume(), VolumeSpec::file(scan, mapped));
     QCOMPARE(reopened->window()->findChild<QLabel*>(QStringLiteral("volumeLabel"))->text(), shown);
+    QCOMPARE(neverAsked.seen().size(), 0);
 }
 
 #include "tst_voxel_document.moc"

@@ -40,18 +40,13 @@ DocumentModel::DocumentModel(const EditorSize& size2D, const EditorSize& size3D)
 {
 }
 
-void DocumentModel::setVolumeFileChooser(FileChooser* chooser)
-{
-    chooser_ = chooser ? chooser : &cancellingChooser_;
-}
-
 std::optional<QByteArray> DocumentModel::dataOfType(const QString& /*typeName*/,
                                                     DocumentError* error) const
 {
     PropertyListValue root = DocumentFormat::encode(settings_, *tf2D_.points(), *tf3D_.points());
     // A built-in dataset needs no file.
-    if (settings_.datasetPopUp >= VolumeSource::kFirstFileIndex)
-        VolumeReference::encode(root, volumeFile_, documentFolder_, volumeMapping_);
+    if (volume_.isFile() && settings_.datasetPopUp >= VolumeSource::kFirstFileIndex)
+        VolumeReference::encode(root, volume_.path(), documentFolder_, volume_.window());
     QString message;
     std::optional<QByteArray> bytes = PropertyListWriter::write(root, &message);
     if (!bytes)
@@ -83,6 +78,7 @@ void DocumentModel::restore()
     if (!initDict_)
         return;
     DocumentFormat::restoreSettings(*initDict_, settings_);
+    volume_ = storedVolume();
     if (const PropertyListValue* points = initDict_->find(DocumentFormat::key2D()))
         tf2D_.setPoints(DocumentFormat::restorePoints(*points));
     if (const PropertyListValue* points = initDict_->find(DocumentFormat::key3D()))
@@ -110,4 +106,18 @@ QString DocumentModel::storedVolumeFile() const
 std::optional<IntensityWindow> DocumentModel::storedVolumeMapping() const
 {
     return initDict_ ? VolumeReference::mapping(*initDict_) : std::nullopt;
+}
+
+VolumeSpec DocumentModel::storedVolume() const
+{
+    if (!initDict_)
+        return VolumeSpec();
+    SettingsSet stored = SettingsSet::defaults();
+    DocumentFormat::restoreSettings(*initDict_, stored);
+    const int index = stored.datasetPopUp;
+    if (index < VolumeSource::kFirstFileIndex)
+        return VolumeSpec::builtIn(index);
+    const QString found = storedVolumeFile();
+    return VolumeSpec::file(found.isEmpty() ? storedVolumeMissingPath() : found,
+                            storedVolumeMapping());
 }

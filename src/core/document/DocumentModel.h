@@ -1,12 +1,12 @@
 #pragma once
 
-#include "CancellingFileChooser.h"
 #include "DocumentError.h"
 #include "FixedEditorSize.h"
 #include "PropertyListValue.h"
 #include "RenderDocument.h"
 #include "SettingsSet.h"
 #include "TransferFunction.h"
+#include "VolumeSpec.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,27 +37,18 @@ public:
     TransferFunction& transferFunction3DView() { return tf3D_; }
     const TransferFunction& transferFunction3DView() const override { return tf3D_; }
 
-    // The chooser the volume loader asks for a file; one that always cancels
-    // unless another is set. `chooser` is not owned; nullptr restores the
-    // cancelling one.
-    FileChooser& volumeFileChooser() override { return *chooser_; }
-    void setVolumeFileChooser(FileChooser* chooser);
-
-    int datasetIndex() const override { return settings_.datasetPopUp; }
-    void selectDatasetSilently(int index) override { settings_.datasetPopUp = index; }
+    // The volume this document shows: what a save names, what the status
+    // bar and the recent list show. A new document shows the first built-in
+    // dataset; restore() sets what the read document names (see
+    // storedVolume); the document window sets each volume it shows, and
+    // only once it is shown, so that a save during a load names the volume
+    // on screen.
+    const VolumeSpec& volume() const { return volume_; }
+    void setVolume(const VolumeSpec& volume) { volume_ = volume; }
 
     // The folder the document is read from or saved into, for the stored
     // volume's relative path (VolumeReference); empty for a new document.
     void setDocumentFolder(const QString& folder) { documentFolder_ = folder; }
-    // The chosen volume file to store at the next save, with the mapping of
-    // its intensities for a file of another format; empty for none (a
-    // built-in dataset).
-    void setVolumeFile(const QString& absolutePath,
-                       const std::optional<IntensityWindow>& mapping = std::nullopt)
-    {
-        volumeFile_ = absolutePath;
-        volumeMapping_ = mapping;
-    }
     // The paths the last read document names for its volume, in the order
     // to try (VolumeReference::candidates), and the one to name when none
     // exists.
@@ -68,13 +59,18 @@ public:
     QString storedVolumeFile() const;
     // The mapping the last read document keeps for its volume file.
     std::optional<IntensityWindow> storedVolumeMapping() const;
+    // The volume the last read document names: its built-in dataset, or its
+    // file where it was found (else where it was last, or no path for a
+    // document that names none) with the mapping it keeps.
+    VolumeSpec storedVolume() const;
 
     // The root dictionary of the last successful read; none for a new document.
     const std::optional<PropertyListValue>& initDict() const { return initDict_; }
 
     // The file's bytes from the current settings and points (XML property
-    // list). On failure nothing, with the error in `error` or, without a
-    // slot, the log line "dataFromPropertyList failed with ...". The type
+    // list); when the dataset setting names a file and volume() is one,
+    // where it is and its mapping (VolumeReference). On failure nothing, with the error
+    // in `error` or, without a slot, the log line "dataFromPropertyList failed with ...". The type
     // name is not consulted: there is one format.
     std::optional<QByteArray> dataOfType(const QString& typeName, DocumentError* error) const;
 
@@ -83,10 +79,10 @@ public:
     // it is null, the log line "propertyListFromData failed with ...".
     bool readFromData(const QByteArray& data, const QString& typeName, DocumentError* error);
 
-    // Sets every setting from initDict (a missing key as 0), then each editor
-    // whose key is present gets a new list of the stored points; an editor
-    // whose key is missing keeps its points. Does nothing without initDict.
-    // Notifies nobody: there is nothing to notify in the core.
+    // Sets every setting from initDict (a missing key as 0) and the volume
+    // (storedVolume), then each editor whose key is present gets a new list
+    // of the stored points; an editor whose key is missing keeps its points. Does nothing without
+    // initDict. Notifies nobody: there is nothing to notify in the core.
     void restore();
 
 private:
@@ -97,8 +93,5 @@ private:
     TransferFunction tf3D_;
     std::optional<PropertyListValue> initDict_;
     QString documentFolder_;
-    QString volumeFile_;
-    std::optional<IntensityWindow> volumeMapping_;
-    CancellingFileChooser cancellingChooser_;
-    FileChooser* chooser_ = &cancellingChooser_;
+    VolumeSpec volume_;
 };

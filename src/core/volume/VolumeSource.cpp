@@ -1,13 +1,13 @@
 #include "VolumeSource.h"
 
 #include "Bzip2.h"
-#include "DatasetSelection.h"
-#include "FileChooser.h"
+#include "LoadedVolume.h"
 #include "RegularFile.h"
 #include "ResourceLocator.h"
 #include "VolumeFormatError.h"
 #include "VolumeHeader.h"
 #include "VolumeMemoryError.h"
+#include "VolumeSpec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,44 +30,8 @@ std::optional<QByteArray> VolumeSource::readWholeFile(const QString& path)
     return RegularFile::read(path);
 }
 
-VolumeSource::OtherFormat& VolumeSource::otherFormat()
+QByteArray VolumeSource::readFile(const QString& path, const InflationProgress& progress)
 {
-    static OtherFormat format;
-    return format;
-}
-
-void VolumeSource::setOtherFormatReader(OtherFormatReader reader,
-                                        std::function<bool(const QString&)> claims)
-{
-    otherFormat() = {std::move(reader), std::move(claims)};
-}
-
-bool VolumeSource::isOtherFormatPath(const QString& path)
-{
-    const OtherFormat& other = otherFormat();
-    return other.read && other.claims && other.claims(path);
-}
-
-QByteArray VolumeSource::readFile(const QString& path, const InflationProgress& progress,
-                                  FileDetails* details)
-{
-    FileDetails ignored;
-    FileDetails& found = details ? *details : ignored;
-    found.spacing = {1.0f, 1.0f, 1.0f};
-    found.intensities.reset();
-    found.blockOwner.reset();
-    if (isOtherFormatPath(path))
-        if (std::optional<OtherFormatVolume> volume =
-                otherFormat().read(path, found.window, found.stop)) {
-            found.spacing = volume->spacing;
-            found.intensities = std::move(volume->intensities);
-            // Bytes in memory that outlives no owner are copied for a
-            // caller that takes no owner.
-            if (volume->blockOwner && !details)
-                return QByteArray(volume->block.constData(), volume->block.size());
-            found.blockOwner = std::move(volume->blockOwner);
-            return std::move(volume->block);
-        }
     // A file that cannot be read is not a volume: the format error, with
     // the reason for its detail. Nothing is inflated then.
     if (!path.endsWith(QStringLiteral("bz2")))
@@ -132,51 +96,36 @@ QByteArray VolumeSource::inflateVolume(const QByteArray& compressed,
     return bytes;
 }
 
-std::optional<VolumeSource::Choice> VolumeSource::chooseFile(DatasetSelection& selection,
-                                                             FileChooser& chooser)
+Volume VolumeSource::volumeOf(QByteArray block, const std::array<float, 3>& spacing,
+                              std::shared_ptr<const void> owner)
 {
-    if (selection.datasetIndex() < kFirstFileIndex)
-        return std::nullopt;
-    const std::optional<QString> path = chooser.chooseVolumeFile();
-    if (!path) {
-        selection.selectDatasetSilently(kCancelFallbackIndex);
-        return std::nullopt;
+    const std::optional<VolumeHeader> header = VolumeHeader::parse(block);
+    try {
+        Volume volume = Volume::fromBlock(std::move(block), std::move(owner));
+        volume.setSpacing(spacing);
+        return volume;
+    } catch (const std::bad_alloc&) {
+        if (!header)
+            throw;
+        throw VolumeMemoryError(*header);
     }
-    return Choice{*path, chooser.windowOfAnswer()};
 }
 
-VolumeSource::Block VolumeSource::readChosen(const Choice& choice,
-                                             const InflationProgress& progress,
-                                             std::stop_token stop)
+LoadedVolume VolumeSource::load(const VolumeSpec& spec, const ResourceLocator& resources,
+                                const InflationProgress& progress)
 {
-    Block block;
-    FileDetails details;
-    details.window = choice.window;
-    details.stop = std::move(stop);
-    block.bytes = readFile(choice.path, progress, &details);
-    block.spacing = details.spacing;
-    block.intensities = std::move(details.intensities);
-    block.blockOwner = std::move(details.blockOwner);
-    block.origin = Origin::ChosenFile;
-    block.path = choice.path;
-    return block;
-}
-
-VolumeSource::Block VolumeSource::read(DatasetSelection& selection, FileChooser& chooser,
-                                       const ResourceLocator& resources,
-                                       const InflationProgress& progress, QString* chosenPath)
-{
-    if (const std::optional<Choice> choice = chooseFile(selection, chooser)) {
-        if (chosenPath)
-            *chosenPath = choice->path;
-        return readChosen(*choice, progress);
-    }
-    Block block;
-    const int index = selection.datasetIndex();
+    if (spec.isFile())
+        // A .dat file's voxels are its intensities: no window.
+        return {volumeOf(readFile(spec.path(), progress)), VolumeSpec::file(spec.path()),
+                std::nullopt};
+    // The built-in datasets are the application's own: inflated whole, and
+    // one that is missing is an empty block, which is no volume.
+    QByteArray bytes;
+    const int index = spec.builtInIndex();
     if (index == 0 || index == 1) {
-        block.path = resources.find(builtInName(index), builtInType());
-        if (const std::optional<QByteArray> compressed = readWholeFile(block.path))
-            block.bytes = bunzip2(*compressed);
+        const QString path = resources.find(builtInName(index), builtInType());
+        if (const std::optional<QByteArray> compressed = readWholeFile(path))
+            bytes = bunzip2(*compressed);
     }
-    return block;
+    return {volumeOf(std::move(bytes)), spec, std::nullopt};
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "SourceIntensities.h"
+
+#include <QString>
+#include <optional>
+
+// Which volume a document shows: one of the two built-in datasets, or a
+// file the user named (a file, or a folder of a DICOM series) with the
+// intensity window to read it with (other formats only; none maps the
+// file's own range). A plain value: the document model holds the one that
+// is on screen, and the loader takes one. A time point of a 4D file would
+// be a further field here.
+class VolumeSpec {
+public:
+    // The first built-in dataset, as a new document shows it.
+    VolumeSpec() = default;
+
+    // Built-in dataset `index`, 0 or 1; any other index is held as it is
+    // and the loader refuses it.
+    static VolumeSpec builtIn(int index);
+    static VolumeSpec file(QString path, std::optional<IntensityWindow> window = std::nullopt);
+
+    bool isFile() const { return isFile_; }
+    bool isBuiltIn() const { return !isFile_; }
+    // The built-in dataset's index; meaningful for a built-in dataset only.
+    int builtInIndex() const { return builtIn_; }
+    // The file's path; empty for a built-in dataset, and for a file not yet
+    // named (a document that names none).
+    const QString& path() const { return path_; }
+    const std::optional<IntensityWindow>& window() const { return window_; }
+
+    // The dataset setting's index that shows this volume: the built-in
+    // index, or VolumeSource::kFirstFileIndex for a file.
+    int datasetIndex() const;
+
+    bool operator==(const VolumeSpec&) const = default;
+
+private:
+    bool isFile_ = false;
+    int builtIn_ = 0;
+    QString path_;
+    std::optional<IntensityWindow> window_;
+};

@@ -1,0 +1,307 @@
+#include "DocumentVolume.h"
+
+#include "BackgroundJob.h"
+#include "CocoaOpenGLView.h"
+#include "DocumentModel.h"
+#include "FatalError.h"
+#include "RememberedState.h"
+#include "Volume.h"
+#include "VolumeFileDialog.h"
+#include "VolumeLoader.h"
+#include "VolumeSource.h"
+#include "WaitCursor.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTimer>
+
+DocumentVolume::DocumentVolume(DocumentModel& model, CocoaOpenGLView& view, QComboBox& popUp,
+                               QLabel& label, QWidget& window)
+    : model_(model), view_(view), popUp_(popUp), label_(label), window_(window),
+      resources_(ResourceLocator::forApplication()), progress_(&window)
+{
+    connect(&view_, &CocoaOpenGLView::volumeShown, this, &DocumentVolume::volumeWasShown);
+    connect(&view_, &CocoaOpenGLView::volumeRefused, this, &DocumentVolume::volumeWasRefused);
+    connectReselection();
+}
+
+DocumentVolume::~DocumentVolume() = default;
+
+void DocumentVolume::connectReselection()
+{
+    // Choosing the file entry while it is already selected changes no index,
+    // yet the user asks for a file: load again. A choice that did change the
+    // index has just loaded, in the same call, before it is activated.
+    chooseFileTitle_ = popUp_.itemText(VolumeSource::kFirstFileIndex);
+    connect(&popUp_, &QComboBox::currentIndexChanged, this, [this] {
+        datasetJustChanged_ = true;
+        QTimer::singleShot(0, this, [this] { datasetJustChanged_ = false; });
+    });
+    connect(&popUp_, &QComboBox::activated, this, [this](int index) {
+        const bool changed = datasetJustChanged_;
+        datasetJustChanged_ = false;
+        if (!changed && index >= VolumeSource::kFirstFileIndex)
+            Q_EMIT fileEntryReselected();
+    });
+}
+
+// --- what starts a load -------------------------------------------------------
+
+void DocumentVolume::showFirst()
+{
+    shownDataset_ = model_.settings().datasetPopUp;
+    const VolumeSpec spec = model_.volume();
+    if (spec.isBuiltIn()) {
+        load(spec);
+        return;
+    }
+    const QFileInfo file(spec.path());
+    if (!spec.path().isEmpty() && (file.isFile() || file.isDir())) {
+        load(spec);
+        return;
+    }
+    // The question belongs over the window, once the window is there.
+    askOnceShown(model_.storedVolumeCandidates().isEmpty() ? QString() : spec.path());
+}
+
+void DocumentVolume::showStored(const VolumeSpec& shownBefore, int datasetBefore)
+{
+    // The restore named the stored volume; the screen still shows this one.
+    model_.setVolume(shownBefore);
+    const VolumeSpec stored = model_.storedVolume();
+    const QStringList candidates = model_.storedVolumeCandidates();
+    const std::optional<IntensityWindow> storedMapping = model_.storedVolumeMapping();
+    const bool otherFile = stored.isFile() && !candidates.isEmpty() &&
+                           (!candidates.contains(shownBefore.path()) ||
+                            (storedMapping && storedMapping != shownBefore.window()));
+    if (model_.settings().datasetPopUp == datasetBefore && !otherFile)
+        return;
+    const QFileInfo file(stored.path());
+    if (stored.isBuiltIn() || (!stored.path().isEmpty() && (file.isFile() || file.isDir())))
+        load(stored);
+    else
+        askThenLoad(candidates.isEmpty() ? QString() : stored.path());
+}
+
+void DocumentVolume::datasetChosen()
+{
+    loading_ = true;
+    replaced_ = false;
+    const int index = model_.settings().datasetPopUp;
+    if (index >= VolumeSource::kFirstFileIndex)
+        askThenLoad(QString());
+    else
+        load(VolumeSpec::builtIn(index));
+}
+
+void DocumentVolume::openFile(const QString& path)
+{
+    loading_ = true;
+    replaced_ = false;
+    // The entry shows the file being loaded; it is not yet the one shown.
+    model_.settings().datasetPopUp = VolumeSource::kFirstFileIndex;
+    {
+        const QSignalBlocker blocker(popUp_);
+        popUp_.setCurrentIndex(VolumeSource::kFirstFileIndex);
+    }
+    load(VolumeSpec::file(path));
+}
+
+void DocumentVolume::askThenLoad(const QString& missing)
+{
+    if (const std::optional<QString> path = VolumeFileDialog::askForVolume(&window_, missing)) {
+        load(VolumeSpec::file(*path));
+        return;
+    }
+    // A cancelled question shows the second built-in dataset.
+    selectDatasetSilently(VolumeSource::kCancelFallbackIndex);
+    load(VolumeSpec::builtIn(VolumeSource::kCancelFallbackIndex));
+}
+
+void DocumentVolume::askOnceShown(const QString& missing)
+{
+    askPending_ = missing;
+    if (window_.isVisible()) {
+        QTimer::singleShot(0, this, [this] { askThenLoad(askPending_); });
+        return;
+    }
+    askWaits_ = true;
+    window_.installEventFilter(this);
+}
+
+bool DocumentVolume::eventFilter(QObject* watched, QEvent* event)
+{
+    // From the event loop, not from inside the show: the dialog would join
+    // the very widgets being shown.
+    if (watched == &window_ && event->type() == QEvent::Show && askWaits_) {
+        askWaits_ = false;
+        window_.removeEventFilter(this);
+        QTimer::singleShot(0, this, [this] { askThenLoad(askPending_); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// --- the load -------------------------------------------------------------
+
+void DocumentVolume::load(const VolumeSpec& spec)
+{
+    // A newer load replaces a reading still under way, which ends unheard.
+    job_.reset();
+    readingPath_.clear();
+    if (spec.isFile() && VolumeLoader::readsOutOfProcess(spec.path())) {
+        startReading(spec);
+        return;
+    }
+    std::optional<VolumeLoadResult> result;
+    {
+        const WaitCursor busy;
+        result = VolumeLoader::load(spec, resources_, [this](qsizetype consumed, qsizetype total) {
+            progress_(consumed, total);
+        });
+    }
+    // An inflation that failed midway leaves its dialog up.
+    progress_.finish();
+    finish(std::move(*result));
+}
+
+void DocumentVolume::startReading(const VolumeSpec& spec)
+{
+    auto result = std::make_shared<std::optional<VolumeLoadResult>>();
+    job_ = std::make_unique<BackgroundJob>(
+        this,
+        [spec, resources = resources_, result](std::stop_token stop) {
+            *result = VolumeLoader::load(spec, resources, {}, std::move(stop));
+        },
+        [this, result] {
+            job_.reset();
+            readingPath_.clear();
+            progress_.finish();
+            finish(std::move(**result));
+        });
+    readingPath_ = spec.path();
+    progress_.startReading(QFileInfo(spec.path()).fileName(), [this] { cancelReading(); });
+}
+
+void DocumentVolume::cancelReading()
+{
+    if (job_)
+        job_->requestStop();
+}
+
+void DocumentVolume::finish(VolumeLoadResult result)
+{
+    if (result.isLoaded()) {
+        handOver(std::move(*result.volume()));
+    } else {
+        if (!result.isCancelled())
+            fail(result);
+        if (!haveVolume_) {
+            fallBack();
+            return;
+        }
+    }
+    endLoad();
+}
+
+void DocumentVolume::fail(const VolumeLoadResult& result)
+{
+    if (result.spec().isBuiltIn())
+        FatalError::report(result.message());
+    // A file the user picked is the user's to mend: say so and keep what
+    // is shown. Ending the process here would lose every open document's
+    // work. The reading is over: its dialog goes before the alert comes.
+    progress_.finish();
+    const QString explanation = result.explanation();
+    FatalError::writeToStandardError(result.message() + QLatin1Char('\n') + explanation +
+                                     QLatin1Char('\n'));
+    if (alert_)
+        alert_(result.message(), explanation);
+    else
+        FatalError::showAlert(result.message(), explanation, FatalError::fileAlertTitle());
+}
+
+void DocumentVolume::fallBack()
+{
+    selectDatasetSilently(VolumeSource::kCancelFallbackIndex);
+    load(VolumeSpec::builtIn(VolumeSource::kCancelFallbackIndex));
+}
+
+void DocumentVolume::handOver(LoadedVolume volume)
+{
+    handed_ = volume.spec;
+    handedIntensities_ = volume.intensities;
+    handedDataset_ = model_.settings().datasetPopUp;
+    const bool setUp = view_.isSetUp();
+    // A view that is set up shows it (or refuses it) before this returns.
+    view_.setVolume(std::move(volume.volume));
+    if (!setUp) {
+        haveVolume_ = true;
+        replaced_ = true;
+    }
+}
+
+void DocumentVolume::volumeWasShown()
+{
+    model_.setVolume(handed_);
+    shownIntensities_ = handedIntensities_;
+    shownDataset_ = handedDataset_;
+    haveVolume_ = true;
+    replaced_ = true;
+    showVolumeName();
+    RememberedState::shared().addRecentPath(handed_.isFile() ? handed_.path() : QString());
+    Q_EMIT volumeShown();
+}
+
+void DocumentVolume::volumeWasRefused(const QString& message)
+{
+    fail(VolumeLoadResult::refused(handed_, message));
+    haveVolume_ = view_.shownVolume() != nullptr;
+    if (!haveVolume_)
+        fallBack();
+}
+
+void DocumentVolume::endLoad()
+{
+    if (!loading_)
+        return;
+    loading_ = false;
+    // A file that is not a volume, or whose reading was cancelled, keeps the
+    // volume on screen, and the pop-up goes back to the entry that shows it.
+    if (!replaced_ && haveVolume_ &&
+        model_.settings().datasetPopUp != VolumeSource::kCancelFallbackIndex)
+        selectDatasetSilently(shownDataset_);
+    shownDataset_ = model_.settings().datasetPopUp;
+    Q_EMIT loadEnded(replaced_);
+}
+
+void DocumentVolume::selectDatasetSilently(int index)
+{
+    model_.settings().datasetPopUp = index;
+    shownDataset_ = index;
+    const QSignalBlocker blocker(popUp_);
+    popUp_.setCurrentIndex(index);
+}
+
+void DocumentVolume::showVolumeName()
+{
+    // The file entry names the file on screen; the status bar names what is
+    // shown and its extents.
+    const VolumeSpec& spec = model_.volume();
+    const QString fileName = QFileInfo(spec.path()).fileName();
+    const int fileEntry = VolumeSource::kFirstFileIndex;
+    popUp_.setItemText(fileEntry, spec.isFile() ? fileName : chooseFileTitle_);
+    popUp_.setItemData(fileEntry, spec.isFile() ? spec.path() : QString(), Qt::ToolTipRole);
+    const Volume* volume = view_.shownVolume();
+    if (!volume)
+        return;
+    const QString name = spec.isFile() ? fileName : popUp_.itemText(spec.builtInIndex());
+    QString text =
+        tr("%1 — %2 × %3 × %4").arg(name).arg(volume->x()).arg(volume->y()).arg(volume->z());
+    // A file of another format says how its numbers became 12-bit ones.
+    if (shownIntensities_)
+        text += QStringLiteral(" — ") + shownIntensities_->text;
+    label_.setText(text);
+}
