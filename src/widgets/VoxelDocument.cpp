@@ -12,13 +12,12 @@
 #include "RenderViewInteraction.h"
 #include "SettingsPanelBinding.h"
 #include "SettingsSet.h"
-#include "SliceQuad.h"
 #include "TransferFunctionChanged.h"
 #include "TransferFunctionMenus.h"
 #include "TransferFunctionPresetButton.h"
 #include "TransferFunctionView.h"
 #include "UndoRecorder.h"
-#include "ViewNavigation.h"
+#include "ViewFit.h"
 #include "Volume.h"
 #include "VolumeFileDialog.h"
 #include "VolumeSource.h"
@@ -27,17 +26,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSignalBlocker>
 #include <QStatusBar>
-#include <QTimer>
 #include <QUndoStack>
 
 namespace {
@@ -86,6 +81,7 @@ VoxelDocument::VoxelDocument()
         SettingsPanelBinding::Callbacks{
             [this] { markEdited(); }, [this](QObject* sender) { dataSettingsChanged(sender); },
             [this](const QString& title) { recorder_->recordChange(title); }});
+    fit_ = std::make_unique<ViewFit>(*ui_->oglview, *model_, *binding_, *recorder_);
     recorder_->followGestures(interaction_);
     for (TransferFunctionView* editor : {transferFunction2DEditor(), transferFunction3DEditor()})
         recorder_->followGestures(editor);
@@ -105,7 +101,7 @@ VoxelDocument::VoxelDocument()
         const auto histogram = volume ? volume->sharedHistogram() : nullptr;
         transferFunction2DEditor()->setHistogram(histogram);
         transferFunction3DEditor()->setHistogram(histogram);
-        fitNewDocumentIn2D();
+        fit_->fitNewDocumentIn2D();
     });
     NotificationCenter::defaultCenter().addObserver(
         this, kTransferFunctionChanged, [this](const Notification& n) {
@@ -215,45 +211,9 @@ void VoxelDocument::addViewMenu()
     reset->setObjectName(QStringLiteral("resetViewAction"));
 }
 
-float VoxelDocument::fittingZoom2D() const
-{
-    const CocoaOpenGLView* view = oglview();
-    const QSize pixels = view->size() * view->devicePixelRatio();
-    const SettingDescriptor& zoom = setting(&SettingsSet::zoom2DSlider);
-    return ViewNavigation::fitZoom2D(SliceQuad::inputFor(settings(), std::uint32_t(pixels.width()),
-                                                         std::uint32_t(pixels.height()),
-                                                         view->viewState().statistics()),
-                                     {zoom.minimum, zoom.maximum});
-}
-
-void VoxelDocument::fitNewDocumentIn2D()
-{
-    // A new document's 2D view shows the whole slice in its window; a saved
-    // one keeps the zoom it was saved with. Part of making the document, so
-    // not an edit.
-    if (fittedIn2D_ || model_->initDict())
-        return;
-    fittedIn2D_ = true;
-    model_->settings().zoom2DSlider = fittingZoom2D();
-    binding_->showInControl(setting(&SettingsSet::zoom2DSlider));
-    recorder_->resync();
-}
-
 void VoxelDocument::resetView()
 {
-    // Through the sliders: an edit like any other.
-    const auto toDefault = [this](float SettingsSet::*field) {
-        slider(field)->setFloatValue(setting(field).defaultValue);
-    };
-    if (RenderMethods::is2D(settings().modusPopUp)) {
-        toDefault(&SettingsSet::offsetX2DSlider);
-        toDefault(&SettingsSet::offsetY2DSlider);
-        slider(&SettingsSet::zoom2DSlider)->setFloatValue(fittingZoom2D());
-    } else {
-        toDefault(&SettingsSet::offsetX3DSlider);
-        toDefault(&SettingsSet::offsetY3DSlider);
-        toDefault(&SettingsSet::zoom3DSlider);
-    }
+    fit_->resetView();
 }
 
 void VoxelDocument::showSettingsPanel()

@@ -20,6 +20,7 @@ class RenderViewInteraction;
 class SettingsPanelBinding;
 class TransferFunctionView;
 class UndoRecorder;
+class ViewFit;
 class WindowPlacer;
 struct Notification;
 namespace Ui {
@@ -132,17 +133,15 @@ private:
     // What an undo or redo does (UndoRecorder).
     void applyState(const DocumentState& state);
     void shareEditorPoints();
-    float fittingZoom2D() const;
-    void fitNewDocumentIn2D();
 
     std::unique_ptr<QMainWindow> window_;
     std::unique_ptr<Ui::VoxelDocument> ui_;
     std::unique_ptr<DocumentModel> model_;
     std::unique_ptr<DocumentVolume> volume_;
     RenderViewInteraction* interaction_ = nullptr; // a child of the render view
-    bool fittedIn2D_ = false;
     std::unique_ptr<UndoRecorder> recorder_;
     std::unique_ptr<WindowPlacer> placer_;
     std::unique_ptr<SettingsPanelBinding> binding_;
     std::unique_ptr<DocumentExporter> exporter_;
+    std::unique_ptr<ViewFit> fit_;
 };
