@@ -3,8 +3,9 @@
 # that two builds can be compared byte for byte:
 #   bench/frames.sh BUILD_DIR OUT_DIR      (needs no DISPLAY: EGL, else X)
 #   cmp -s, or: (cd OUT_A && md5sum *.png) | (cd OUT_B && md5sum -c --quiet)
-# Both datasets; every 3D method in three views, by step count and by step
-# size; every 2D method along three axes.
+# Both datasets; every 3D method in three views, by step count
+# (stepsize3DButton 1: a fixed number of steps) and by step length (0); every
+# 2D method along three axes.
 set -euo pipefail
 cli="$1/bin/quenfar-cli"
 out="$2"
@@ -17,9 +18,9 @@ for dataset in 0 1; do
       sets=()
       for s in ${views[$v]}; do sets+=(--set "$s"); done
       render "d${dataset}-3d-m${method}-v${v}-steps" --dataset "$dataset" --set modusPopUp=1 \
-        --set method3DPopUp="$method" --set stepsize3DButton=0 --set steps3DSlider=300 "${sets[@]}"
+        --set method3DPopUp="$method" --set stepsize3DButton=1 --set steps3DSlider=300 "${sets[@]}"
       render "d${dataset}-3d-m${method}-v${v}-size" --dataset "$dataset" --set modusPopUp=1 \
-        --set method3DPopUp="$method" --set stepsize3DButton=1 --set stepsize3DSlider=0.7 "${sets[@]}"
+        --set method3DPopUp="$method" --set stepsize3DButton=0 --set stepsize3DSlider=0.7 "${sets[@]}"
     done
   done
   for method in 0 1 2 3; do
