@@ -91,6 +91,7 @@ private Q_SLOTS:
     void cleanup();
     void aBuiltInThatDoesNotLoadIsFatal_data();
     void aBuiltInThatDoesNotLoadIsFatal();
+    void aFallBackThatDoesNotLoadIsFatal();
     void withNothingShownTheSecondBuiltInIsShown_data();
     void withNothingShownTheSecondBuiltInIsShown();
 
@@ -186,6 +187,35 @@ void TestDocumentVolume::aBuiltInThatDoesNotLoadIsFatal()
     QCOMPARE(d->model().volume().path(), shownFile);
     QCOMPARE(d->oglview()->shownVolume()->x(), 5);
     QVERIFY(controller_->closeDocument(d));
+    QVERIFY(controller_->documents().empty());
+}
+
+void TestDocumentVolume::aFallBackThatDoesNotLoadIsFatal()
+{
+    // The second built-in dataset is missing, and the file the document
+    // shows is no volume: the file is reported, then the fall-back is fatal
+    // while the window is still being made.
+    const QString volume =
+        fixtures::writeFile(*files_, QStringLiteral("stored.dat"), QByteArray("garbage"));
+    const QString document = writeDocument(*files_, volume);
+    QString fatal;
+    {
+        const FatalTrap trap;
+        try {
+            controller_->openDocumentAtPath(document);
+        } catch (const FatalRaised& raised) {
+            fatal = raised.message;
+        }
+    }
+    QCOMPARE(fatal, kFormatError);
+    QCOMPARE(alerts_, QStringList{kFormatError});
+    QCOMPARE(details_.size(), 1);
+    QVERIFY2(details_[0].startsWith(QStringLiteral("“stored.dat”")), qPrintable(details_[0]));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(!QApplication::activeModalWidget());
+    // The half-made document goes as any other.
+    QCOMPARE(controller_->documents().size(), std::size_t(1));
+    QVERIFY(controller_->closeDocument(controller_->documents().front().get()));
     QVERIFY(controller_->documents().empty());
 }
 
