@@ -37,7 +37,7 @@ packages=(
 # The benchmarks' comparison with VTK and their volume scripts:
 # scripts/deps.sh --bench.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(python3-vtk9 python3-numpy)
+  packages+=(python3-vtk9 python3-numpy python3-pil)
 fi
 
 missing=()

@@ -324,16 +324,22 @@ void TestRayCasting::shadingLightsCompositing()
 void TestRayCasting::skippingChangesNoPixel_data()
 {
     QTest::addColumn<int>("method");
-    QTest::addColumn<int>("stepmethod"); // 1: 200 steps per ray; 0: 0.7 voxels apart
+    QTest::addColumn<int>("stepmethod"); // 1: `step` samples per ray; 0: `step` voxels apart
+    QTest::addColumn<float>("step");
     QTest::addColumn<float>("latitude");
     QTest::addColumn<bool>("faces"); // two faces of the volume hold something too
     for (int m = 0; m < int(RenderMethods::kTitles3D.size()); ++m) {
         const char* title = RenderMethods::kTitles3D[std::size_t(m)];
-        QTest::addRow("%s, 0.7-voxel steps", title) << m << 0 << 0.0f << false;
+        QTest::addRow("%s, 0.7-voxel steps", title) << m << 0 << 0.7f << 0.0f << false;
         // Oblique rays that end inside a brick of the ball's box.
-        QTest::addRow("%s, 200 steps, turned", title) << m << 1 << 37.0f << false;
+        QTest::addRow("%s, 200 steps, turned", title) << m << 1 << 200.0f << 37.0f << false;
         // The bricks on the faces read the edge voxels beyond them.
-        QTest::addRow("%s, 200 steps, turned, faces", title) << m << 1 << 37.0f << true;
+        QTest::addRow("%s, 200 steps, turned, faces", title) << m << 1 << 200.0f << 37.0f << true;
+        // Samples several bricks apart (most bricks hold none), and many
+        // samples per brick: where a brick's run of samples ends.
+        QTest::addRow("%s, 10 steps, turned", title) << m << 1 << 10.0f << 37.0f << false;
+        QTest::addRow("%s, 0.1-voxel steps, turned, faces", title)
+            << m << 0 << 0.1f << 37.0f << true;
     }
 }
 
@@ -341,6 +347,7 @@ void TestRayCasting::skippingChangesNoPixel()
 {
     QFETCH(int, method);
     QFETCH(int, stepmethod);
+    QFETCH(float, step);
     QFETCH(float, latitude);
     QFETCH(bool, faces);
     // A small ball in a large empty volume: most bricks are exact zeros,
@@ -356,8 +363,7 @@ void TestRayCasting::skippingChangesNoPixel()
     setRamp(h.doc.transferFunction3DView());
     SettingsSet& s = h.doc.settings();
     s.stepsize3DButton = stepmethod;
-    s.steps3DSlider = 200;
-    s.stepsize3DSlider = 0.7f;
+    (stepmethod == 1 ? s.steps3DSlider : s.stepsize3DSlider) = step;
     s.latitudeSlider = latitude;
     s.longitudeSlider = latitude / 2;
     render(h, method);
