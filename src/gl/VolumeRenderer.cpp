@@ -281,7 +281,9 @@ bool VolumeRenderer::drawKept(const SettingsSet& settings, GLuint target, QSize 
     if (!keeping_ || !RecolourPass::recolours(twoD, method))
         return false;
     const KeptInputs inputs = keptInputs(settings, target, size);
-    lastFrameRecoloured_ = keptFrom_ == inputs && intensities_.size() == size;
+    lastFrameRecoloured_ =
+        keptFrom_ == inputs && intensities_.size() == size && keptTable_ != colourTableVersion_;
+    keptTable_ = colourTableVersion_;
     if (!lastFrameRecoloured_) {
         keptFrom_.reset();
         if (!intensities_.prepare(gl(), fbo(), size))

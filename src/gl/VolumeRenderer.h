@@ -59,10 +59,12 @@ public:
     // the current context; 0 is the default) of `size` device pixels. The
     // ray targets follow the size; before the first volume only clears.
     // Maximum and average intensity keep the values they found (in a float
-    // target of the size): when only the colour table has changed since the
-    // frame that kept them (same volume, settings, size, target and
-    // benchmark switch, and in 3D the same bricks skipped), the frame is
-    // those values recoloured, the same pixels without marching again.
+    // target of the size): when the colour table has changed since the last
+    // frame drawn from them and nothing else since they were marched (same
+    // volume, settings, size, target and benchmark switch, and in 3D the
+    // same bricks skipped), the frame is those values recoloured, the same
+    // pixels without marching again. A frame with nothing changed at all
+    // marches, as one the caller asks for again to time it.
     void draw(const SettingsSet& settings, GLuint target, QSize size);
     // One frame of `size` drawn into an off-screen target and read back
     // (opaque RGB, as a window composes the frame). The ray targets are
@@ -122,6 +124,7 @@ private:
     OffscreenTargets targets_;
     IntensityTarget intensities_;
     std::optional<KeptInputs> keptFrom_; // of the values in intensities_
+    quint64 keptTable_ = 0;              // the colour table of the last frame drawn from them
     bool keeping_ = true;                // false while drawImage draws
     bool lastFrameRecoloured_ = false;
     // The occupancy in the brick texture, and a count of the changes of its

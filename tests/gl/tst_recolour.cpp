@@ -97,7 +97,7 @@ QString firstDifference(const QImage& a, const QImage& b)
 }
 
 // What changes besides the table between the kept frame and the next.
-enum class Change { None, Settings, Method, Volume, Size, Target, Reach, ExportBetween };
+enum class Change { None, NoEdit, Settings, Method, Volume, Size, Target, Reach, ExportBetween };
 
 } // namespace
 
@@ -179,6 +179,8 @@ void TestRecolour::anyOtherChangeMarchesAgain_data()
     const int m3 = RenderMethods::Mode3D;
     const int m2 = RenderMethods::Mode2D;
     QTest::newRow("3D nothing else") << m3 << Change::None << true;
+    // Asked again with nothing changed (a frame to time): marched.
+    QTest::newRow("3D no edit") << m3 << Change::NoEdit << false;
     QTest::newRow("3D view turned") << m3 << Change::Settings << false;
     QTest::newRow("3D other projection") << m3 << Change::Method << false;
     QTest::newRow("3D other volume") << m3 << Change::Volume << false;
@@ -220,6 +222,9 @@ void TestRecolour::anyOtherChangeMarchesAgain()
     case Change::None:
     case Change::Reach:
         break;
+    case Change::NoEdit:
+        next = table(0, 0);
+        break;
     case Change::Settings:
         if (threeD)
             settings.longitudeSlider += 10;
@@ -243,7 +248,8 @@ void TestRecolour::anyOtherChangeMarchesAgain()
         QVERIFY(!renderer.drawImage(settings, QSize(40, 30)).isNull());
         break;
     }
-    renderer.upload(next);
+    if (change != Change::NoEdit)
+        renderer.upload(next);
     const QImage drawn = frame(renderer, settings, *target);
     QCOMPARE(renderer.lastFrameRecoloured(), recolours);
     const QImage fresh = freshFrame(volume, next, settings, *target);
