@@ -5,6 +5,8 @@
 // empty-space skipping switched off one at a time. BM_VersusVtk renders
 // four 3D methods at one sample per voxel at 800 × 600 and 1920 × 1080, the
 // frames bench/vtk_raycast.py asks of VTK (bench/compare_vtk.sh runs both).
+// BM_TableEdit sets a colour-table edit in maximum and average intensity
+// against a full frame at 1920 × 1080.
 //
 // Needs a display with OpenGL (Xvfb + Mesa). Each benchmark draws into the
 // same hidden view, so the beetle is read and inflated once; a frame is timed
@@ -147,7 +149,9 @@ bool configure(int mode, int method, float steps, int disabledShortcuts, bool fi
     return resizeView(size);
 }
 
-void timeFrames(benchmark::State& state, bool configured)
+// `edit`: each frame follows a colour-table upload, as an edit in the
+// transfer-function editor makes one.
+void timeFrames(benchmark::State& state, bool configured, bool edit = false)
 {
     Renderer& r = renderer();
     if (!r.view.isSetUp()) {
@@ -164,6 +168,8 @@ void timeFrames(benchmark::State& state, bool configured)
         QElapsedTimer t;
         const double cpuBefore = processCpuMs();
         t.start();
+        if (edit)
+            r.view.loadTransferFunction(nullptr);
         r.view.renderFrameSynchronously();
         state.SetIterationTime(double(t.nsecsElapsed()) / 1.0e9);
         cpuMs += processCpuMs() - cpuBefore;
@@ -219,6 +225,26 @@ void BM_VersusVtk(benchmark::State& state)
     timeFrames(state, configured);
 }
 
+// A colour-table edit against a full frame, at 1920 × 1080 and one sample
+// per voxel: range(0) maximum or average intensity in 3D (2, 3) or in 2D
+// (11, 12: 10 + the 2D method), range(1) 0 full frames, 1 edits (an upload
+// of the table, then the frame, which recolours the values the last frame
+// kept).
+void BM_TableEdit(benchmark::State& state)
+{
+    const int code = int(state.range(0));
+    const bool twoD = code >= 10;
+    const int method = twoD ? code - 10 : code;
+    const bool edit = state.range(1) != 0;
+    const QSize size(1920, 1080);
+    const bool configured = twoD ? configure(0, method, 200, 0, true, size)
+                                 : configure(1, method, 1.0f, 0, false, size);
+    const char* title = twoD ? RenderMethods::kTitles2D[std::size_t(method)]
+                             : RenderMethods::kTitles3D[std::size_t(method)];
+    state.SetLabel(std::string(twoD ? "2D " : "3D ") + title + (edit ? ", edit" : ", full frame"));
+    timeFrames(state, configured, edit);
+}
+
 } // namespace
 
 // Each iteration is one frame; repetitions and aggregates come from the
@@ -241,6 +267,12 @@ BENCHMARK(BM_Shortcuts)
 BENCHMARK(BM_VersusVtk)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->ArgNames({"method", "size"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_TableEdit)
+    ->ArgsProduct({{2, 3, 11, 12}, {0, 1}})
+    ->ArgNames({"method", "edit"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

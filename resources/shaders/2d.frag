@@ -34,6 +34,10 @@ uniform float maxsum;
 uniform int side;
 // Benchmark only: 2 turns empty-space skipping off. Never set otherwise, so 0.
 uniform int disabledShortcuts;
+// The projections only: write the value the colour table is read at, as
+// (value, 1, 0, 0) into the renderer's float target, instead of the colour;
+// the recolour program makes the colour from it.
+uniform bool keepIntensity;
 
 const int MAX_SAMPLES = 4096;
 // Compositing's opacity is per 1/256 of the axis, whatever the step count.
@@ -174,16 +178,22 @@ March march(int kind, vec2 st)
 
 // --- the projections -------------------------------------------------------------
 
+// What a projection writes for the value it found.
+vec4 projected(float value)
+{
+    return keepIntensity ? vec4(value, 1.0, 0.0, 0.0) : opaque(value);
+}
+
 vec4 maximumIntensity(vec2 st)
 {
-    return opaque(march(MAXIMUM_INTENSITY_2D, st).value);
+    return projected(march(MAXIMUM_INTENSITY_2D, st).value);
 }
 
 vec4 averageIntensity(vec2 st)
 {
     March m = march(AVERAGE_INTENSITY_2D, st);
     float mean = m.value / max(m.i, 1.0);
-    return opaque(maxsum > 0.0 ? clamp(mean / maxsum, 0.0, 1.0) : 0.0);
+    return projected(maxsum > 0.0 ? clamp(mean / maxsum, 0.0, 1.0) : 0.0);
 }
 
 vec4 composite(vec2 st)

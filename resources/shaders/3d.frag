@@ -42,6 +42,11 @@ uniform vec3 occupiedHigh;
 // Benchmark only: 1 turns early ray termination off, 2 empty-space
 // skipping, 3 both. Never set otherwise, so 0.
 uniform int disabledShortcuts;
+// Maximum and average intensity only: write the value the colour table is
+// read at, as (value, 1, 0, 0) into the renderer's float target, instead of
+// the colour; the recolour program makes the colour from it, and again
+// after a colour-table edit without marching.
+uniform bool keepIntensity;
 
 const int MAX_SAMPLES = 16384;   // iterations per ray, skips included
 const float TERMINATION = 0.99;  // opacity at which a ray stops
@@ -263,7 +268,10 @@ vec4 composite(int kind, float stepVoxels, vec3 toEye)
 
 vec4 maximumIntensity()
 {
-    vec4 c = classify(march(MAXIMUM_INTENSITY_3D, 0.0, vec3(0.0)).value);
+    float value = march(MAXIMUM_INTENSITY_3D, 0.0, vec3(0.0)).value;
+    if (keepIntensity)
+        return vec4(value, 1.0, 0.0, 0.0);
+    vec4 c = classify(value);
     return vec4(c.rgb * c.a, c.a);
 }
 
@@ -275,6 +283,8 @@ vec4 averageIntensity()
     // says how much there is, not what lies in front.
     float mean = m.value / max(m.i, 1.0);
     float value = maxsum > 0.0 ? clamp(mean / maxsum, 0.0, 1.0) : 0.0;
+    if (keepIntensity)
+        return vec4(value, 1.0, 0.0, 0.0);
     return vec4(classify(value).rgb, 1.0);
 }
 

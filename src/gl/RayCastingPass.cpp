@@ -109,7 +109,7 @@ void drawWindowQuad(QOpenGLFunctions_2_0& gl, const ViewState& s)
 
 void RayCastingPass::draw(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, const ViewState& s,
                           const SettingsSet& settings, GLuint windowFramebuffer,
-                          int disabledShortcuts)
+                          int disabledShortcuts, bool keepIntensity)
 {
     const BoxGeometry::Vertices box = BoxGeometry::vertices(s.size_x, s.size_y, s.size_z);
     const RayCastingParameters p =
@@ -137,5 +137,6 @@ void RayCastingPass::draw(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, const
     const OccupiedBox& occupied = s.occupiedBox(p.method);
     ProgramUniforms(gl, program).setVec3("occupiedLow", occupied.low.data());
     ProgramUniforms(gl, program).setVec3("occupiedHigh", occupied.high.data());
+    ProgramUniforms(gl, program).set("keepIntensity", GLint(keepIntensity));
     drawWindowQuad(gl, s);
 }

@@ -22,7 +22,10 @@ public:
     static constexpr int kNoEarlyTermination = 1;
     static constexpr int kNoEmptySpaceSkipping = 2;
 
+    // `keepIntensity`: maximum and average intensity write their values for
+    // RecolourPass instead of colours (the "3d" uniform "keepIntensity"),
+    // into `windowFramebuffer`, then the IntensityTarget's.
     static void draw(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, const ViewState& state,
                      const SettingsSet& settings, GLuint windowFramebuffer,
-                     int disabledShortcuts = 0);
+                     int disabledShortcuts = 0, bool keepIntensity = false);
 };

@@ -24,19 +24,24 @@ static void initShaderResources()
 
 namespace {
 
-// The programs whose fragment stage samples the volume.
-bool takesPrelude(const QString& name, const QString& type)
+// "2d", "3d" and "recolour" draw a quad and read the colour table.
+bool drawsQuad(const QString& name)
 {
-    return type == QLatin1String("frag") &&
-           (name == QLatin1String("2d") || name == QLatin1String("3d"));
+    return name == QLatin1String("2d") || name == QLatin1String("3d") ||
+           name == QLatin1String("recolour");
 }
 
-// "2d" and "3d" draw a quad with texture coordinates and share its vertex
-// text; everything else has a text of its own name.
+// The programs whose fragment stage samples the volume or the colour table.
+bool takesPrelude(const QString& name, const QString& type)
+{
+    return type == QLatin1String("frag") && drawsQuad(name);
+}
+
+// The quad's programs share its vertex text; everything else has a text of
+// its own name.
 QString resourceName(const QString& name, const QString& type)
 {
-    if (type == QLatin1String("vert") &&
-        (name == QLatin1String("2d") || name == QLatin1String("3d")))
+    if (type == QLatin1String("vert") && drawsQuad(name))
         return QStringLiteral("quad");
     return name;
 }
@@ -214,6 +219,11 @@ void ShaderSet::build(QOpenGLFunctions_2_0& gl, ViewState& s)
                    {"rayEndTexture", TextureUnit::kRayEnd},
                    {"brickTexture", TextureUnit::kBricks},
                    {"gradientTexture", TextureUnit::kGradients}});
+
+    s.shader_recolour = buildProgram("recolour");
+    gl.glUseProgram(s.shader_recolour);
+    setSampler(gl, s.shader_recolour, "keptTexture", TextureUnit::kKeptIntensity);
+    setSampler(gl, s.shader_recolour, "transferFunctionTexture", TextureUnit::kTransferFunction);
     gl.glUseProgram(s.shader_3d.front());
 
     s.shader_raypos = buildProgram("raypos");

@@ -6,19 +6,19 @@
 class QOpenGLFunctions_2_0;
 struct ViewState;
 
-// The three programs "2d", "3d" and "raypos", built from the shader texts in
-// the application's resources (":/shaders/<name>.<type>", types "vert" and
-// "frag"; "2d" and "3d" share the vertex text ":/shaders/quad.vert"), with
-// their samplers assigned to the texture units.
+// The programs "2d", "3d", "recolour" and "raypos", built from the shader
+// texts in the application's resources (":/shaders/<name>.<type>", types
+// "vert" and "frag"; "2d", "3d" and "recolour" share the vertex text
+// ":/shaders/quad.vert"), with their samplers assigned to the texture units.
 //
 // "2d" and "3d" are built once per method of their mode: each variant has
 // its method as the constant METHOD, so that the compiler keeps only that
 // method's loop and a pixel never tests the method at run time.
 //
-// The fragment texts of "2d" and "3d" share the prelude: the constants the
-// C++ and the shaders must agree on, as #defines generated here from their
-// C++ definitions, the variant's METHOD, then the functions both sample the
-// volume with (":/shaders/sampling.glsl").
+// The fragment texts of "2d", "3d" and "recolour" share the prelude: the
+// constants the C++ and the shaders must agree on, as #defines generated here
+// from their C++ definitions, the variant's METHOD, then the functions they
+// sample the volume and the colour table with (":/shaders/sampling.glsl").
 class ShaderSet {
 public:
     // The text of resource `name` of `type` as UTF-8, as it is compiled: a
@@ -53,9 +53,10 @@ public:
     // into the right file at the right line.
     static QString withPrelude(const QString& text, const QString& inserted);
 
-    // Builds "2d" (every variant), "3d" (every variant) and "raypos" in that
-    // order into the state's program fields through LoadShaders and sets the
-    // sampler uniforms; the first "3d" variant is current afterwards. A
+    // Builds "2d" (every variant), "3d" (every variant), "recolour" and
+    // "raypos" in that order into the state's program fields through
+    // LoadShaders and sets the sampler uniforms; the first "3d" variant is
+    // current afterwards. A
     // variant that does not build is fatal, with the program and method
     // named in the log just before the report.
     static void build(QOpenGLFunctions_2_0& gl, ViewState& state);

@@ -27,7 +27,7 @@ SliceQuad quadFor(const ViewState& s, const SettingsSet& settings)
 } // namespace
 
 void SlicePass::draw(QOpenGLFunctions_2_0& gl, const ViewState& s, const SettingsSet& settings,
-                     int disabledShortcuts)
+                     int disabledShortcuts, bool keepIntensity)
 {
     const SliceParameters p = SliceParameters::compute(settings, s.maxsum);
     const GLuint program = s.program2D(p.method);
@@ -35,6 +35,7 @@ void SlicePass::draw(QOpenGLFunctions_2_0& gl, const ViewState& s, const Setting
     setSliceUniforms(gl, program, p);
     // Not one of the pass's own values: the benchmark's switch, 0 otherwise.
     ProgramUniforms(gl, program).set("disabledShortcuts", GLint(disabledShortcuts));
+    ProgramUniforms(gl, program).set("keepIntensity", GLint(keepIntensity));
     gl.glLoadIdentity();
 
     const SliceQuad quad = quadFor(s, settings);

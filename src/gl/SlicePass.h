@@ -12,7 +12,9 @@ struct ViewState;
 class SlicePass {
 public:
     // `disabledShortcuts`: the benchmark's switch (RayCastingPass bits; only
-    // skipping applies here), 0 otherwise.
+    // skipping applies here), 0 otherwise. `keepIntensity`: the projections
+    // write their values for RecolourPass instead of colours (the "2d"
+    // uniform "keepIntensity").
     static void draw(QOpenGLFunctions_2_0& gl, const ViewState& state, const SettingsSet& settings,
-                     int disabledShortcuts = 0);
+                     int disabledShortcuts = 0, bool keepIntensity = false);
 };

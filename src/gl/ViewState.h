@@ -28,6 +28,7 @@ struct ViewState {
     std::array<GLuint, RenderMethods::kTitles2D.size()> shader_2d{};
     std::array<GLuint, RenderMethods::kTitles3D.size()> shader_3d{};
     GLuint shader_raypos = 0;
+    GLuint shader_recolour = 0;           // the projections' colour from their kept values
     GLuint voxel_texture = 0;             // 3D, unit 0
     GLuint transfer_function_texture = 0; // 1D, unit 1
     GLuint fboFront = 0;
@@ -103,4 +104,5 @@ constexpr int kRayStart = 2;
 constexpr int kRayEnd = 3;
 constexpr int kBricks = 4;
 constexpr int kGradients = 5;
+constexpr int kKeptIntensity = 6; // rectangle: the projections' kept values
 } // namespace TextureUnit

@@ -6,6 +6,7 @@
 #include "GlFunctions.h"
 #include "GradientTexture.h"
 #include "RayCastingPass.h"
+#include "RecolourPass.h"
 #include "RenderMethods.h"
 #include "SettingsSet.h"
 #include "ShaderSet.h"
@@ -19,6 +20,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QScopeGuard>
 
 namespace {
 
@@ -48,6 +50,17 @@ QImage opaqueAsShown(const QImage& drawn)
     }
     image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
+}
+
+// The A byte of every brick, of two occupancies of the same bricks.
+bool sameReach(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 3; i < a.size(); i += 4)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 } // namespace
@@ -110,8 +123,8 @@ QString VolumeRenderer::upload(const Volume& volume)
     // Gradients wait for the first lit frame (ensureGradients); the old
     // volume's go now rather than stay in memory beside the new one.
     GradientTexture::uploadUnlit(gl(), state_.gradient_texture);
-    state_.setOccupancy(BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, table_,
-                                             TextureUnit::kVoxels));
+    noteOccupancy(BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, table_,
+                                       TextureUnit::kVoxels));
     return QString();
 }
 
@@ -120,8 +133,21 @@ void VolumeRenderer::upload(const ColourTable::Bytes& table)
     table_ = table;
     ++colourTableVersion_;
     TransferFunctionTexture::upload(gl(), state_.transfer_function_texture, table);
-    state_.setOccupancy(BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, table,
-                                             TextureUnit::kTransferFunction));
+    noteOccupancy(BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, table,
+                                       TextureUnit::kTransferFunction));
+}
+
+// The 3D projections skip by the B bytes, which only the volume sets, and
+// jump the cubes of bricks that the A bytes give, which the table's opacity
+// at 0 decides. A jump only passes samples of 0, but it saves iterations of
+// a march that has a limit on them: a ray that reaches the limit ends
+// elsewhere with other reaches. The values kept are only valid with them.
+void VolumeRenderer::noteOccupancy(std::vector<std::uint8_t> occupancy)
+{
+    if (!sameReach(occupancy, occupancy_))
+        ++reachVersion_;
+    occupancy_ = std::move(occupancy);
+    state_.setOccupancy(occupancy_);
 }
 
 // Only the lit methods read gradients, and computing them takes longer than
@@ -177,6 +203,7 @@ void VolumeRenderer::buildPrograms()
     for (GLuint p : state_.shader_3d)
         programs_.push_back(GlName::adoptProgram(p));
     programs_.push_back(GlName::adoptProgram(state_.shader_raypos));
+    programs_.push_back(GlName::adoptProgram(state_.shader_recolour));
 }
 
 std::vector<GLuint> VolumeRenderer::programs() const
@@ -219,13 +246,56 @@ void VolumeRenderer::draw(const SettingsSet& settings, GLuint target, QSize size
     // that fails to build does so after the volume has been read.
     if (programs_.empty())
         buildPrograms();
+    lastFrameRecoloured_ = false;
+    if (!drawKept(settings, target, size))
+        march(settings, target, false);
+    CheckGLError(GLCheckPlace::kFrameEnd);
+}
+
+VolumeRenderer::KeptInputs VolumeRenderer::keptInputs(const SettingsSet& settings, GLuint target,
+                                                      QSize size) const
+{
+    const bool twoD = RenderMethods::is2D(settings.modusPopUp);
+    return {settings, volumeVersion_, twoD ? 0 : reachVersion_, size, target, disabledShortcuts_};
+}
+
+void VolumeRenderer::march(const SettingsSet& settings, GLuint target, bool keepIntensity)
+{
+    QOpenGLFunctions_2_0& f = gl();
     if (RenderMethods::is2D(settings.modusPopUp))
-        SlicePass::draw(f, state_, settings, disabledShortcuts_);
+        SlicePass::draw(f, state_, settings, disabledShortcuts_, keepIntensity);
     else {
         ensureGradients(settings.method3DPopUp);
-        RayCastingPass::draw(f, fbo(), state_, settings, target, disabledShortcuts_);
+        RayCastingPass::draw(f, fbo(), state_, settings, target, disabledShortcuts_, keepIntensity);
     }
-    CheckGLError(GLCheckPlace::kFrameEnd);
+}
+
+// The projections march into the intensity target, unless it holds what
+// this frame would march, and are recoloured from it into `target`. False
+// for every other method, and when the GL has no such target: the frame is
+// then to be marched directly.
+bool VolumeRenderer::drawKept(const SettingsSet& settings, GLuint target, QSize size)
+{
+    const bool twoD = RenderMethods::is2D(settings.modusPopUp);
+    const int method = twoD ? settings.method2DPopUp : settings.method3DPopUp;
+    if (!keeping_ || !RecolourPass::recolours(twoD, method))
+        return false;
+    const KeptInputs inputs = keptInputs(settings, target, size);
+    lastFrameRecoloured_ =
+        keptFrom_ == inputs && intensities_.size() == size && keptTable_ != colourTableVersion_;
+    keptTable_ = colourTableVersion_;
+    if (!lastFrameRecoloured_) {
+        keptFrom_.reset();
+        if (!intensities_.prepare(gl(), fbo(), size))
+            return false;
+        fbo().glBindFramebuffer(GL_FRAMEBUFFER, intensities_.framebuffer());
+        gl().glClear(GL_COLOR_BUFFER_BIT);
+        march(settings, intensities_.framebuffer(), true);
+        fbo().glBindFramebuffer(GL_FRAMEBUFFER, target);
+        keptFrom_ = inputs;
+    }
+    RecolourPass::draw(gl(), state_, RecolourPass::premultiplies(twoD, method));
+    return true;
 }
 
 QImage VolumeRenderer::drawImage(const SettingsSet& settings, QSize size)
@@ -240,6 +310,10 @@ QImage VolumeRenderer::drawImage(const SettingsSet& settings, QSize size)
         QOpenGLFramebufferObject target(size);
         if (!target.isValid())
             return {};
+        // An export's size would take a float target as large; the window's
+        // stays as it is.
+        keeping_ = false;
+        const auto keepAgain = qScopeGuard([this] { keeping_ = true; });
         draw(settings, target.handle(), size);
         gl().glFinish();
         image = opaqueAsShown(target.toImage());

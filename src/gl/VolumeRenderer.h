@@ -3,7 +3,9 @@
 #include "ColourTable.h"
 #include "GlName.h"
 #include "GradientVolume.h"
+#include "IntensityTarget.h"
 #include "OffscreenTargets.h"
+#include "SettingsSet.h"
 #include "ViewState.h"
 #include "Volume.h"
 
@@ -13,8 +15,6 @@
 #include <future>
 #include <optional>
 #include <vector>
-
-struct SettingsSet;
 
 // Draws a volume, ray-cast in 3D mode and sliced or projected in 2D mode,
 // into a framebuffer it is given. It owns the GL objects of the passes (the
@@ -58,11 +58,19 @@ public:
     // Draws one frame of `settings` into framebuffer `target` (a name of
     // the current context; 0 is the default) of `size` device pixels. The
     // ray targets follow the size; before the first volume only clears.
+    // Maximum and average intensity keep the values they found (in a float
+    // target of the size): when the colour table has changed since the last
+    // frame drawn from them and nothing else since they were marched (same
+    // volume, settings, size, target and benchmark switch, and in 3D the
+    // same bricks skipped), the frame is those values recoloured, the same
+    // pixels without marching again. A frame with nothing changed at all
+    // marches, as one the caller asks for again to time it.
     void draw(const SettingsSet& settings, GLuint target, QSize size);
     // One frame of `size` drawn into an off-screen target and read back
     // (opaque RGB, as a window composes the frame). The ray targets are
     // given their previous size back. A null image when the size is empty
     // or beyond kMaxImageSide, or the GL cannot make a target that large.
+    // Always marched, and keeps nothing: the values kept for the window stay.
     QImage drawImage(const SettingsSet& settings, QSize size);
     // Sizes the projection, the viewport and the ray targets for `size`
     // device pixels and binds `target`; draw does it when the size changes.
@@ -74,6 +82,8 @@ public:
     // same counts and settings is the same frame.
     quint64 volumeVersion() const { return volumeVersion_; }
     quint64 colourTableVersion() const { return colourTableVersion_; }
+    // Whether the last frame drawn was kept values recoloured (see draw).
+    bool lastFrameRecoloured() const { return lastFrameRecoloured_; }
 
     // The benchmark's switch for early ray termination and empty-space
     // skipping (RayCastingPass bits); 0 keeps both.
@@ -81,10 +91,26 @@ public:
     int disabledShortcuts() const { return disabledShortcuts_; }
 
     // The programs, built at the first frame: "2d" and "3d" variants, then
-    // "raypos"; empty before.
+    // "raypos", then "recolour"; empty before.
     std::vector<GLuint> programs() const;
 
 private:
+    // What the values in the intensity target were marched from.
+    struct KeptInputs {
+        SettingsSet settings;
+        quint64 volume = 0;
+        quint64 reach = 0; // 3D only: reachVersion_
+        QSize size;
+        GLuint target = 0;
+        int shortcuts = 0;
+
+        bool operator==(const KeptInputs&) const = default;
+    };
+    KeptInputs keptInputs(const SettingsSet& settings, GLuint target, QSize size) const;
+    void march(const SettingsSet& settings, GLuint target, bool keepIntensity);
+    bool drawKept(const SettingsSet& settings, GLuint target, QSize size);
+    void noteOccupancy(std::vector<std::uint8_t> occupancy);
+
     void buildPrograms();
     void ensureGradients(int method3D);
     static bool isLit(int method3D);
@@ -96,6 +122,16 @@ private:
     GlName gradientTexture_;
     std::vector<GlName> programs_;
     OffscreenTargets targets_;
+    IntensityTarget intensities_;
+    std::optional<KeptInputs> keptFrom_; // of the values in intensities_
+    quint64 keptTable_ = 0;              // the colour table of the last frame drawn from them
+    bool keeping_ = true;                // false while drawImage draws
+    bool lastFrameRecoloured_ = false;
+    // The occupancy in the brick texture, and a count of the changes of its
+    // A bytes (the reach of the bricks every method skips): the one part of
+    // it that the colour table changes and that the 3D projections read.
+    std::vector<std::uint8_t> occupancy_;
+    quint64 reachVersion_ = 0;
     QSize shaped_{-1, -1};
     ColourTable::Bytes table_{};
     int disabledShortcuts_ = 0;

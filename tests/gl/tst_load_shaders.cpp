@@ -251,6 +251,7 @@ void TestLoadShaders::theShaderSetIsInTheResources_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("method");
     QTest::newRow("raypos") << QStringLiteral("raypos") << 0;
+    QTest::newRow("recolour") << QStringLiteral("recolour") << 0;
     for (const RenderMethods::ShaderName& n : RenderMethods::kShaderNames2D)
         QTest::addRow("2d %s", n.name) << QStringLiteral("2d") << n.method;
     for (const RenderMethods::ShaderName& n : RenderMethods::kShaderNames3D)

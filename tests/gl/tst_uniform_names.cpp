@@ -80,6 +80,7 @@ std::map<GLuint, Source> sourcesOf(const ViewState& s)
     for (int m = 0; m < int(s.shader_3d.size()); ++m)
         sources[s.shader_3d[std::size_t(m)]] = {QStringLiteral("3d"), m};
     sources[s.shader_raypos] = {QStringLiteral("raypos"), 0};
+    sources[s.shader_recolour] = {QStringLiteral("recolour"), 0};
     return sources;
 }
 
@@ -171,7 +172,7 @@ void TestUniformNames::everyNameSetIsOneItsProgramHas()
         // goes unchecked.
         const std::vector<GLuint> programs = renderer.programs();
         QCOMPARE(programs.size(),
-                 RenderMethods::kTitles2D.size() + RenderMethods::kTitles3D.size() + 1);
+                 RenderMethods::kTitles2D.size() + RenderMethods::kTitles3D.size() + 2);
         for (GLuint p : programs)
             QVERIFY2(recording.heard.contains(p) && !recording.heard.at(p).empty(),
                      qPrintable(QStringLiteral("program %1 had no uniform set").arg(p)));
