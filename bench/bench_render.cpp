@@ -163,6 +163,12 @@ void timeFrames(benchmark::State& state, bool configured, bool edit = false)
         return;
     }
     r.view.renderFrameSynchronously(); // warm-up: shader variants, caches
+    // The first edit after a frame of anything else marches and keeps its
+    // values; the timed edits are the ones after it, which recolour them.
+    if (edit) {
+        r.view.loadTransferFunction(nullptr);
+        r.view.renderFrameSynchronously();
+    }
     double cpuMs = 0;
     for (auto _ : state) {
         QElapsedTimer t;

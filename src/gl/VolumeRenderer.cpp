@@ -281,12 +281,18 @@ bool VolumeRenderer::drawKept(const SettingsSet& settings, GLuint target, QSize 
     if (!keeping_ || !RecolourPass::recolours(twoD, method))
         return false;
     const KeptInputs inputs = keptInputs(settings, target, size);
-    lastFrameRecoloured_ =
-        keptFrom_ == inputs && intensities_.size() == size && keptTable_ != colourTableVersion_;
-    keptTable_ = colourTableVersion_;
+    // An edit of the transfer function: only the colour table changed since
+    // the last frame of these methods.
+    const bool edit = lastDrawn_ == inputs && lastTable_ != colourTableVersion_;
+    lastDrawn_ = inputs;
+    lastTable_ = colourTableVersion_;
+    lastFrameRecoloured_ = edit && keptFrom_ == inputs && intensities_.size() == size;
     if (!lastFrameRecoloured_) {
         keptFrom_.reset();
-        if (!intensities_.prepare(gl(), fbo(), size))
+        // Only an edit keeps its values, for the edits that follow it: any
+        // other frame (a turn, a drag of the view, a new volume) marches
+        // straight to colours and costs what it did before values were kept.
+        if (!edit || !intensities_.prepare(gl(), fbo(), size))
             return false;
         fbo().glBindFramebuffer(GL_FRAMEBUFFER, intensities_.framebuffer());
         gl().glClear(GL_COLOR_BUFFER_BIT);

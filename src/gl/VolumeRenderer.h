@@ -58,13 +58,14 @@ public:
     // Draws one frame of `settings` into framebuffer `target` (a name of
     // the current context; 0 is the default) of `size` device pixels. The
     // ray targets follow the size; before the first volume only clears.
-    // Maximum and average intensity keep the values they found (in a float
-    // target of the size): when the colour table has changed since the last
-    // frame drawn from them and nothing else since they were marched (same
+    // An edit of the transfer function in maximum and average intensity
+    // (the colour table changed since the last frame, nothing else: same
     // volume, settings, size, target and benchmark switch, and in 3D the
-    // same bricks skipped), the frame is those values recoloured, the same
-    // pixels without marching again. A frame with nothing changed at all
-    // marches, as one the caller asks for again to time it.
+    // same bricks skipped) keeps the values it marched in a float target of
+    // the size, and the edits after it recolour those values, the same
+    // pixels without marching again. Every other frame marches straight to
+    // colours; one with nothing changed at all marches too, as a frame the
+    // caller asks for again to time it.
     void draw(const SettingsSet& settings, GLuint target, QSize size);
     // One frame of `size` drawn into an off-screen target and read back
     // (opaque RGB, as a window composes the frame). The ray targets are
@@ -123,8 +124,9 @@ private:
     std::vector<GlName> programs_;
     OffscreenTargets targets_;
     IntensityTarget intensities_;
-    std::optional<KeptInputs> keptFrom_; // of the values in intensities_
-    quint64 keptTable_ = 0;              // the colour table of the last frame drawn from them
+    std::optional<KeptInputs> keptFrom_;  // of the values in intensities_
+    std::optional<KeptInputs> lastDrawn_; // of the last frame of maximum or average intensity
+    quint64 lastTable_ = 0;               // the colour table that frame was drawn with
     bool keeping_ = true;                // false while drawImage draws
     bool lastFrameRecoloured_ = false;
     // The occupancy in the brick texture, and a count of the changes of its

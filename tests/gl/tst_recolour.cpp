@@ -143,6 +143,10 @@ void TestRecolour::aTableEditIsTheFrameDrawnAfresh()
     VolumeRenderer renderer;
     QCOMPARE(renderer.upload(volume), QString());
     renderer.upload(before);
+    frame(renderer, settings, target);
+    QVERIFY(!renderer.lastFrameRecoloured());
+    // The first edit marches and keeps its values; the next recolours them.
+    renderer.upload(table(2, 0));
     const QImage old = frame(renderer, settings, target);
     QVERIFY(!renderer.lastFrameRecoloured());
     renderer.upload(after);
@@ -217,13 +221,16 @@ void TestRecolour::anyOtherChangeMarchesAgain()
     QCOMPARE(renderer.upload(volume), QString());
     renderer.upload(table(0, 0));
     frame(renderer, settings, first);
+    // An edit: its values are kept for the next one.
+    renderer.upload(table(2, 0));
+    frame(renderer, settings, first);
     ColourTable::Bytes next = table(1, change == Change::Reach ? 255 : 0);
     switch (change) {
     case Change::None:
     case Change::Reach:
         break;
     case Change::NoEdit:
-        next = table(0, 0);
+        next = table(2, 0);
         break;
     case Change::Settings:
         if (threeD)
