@@ -126,6 +126,7 @@ private:
     std::optional<qsizetype> limit_;
     std::exception_ptr callbackFailure_;
     qsizetype told_ = 0;
+    qsizetype askedWith_ = 0; // the output's length when the bound was last asked
 };
 
 std::optional<QByteArray> Inflation::run()
@@ -256,11 +257,11 @@ bool Inflation::inflateBlock(std::size_t index, char* out, qsizetype& size)
 bool Inflation::commit(Slot& slot)
 {
     const QByteArrayView bytes(slot.bytes.get(), slot.size);
-    // The first block's bytes are all there is so far: the bound is asked
-    // of them before they are copied, so that an output held at once is
-    // allocated once.
-    const bool first = output_->size() == 0;
-    if (first)
+    // The bound is asked only of output beyond the chunked inflation's first
+    // step, as that asks it only of a stream that does not end within it;
+    // of the first block before it is copied, so that an output held at
+    // once is allocated once.
+    if (output_->size() == 0 && bytes.size() > Bzip2OutputBlock::kLeastCapacity)
         askBound(bytes);
     const qsizetype length =
         limit_ ? qMin<qsizetype>(bytes.size(), *limit_ - output_->size()) : bytes.size();
@@ -268,15 +269,16 @@ bool Inflation::commit(Slot& slot)
         std::memcpy(output_->room(unsigned(length)), bytes.data(), std::size_t(length));
         output_->grew(unsigned(length));
     }
-    if (!first)
+    if (output_->size() > Bzip2OutputBlock::kLeastCapacity)
         askBound(output_->inflated());
     return limit_ && output_->size() >= *limit_;
 }
 
 void Inflation::askBound(QByteArrayView inflated)
 {
-    if (limit_ || !bound_ || inflated.isEmpty())
+    if (limit_ || !bound_ || inflated.size() == askedWith_)
         return;
+    askedWith_ = inflated.size();
     std::optional<qsizetype> most;
     try {
         most = bound_(inflated);
