@@ -86,6 +86,18 @@ void BM_Bunzip2(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * inflatedBeetle().size());
 }
 
+// The chunked inflation alone, as bunzip2 was before its blocks were
+// inflated on every core, and as it still inflates what does not split.
+void BM_Bunzip2Sequential(benchmark::State& state)
+{
+    const QByteArray& in = compressedBeetle();
+    for (auto _ : state) {
+        QByteArray out = bunzip2Sequential(in);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * inflatedBeetle().size());
+}
+
 void BM_LoadPath(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -140,8 +152,11 @@ void sweeps(benchmark::internal::Benchmark* b)
 // No fixed minimum time: --benchmark_min_time decides, so that a run under
 // callgrind with a tiny minimum does exactly one iteration.
 BENCHMARK(BM_BareLibbz2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bunzip2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadPath)->Unit(benchmark::kMillisecond);
+// bunzip2 and the load inflate on threads of their own: wall time decides
+// the iterations, and the CPU time is the whole process's.
+BENCHMARK(BM_Bunzip2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_Bunzip2Sequential)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPath)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_Maxsum)->Apply(sweeps)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -1,13 +1,11 @@
 #include "Bzip2.h"
 
+#include "Bzip2OutputBlock.h"
 #include "NamedException.h"
+#include "ParallelBunzip2.h"
 
 #include <bzlib.h>
 #include <climits>
-#include <cstdint>
-#include <limits>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -64,88 +62,6 @@ private:
     bz_stream& stream_;
 };
 
-// The inflated bytes, written in place: a block with room at its end that
-// grows when a chunk no longer fits.
-class OutputBlock {
-public:
-    explicit OutputBlock(qsizetype capacity) { reserve(qMax<qsizetype>(capacity, kChunkSize)); }
-
-    // Room for `bytes` more at the end, never beyond the cap once one is set.
-    char* room(unsigned int bytes)
-    {
-        if (bytes_.size() - size_ < qsizetype(bytes))
-            reserve(qMin(cap_, bytes_.size() + qMax<qsizetype>(bytes_.size() / 2, bytes)));
-        return bytes_.data() + size_;
-    }
-    void grew(unsigned int bytes) { size_ += bytes; }
-    qsizetype size() const { return size_; }
-    QByteArrayView inflated() const { return QByteArrayView(bytes_.constData(), size_); }
-
-    // The whole output is known to fit in `capacity`: hold exactly that,
-    // once, instead of growing by halves (which would hold up to two and a
-    // half times the content while a block moves). Output beyond it is
-    // dropped.
-    void fit(qsizetype capacity)
-    {
-        cap_ = capacity;
-        size_ = qMin(size_, capacity);
-        if (capacity != bytes_.size())
-            reserve(capacity);
-    }
-
-    // The output will end before `capacity`, at a length not known yet:
-    // growth goes on as the data arrives, but never past it.
-    void cap(qsizetype capacity)
-    {
-        cap_ = capacity;
-        size_ = qMin(size_, capacity);
-    }
-
-    QByteArray take()
-    {
-        bytes_.resize(size_);
-        bytes_.squeeze();
-        return std::move(bytes_);
-    }
-
-private:
-    // A block of exactly `capacity` bytes. QByteArray::resize alone rounds a
-    // growing block up to a power of two: up to twice the length asked for,
-    // which the kernel may refuse where the length itself would be granted
-    // (18 GB on a machine of 23, announced by a volume that fits). The new
-    // bytes stay uninitialised until libbz2 writes them.
-    void reserve(qsizetype capacity)
-    {
-        if (capacity > bytes_.capacity())
-            bytes_.reserve(capacity);
-        bytes_.resize(capacity);
-        if (bytes_.capacity() > capacity)
-            bytes_.squeeze();
-        adviseHugePages(bytes_.data(), capacity);
-    }
-
-    // A block of tens of megabytes is touched page by page as it fills; in
-    // 2 MB pages instead of 4 KB ones that is a few hundred page faults
-    // instead of thousands. Only a hint: the kernel may ignore it.
-    static void adviseHugePages(char* data, qsizetype length)
-    {
-#ifdef MADV_HUGEPAGE
-        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-        const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-        const auto end = reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(length);
-        if (end > begin)
-            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-        Q_UNUSED(data);
-        Q_UNUSED(length);
-#endif
-    }
-
-    QByteArray bytes_;
-    qsizetype size_ = 0;
-    qsizetype cap_ = std::numeric_limits<qsizetype>::max();
-};
-
 } // namespace
 
 qsizetype bzip2LargestInflation(qsizetype compressedSize)
@@ -158,6 +74,16 @@ qsizetype bzip2LargestInflation(qsizetype compressedSize)
 
 QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progress,
                    const InflationBound& bound)
+{
+    if (static_cast<unsigned long long>(compressed.size()) <= UINT_MAX)
+        if (std::optional<QByteArray> inflated =
+                ParallelBunzip2::inflate(compressed, progress, bound))
+            return *std::move(inflated);
+    return bunzip2Sequential(compressed, progress, bound);
+}
+
+QByteArray bunzip2Sequential(const QByteArray& compressed, const InflationProgress& progress,
+                             const InflationBound& bound)
 {
     // libbz2 counts its input in unsigned int; a block that does not fit is
     // not something we can inflate in one go.
@@ -173,7 +99,8 @@ QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progre
     // no copy per chunk. Volumes inflate to tens of times their compressed
     // size; starting near that saves most of the growing of a block of many
     // megabytes, and growth covers the rest.
-    OutputBlock output(qMin<qsizetype>(compressed.size() * kExpectedRatio, kLargestReservation));
+    Bzip2OutputBlock output(
+        qMin<qsizetype>(compressed.size() * kExpectedRatio, kLargestReservation));
 
     // A failed initialisation leaves the stream unusable, so the first
     // BZ2_bzDecompress reports it; BZ2_bzDecompressEnd is harmless then.

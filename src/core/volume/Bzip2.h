@@ -28,10 +28,22 @@
 // beyond the memory to be had throws std::bad_alloc then; a larger bound
 // cannot be met, and the block grows with the output instead, never past
 // the bound plus one.
+//
+// A buffer that is exactly one stream has its blocks inflated at once, on
+// every core (ParallelBunzip2); anything else, and any stream whose blocks
+// do not all check out that way, is inflated by bunzip2Sequential, whose
+// verdict it then is. Either way the result, the error and the bound's
+// effect are the same; progress restarts from the beginning when the
+// sequential inflation takes over.
 using InflationProgress = std::function<void(qsizetype consumed, qsizetype total)>;
 using InflationBound = std::function<std::optional<qsizetype>(QByteArrayView inflated)>;
 QByteArray bunzip2(const QByteArray& compressed, const InflationProgress& progress = {},
                    const InflationBound& bound = {});
+
+// The same, one chunk of at most 10000 bytes after another on the calling
+// thread, with progress after each.
+QByteArray bunzip2Sequential(const QByteArray& compressed, const InflationProgress& progress = {},
+                             const InflationBound& bound = {});
 
 // The most that `compressedSize` bytes of bzip2 input can inflate to, for
 // any content: whole blocks of the fewest bits libbz2 accepts, each at the
