@@ -127,7 +127,7 @@ private:
     std::optional<KeptInputs> keptFrom_;  // of the values in intensities_
     std::optional<KeptInputs> lastDrawn_; // of the last frame of maximum or average intensity
     quint64 lastTable_ = 0;               // the colour table that frame was drawn with
-    bool keeping_ = true;                // false while drawImage draws
+    bool keeping_ = true;                 // false while drawImage draws
     bool lastFrameRecoloured_ = false;
     // The occupancy in the brick texture, and a count of the changes of its
     // A bytes (the reach of the bricks every method skips): the one part of
