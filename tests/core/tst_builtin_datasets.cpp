@@ -173,8 +173,8 @@ void TestBuiltinDatasets::isOneCompleteBzip2Stream()
     QFETCH(QString, name);
     const QByteArray compressed = readFile(kDataDir + name);
     QVERIFY2(!compressed.isEmpty(), qPrintable(QStringLiteral("cannot read ") + kDataDir + name));
-    // "BZh9": a bzip2 stream with 900k blocks.
-    QCOMPARE(compressed.left(4), QByteArray("BZh9"));
+    // "BZh1": a bzip2 stream with 100k blocks, which inflate in parallel.
+    QCOMPARE(compressed.left(4), QByteArray("BZh1"));
     const Inflation inflation = inflateFirstStream(compressed);
     QVERIFY(inflation.complete);
     QCOMPARE(inflation.trailingBytes, 0u);

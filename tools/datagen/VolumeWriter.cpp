@@ -33,6 +33,10 @@ std::vector<char> VolumeWriter::serialize(std::uint16_t nx, std::uint16_t ny, st
 
 std::vector<char> VolumeWriter::compress(const std::vector<char>& data)
 {
+    // Blocks of 100k, the smallest: the loader inflates a stream's blocks
+    // on all cores, and the beetle's mostly empty voxels fill only three
+    // blocks of 900k (against 22 of 100k, for 3 % more bytes).
+    constexpr int kBlockSize100k = 1;
     if (data.size() > UINT_MAX / 2)
         throw std::runtime_error("volume too large for one bzip2 call");
     // libbz2's documented worst case: 1% larger plus 600 bytes.
@@ -41,7 +45,7 @@ std::vector<char> VolumeWriter::compress(const std::vector<char>& data)
     // libbz2 does not write through the source pointer; its API lacks const.
     const int result =
         BZ2_bzBuffToBuffCompress(out.data(), &capacity, const_cast<char*>(data.data()),
-                                 static_cast<unsigned int>(data.size()), 9 /* block size ×100k */,
+                                 static_cast<unsigned int>(data.size()), kBlockSize100k,
                                  0 /* quiet */, 0 /* default work factor */);
     if (result != BZ_OK)
         throw std::runtime_error("bzip2 compression failed (code " + std::to_string(result) + ")");

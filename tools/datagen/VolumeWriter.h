@@ -7,7 +7,7 @@
 
 // Writes a volume as a ".dat.bz2" file: the little-endian header of three
 // 16-bit extents and the 16-bit voxels, x fastest, held as one bzip2 stream
-// (block size 9). Every failure throws std::runtime_error naming the file.
+// (blocks of 100k, so that they inflate in parallel). Every failure throws std::runtime_error naming the file.
 class VolumeWriter {
   public:
     // The uncompressed ".dat" bytes. `voxels` must hold nx·ny·nz values.
