@@ -3,6 +3,10 @@
 //   bench_window idle [SECONDS]   CPU time of the whole process while the
 //                                 window shows the default document and
 //                                 nothing changes (after its first frame)
+//   bench_window first            milliseconds from process start until the
+//                                 window's first frame of the volume is on
+//                                 screen (QUENFAR_TIMELINE=1 in the
+//                                 environment shows the steps before it)
 //   bench_window drag [SECONDS]   frames (paints) per second while the left button
 //                                 turns the volume with a pointer that moves
 //                                 every 16 ms, as synthetic mouse events on
@@ -16,6 +20,7 @@
 #include "CocoaOpenGLView.h"
 #include "DocumentController.h"
 #include "ResourceLocator.h"
+#include "StartupTimeline.h"
 #include "VoxelDocument.h"
 
 #include <QApplication>
@@ -116,6 +121,29 @@ int drag(CocoaOpenGLView* view, const PaintCounter& counter, double seconds)
     return 0;
 }
 
+// The first swap of a frame that holds the volume; 60 s at most.
+int firstFrame(CocoaOpenGLView* view)
+{
+    double shownMs = -1;
+    QEventLoop loop;
+    QObject::connect(view, &QOpenGLWidget::frameSwapped, &loop, [&] {
+        if (shownMs < 0 && view->framesDrawn() > 0 && view->viewState().hasVolume()) {
+            shownMs = StartupTimeline::millisecondsSinceProcessStart();
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (shownMs < 0) {
+        std::fprintf(stderr, "bench_window: no frame of the volume within 60 s\n");
+        return 1;
+    }
+    std::printf("first frame: %.0f ms after process start\n", shownMs);
+    // The programs the first frame did not need, built when the loop is idle.
+    runFor(2000);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,8 +152,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
     const double seconds = argc > 2 ? std::atof(argv[2]) : (mode == QLatin1String("idle") ? 30 : 5);
-    if (mode != QLatin1String("idle") && mode != QLatin1String("drag")) {
-        std::fprintf(stderr, "usage: bench_window idle|drag [SECONDS]\n");
+    if (mode != QLatin1String("idle") && mode != QLatin1String("drag") &&
+        mode != QLatin1String("first")) {
+        std::fprintf(stderr, "usage: bench_window idle|drag [SECONDS] | first\n");
         return 2;
     }
     DocumentController controller([] {
@@ -136,6 +165,8 @@ int main(int argc, char** argv)
     });
     auto* d = static_cast<VoxelDocument*>(controller.newDocument());
     CocoaOpenGLView* view = d->oglview();
+    if (mode == QLatin1String("first"))
+        return firstFrame(view);
     QElapsedTimer wait;
     wait.start();
     PaintCounter counter;

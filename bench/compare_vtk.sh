@@ -8,7 +8,8 @@
 #   bench/compare_vtk.sh BUILD_DIR DISPLAY [SESSIONS [REPETITIONS [FIRST_FRAMES]]]
 #
 # Timing sessions of the two programs alternate (ours first in odd rounds,
-# VTK first in even ones), so that drifting load meets both; each reports
+# VTK first in even ones), so that drifting load meets both (SESSIONS 0 runs
+# the first frames alone, without the coverage); each reports
 # REPETITIONS means of five frames per method and size, and the table gives
 # the medians over all sessions' repetitions. Mesa's llvmpipe renders
 # (LIBGL_ALWAYS_SOFTWARE=1). The raw results stay in $OUT.
@@ -53,6 +54,7 @@ doc["transferFunction3DView"] = [dict(x=0, **white), dict(x=360, **white)]
 doc["method3DPopUp"] = 3
 sys.stdout.buffer.write(plistlib.dumps(doc))' > "$OUT/white.plist"
 for size in 800x600 1920x1080; do
+  [ "$sessions" -gt 0 ] || break
   "$cli" render "$OUT/white.plist" --dataset 0 --size $size --out "$OUT/box-ours-$size.png"
   vtk --count-covered "$OUT/box-ours-$size.png" | sed "s/^/ours $size /" >> "$OUT/coverage.txt"
   vtk "$volume" --coverage --size $size | sed "s/^/vtk $size /" >> "$OUT/coverage.txt"
@@ -120,7 +122,7 @@ print(f"Quenfar / VTK, {sessions} alternating sessions of each; ms per frame, me
       "all repetitions (each the mean of 5 frames); CPU = the process's CPU time, all threads")
 print(f"{'method':<10} {'size':<10} {'wall ours':>9} {'wall VTK':>9} {'ratio':>6}  "
       f"{'CPU ours':>9} {'CPU VTK':>9} {'ratio':>6}  CPU ratio per session")
-for z in sizes:
+for z in sizes if sessions else []:
     for m in methods:
         w = [pooled(t, m, z, 0) for t in (ours, vtk)]
         c = [pooled(t, m, z, 1) for t in (ours, vtk)]
@@ -131,7 +133,7 @@ for z in sizes:
               f"{min(per_session):.2f}-{max(per_session):.2f}")
 
 print("\nBox coverage (fraction of the view's pixels the volume's box covers):")
-for line in open(f"{out}/coverage.txt"):
+for line in open(f"{out}/coverage.txt") if sessions else []:
     who, size, rest = line.split(" ", 2)
     print(f"  {who:<5} {size:<10} {json.loads(rest)['coverage']:.4f}")
 

@@ -13,13 +13,13 @@
 #include "PngWriter.h"
 #include "ResourceLocator.h"
 #include "SettingsSet.h"
+#include "StartupTimeline.h"
 #include "VolumeLoadResult.h"
 #include "VolumeLoader.h"
 #include "VolumeRenderer.h"
 #include "VolumeSource.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QOpenGLFramebufferObject>
@@ -29,38 +29,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <unistd.h>
+#include <future>
+#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr int kMaxExtent = VolumeRenderer::kMaxImageSide;
 constexpr int kMaxFrames = 100000;
-
-// Milliseconds since the kernel started this process (Linux; the start time
-// has the clock-tick resolution, 10 ms), or -1 when it cannot be read.
-double millisecondsSinceProcessStart()
-{
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // Field 22 (start time) counts from the field after the command's ')'.
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return -1;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    if (fields.size() < 20)
-        return -1;
-    bool ok = false;
-    const double startTicks = fields[19].toDouble(&ok);
-    timespec now{};
-    if (!ok || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
-        return -1;
-    const double nowMs = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
-    return nowMs - startTicks * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
 
 std::optional<QSize> parseSize(const QString& text)
 {
@@ -138,6 +114,32 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+std::future<VolumeLoadResult> startLoading(const VolumeSpec& spec)
+{
+    StartupTimeline::mark("volume: reading");
+    return std::async(std::launch::async, [spec, resources = ResourceLocator::forApplication()] {
+        return VolumeLoader::load(spec, resources);
+    });
+}
+
+// The same frame the application exports, at the same size; what the GL
+// refuses ends the process.
+QImage renderFirstFrame(VolumeRenderer& renderer, const DocumentModel& doc, const VolumeSpec& spec,
+                        const Volume& volume, QSize size)
+{
+    // Computed while the voxels go up.
+    renderer.prefetchGradients(volume, doc.settings());
+    // Uploaded before the colour table, as the application's view does.
+    const QString refusal = renderer.upload(volume);
+    if (!refusal.isEmpty())
+        printFatal(spec.isFile() ? refusal + QLatin1Char('\n') +
+                                       VolumeLoadResult::refused(spec, refusal).explanation()
+                                 : refusal);
+    renderer.upload(ColourTable::build(ColourTable::forMode(
+        doc.settings().modusPopUp, doc.transferFunction2DView(), doc.transferFunction3DView())));
+    return renderer.drawImage(doc.settings(), size);
+}
+
 int render(const RenderCommand::Options& o, double beforeMainMs)
 {
     DocumentModel doc;
@@ -160,35 +162,31 @@ int render(const RenderCommand::Options& o, double beforeMainMs)
         return fail(QStringLiteral("the document's volume “%1” is missing; give --volume")
                         .arg(doc.storedVolumeMissingPath()));
     doc.settings().datasetPopUp = spec.datasetIndex();
-    VolumeLoadResult loaded = VolumeLoader::load(spec, ResourceLocator::forApplication());
+    // The volume is read on a thread of its own while the context is made
+    // and the one program the frame needs is compiled.
+    std::future<VolumeLoadResult> loading = startLoading(spec);
+    const OffscreenGlContext context;
+    std::optional<VolumeRenderer> renderer;
+    if (context.isCurrent()) {
+        StartupTimeline::mark("GL context");
+        renderer.emplace();
+        renderer->buildProgramsFor(doc.settings());
+    }
+    // A volume that cannot be read says so first, as when nothing ran
+    // beside its reading.
+    VolumeLoadResult loaded = loading.get();
+    StartupTimeline::mark("volume: read, inflated, statistics");
     // Nobody is there to mend a file from a window: every failure ends here.
     if (!loaded.isLoaded())
         printFatal(spec.isFile() ? loaded.message() + QLatin1Char('\n') + loaded.explanation()
                                  : loaded.message());
-
-    const OffscreenGlContext context;
-    if (!context.isCurrent())
+    if (!renderer)
         return fail(QStringLiteral("no OpenGL context (is there a display?)"));
-    QImage frame;
-    {
-        VolumeRenderer renderer;
-        // Uploaded before the colour table, as the application's view does.
-        const QString refusal = renderer.upload(std::move(loaded.volume()->volume));
-        if (!refusal.isEmpty())
-            printFatal(spec.isFile() ? refusal + QLatin1Char('\n') +
-                                           VolumeLoadResult::refused(spec, refusal).explanation()
-                                     : refusal);
-        renderer.upload(ColourTable::build(ColourTable::forMode(doc.settings().modusPopUp,
-                                                                doc.transferFunction2DView(),
-                                                                doc.transferFunction3DView())));
-        renderer.prefetchGradients(doc.settings());
-        // The same frame the application exports, at the same size.
-        frame = renderer.drawImage(doc.settings(), o.size);
-        const double firstFrameMs = millisecondsSinceProcessStart();
-        GLDriverResidency::keepLoaded();
-        if (o.frames > 0)
-            printFrameTimes(renderer, doc, o, firstFrameMs, beforeMainMs);
-    }
+    const QImage frame = renderFirstFrame(*renderer, doc, spec, loaded.volume()->volume, o.size);
+    const double firstFrameMs = StartupTimeline::millisecondsSinceProcessStart();
+    GLDriverResidency::keepLoaded();
+    if (o.frames > 0)
+        printFrameTimes(*renderer, doc, o, firstFrameMs, beforeMainMs);
     if (frame.isNull())
         return fail(
             QStringLiteral("the GL cannot render %1x%2").arg(o.size.width()).arg(o.size.height()));
@@ -287,7 +285,8 @@ std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList& ar
 
 int RenderCommand::main(int argc, char** argv)
 {
-    const double beforeMainMs = millisecondsSinceProcessStart();
+    const double beforeMainMs = StartupTimeline::millisecondsSinceProcessStart();
+    StartupTimeline::mark("main");
     // Without any platform for OpenGL Qt aborts in the application's
     // constructor; say what is missing instead.
     HeadlessGl gl(argc, argv, VolumeRenderer::surfaceFormat());
@@ -299,6 +298,7 @@ int RenderCommand::main(int argc, char** argv)
     QSurfaceFormat::setDefaultFormat(VolumeRenderer::surfaceFormat());
     // No widget: the frames are drawn off-screen.
     QGuiApplication app(gl.argc(), gl.argv());
+    StartupTimeline::mark("Qt application");
     FatalError::setHandler([](const QString& message) { printFatal(message); });
 
     QString error;

@@ -6,6 +6,7 @@
 #include "GlFunctions.h"
 #include "RenderDocument.h"
 #include "SettingsSet.h"
+#include "StartupTimeline.h"
 #include "Volume.h"
 #include "VolumeRenderer.h"
 
@@ -62,6 +63,7 @@ CocoaOpenGLView::CocoaOpenGLView(QWidget* parent) : QOpenGLWidget(parent)
     timer->setInterval(kRedrawIntervalMs);
     connect(timer, &QTimer::timeout, this, &CocoaOpenGLView::animationTimer);
     timer->start();
+    connect(this, &QOpenGLWidget::frameSwapped, this, &CocoaOpenGLView::frameShown);
 }
 
 CocoaOpenGLView::~CocoaOpenGLView()
@@ -111,6 +113,7 @@ template <typename F> void CocoaOpenGLView::withViewContext(F&& operation)
 
 void CocoaOpenGLView::setVolume(Volume volume)
 {
+    StartupTimeline::mark("view: volume given");
     pending_ = std::move(volume);
     if (setUp_)
         withViewContext([this] { showPendingVolumes(); });
@@ -204,6 +207,8 @@ void CocoaOpenGLView::drawTimed()
     if (!setUp_ || drawable.isEmpty())
         return;
     gl().glFinish();
+    if (renderer_->hasVolume())
+        StartupTimeline::mark("view: frame drawn");
     const double megapixels = double(drawable.width()) * double(drawable.height()) / 1.0e6;
     const double measured = double(clock.nsecsElapsed()) / 1.0e6 / megapixels;
     // Smoothed, so that one slow frame does not swing the resolution.
@@ -259,6 +264,21 @@ void CocoaOpenGLView::contextAboutToBeDestroyed()
     setUp_ = false;
 }
 
+void CocoaOpenGLView::frameShown()
+{
+    if (!shownFrame_ || shownFrame_->volume == 0 || !renderer_ || renderer_->hasAllPrograms())
+        return;
+    StartupTimeline::mark("view: frame on screen");
+    // The first frame built only its own programs; the others are built once
+    // the event loop has nothing else to do, so that a later change of
+    // method does not wait for a compiler. A change that comes first builds
+    // its program in that frame.
+    QTimer::singleShot(0, this, [this] {
+        if (setUp_ && renderer_ && context())
+            withViewContext([this] { renderer_->buildRemainingPrograms(); });
+    });
+}
+
 void CocoaOpenGLView::animationTimer()
 {
     // Settings take effect at the next tick, since the passes read them
@@ -275,11 +295,18 @@ void CocoaOpenGLView::prepareOpenGL()
 {
     if (setUp_)
         return;
+    StartupTimeline::mark("view: GL context");
     renderer_ = std::make_unique<VolumeRenderer>();
     renderer_->setDisabledShortcuts(disabledShortcuts_);
     // The colour table comes before the volume, whose bricks it classifies.
     uploadColourTable();
     setUp_ = true;
+    // The gradients of a lit first frame are computed on other threads
+    // while its programs compile here and its voxels go up.
+    if (doc_ && pending_)
+        renderer_->prefetchGradients(*pending_, doc_->settings());
+    if (doc_)
+        renderer_->buildProgramsFor(doc_->settings());
     // A context made anew (the widget moved to another window) shows the
     // volume the last one showed; it fitted then.
     if (shown_ && !pending_)
@@ -293,10 +320,10 @@ QSize CocoaOpenGLView::drawableSize() const
     return size() * devicePixelRatio();
 }
 
-void CocoaOpenGLView::prefetchGradients()
+void CocoaOpenGLView::prefetchGradients(const Volume& volume)
 {
     if (doc_)
-        renderer_->prefetchGradients(doc_->settings());
+        renderer_->prefetchGradients(volume, doc_->settings());
 }
 
 void CocoaOpenGLView::drawRect()
@@ -340,6 +367,7 @@ void CocoaOpenGLView::showPendingVolumes()
     while (pending_) {
         Volume volume = std::move(*pending_);
         pending_.reset();
+        prefetchGradients(volume);
         // A volume that cannot be shown leaves the one on screen whole.
         if (const QString refusal = renderer_->upload(volume); !refusal.isEmpty()) {
             Q_EMIT volumeRefused(refusal);
@@ -348,7 +376,6 @@ void CocoaOpenGLView::showPendingVolumes()
         // Kept for reading voxels under the pointer; the texture holds
         // the same.
         shown_ = std::move(volume);
-        prefetchGradients();
         Q_EMIT volumeShown();
         // A handler may have made another context current.
         makeCurrent();

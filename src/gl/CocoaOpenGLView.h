@@ -142,6 +142,7 @@ private:
     void drawTimed();
     void drawReduced(int factor);
 
+    void frameShown();
     void animationTimer();
     void prepareOpenGL();
     void drawRect();
@@ -150,7 +151,7 @@ private:
     // Uploads the volumes given until none waits; see setVolume.
     void showPendingVolumes();
     void uploadColourTable();
-    void prefetchGradients();
+    void prefetchGradients(const Volume& volume);
     ColourTable::Bytes currentColourTable() const;
     void contextAboutToBeDestroyed();
 

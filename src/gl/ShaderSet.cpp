@@ -88,9 +88,8 @@ QString methodName(const QString& name, int method)
 
 // A failure ends the process inside LoadShaders; the log names the variant
 // first, since the report itself keeps its fixed wording.
-GLuint buildProgram(const char* name, int method = 0)
+GLuint buildProgram(const QString& n, int method)
 {
-    const QString n = QString::fromLatin1(name);
     const QString variant = methodName(n, method);
     const QString label = variant.isEmpty() ? QStringLiteral("“%1”").arg(n)
                                             : QStringLiteral("“%1” %2").arg(n, variant);
@@ -195,36 +194,29 @@ QString ShaderSet::withPrelude(const QString& text, const QString& inserted)
     return lines.join(QLatin1Char('\n'));
 }
 
-void ShaderSet::build(QOpenGLFunctions_2_0& gl, ViewState& s)
+GLuint ShaderSet::build(QOpenGLFunctions_2_0& gl, const QString& name, int method)
 {
     // Every variant of a program samples the same textures.
-    const auto buildVariants = [&gl](const char* name, auto& programs,
-                                     std::initializer_list<std::pair<const char*, int>> samplers) {
-        for (int method = 0; method < int(programs.size()); ++method) {
-            const GLuint program = buildProgram(name, method);
-            programs[std::size_t(method)] = program;
-            gl.glUseProgram(program);
-            for (const auto& [sampler, unit] : samplers)
-                setSampler(gl, program, sampler, unit);
-        }
-    };
-    buildVariants("2d", s.shader_2d,
-                  {{"voxelTexture", TextureUnit::kVoxels},
-                   {"transferFunctionTexture", TextureUnit::kTransferFunction},
-                   {"brickTexture", TextureUnit::kBricks}});
-    buildVariants("3d", s.shader_3d,
-                  {{"voxelTexture", TextureUnit::kVoxels},
-                   {"transferFunctionTexture", TextureUnit::kTransferFunction},
-                   {"rayStartTexture", TextureUnit::kRayStart},
-                   {"rayEndTexture", TextureUnit::kRayEnd},
-                   {"brickTexture", TextureUnit::kBricks},
-                   {"gradientTexture", TextureUnit::kGradients}});
-
-    s.shader_recolour = buildProgram("recolour");
-    gl.glUseProgram(s.shader_recolour);
-    setSampler(gl, s.shader_recolour, "keptTexture", TextureUnit::kKeptIntensity);
-    setSampler(gl, s.shader_recolour, "transferFunctionTexture", TextureUnit::kTransferFunction);
-    gl.glUseProgram(s.shader_3d.front());
-
-    s.shader_raypos = buildProgram("raypos");
+    using Samplers = std::initializer_list<std::pair<const char*, int>>;
+    static const Samplers k2D = {{"voxelTexture", TextureUnit::kVoxels},
+                                 {"transferFunctionTexture", TextureUnit::kTransferFunction},
+                                 {"brickTexture", TextureUnit::kBricks}};
+    static const Samplers k3D = {{"voxelTexture", TextureUnit::kVoxels},
+                                 {"transferFunctionTexture", TextureUnit::kTransferFunction},
+                                 {"rayStartTexture", TextureUnit::kRayStart},
+                                 {"rayEndTexture", TextureUnit::kRayEnd},
+                                 {"brickTexture", TextureUnit::kBricks},
+                                 {"gradientTexture", TextureUnit::kGradients}};
+    static const Samplers kRecolour = {{"keptTexture", TextureUnit::kKeptIntensity},
+                                       {"transferFunctionTexture", TextureUnit::kTransferFunction}};
+    const GLuint program = buildProgram(name, method);
+    gl.glUseProgram(program);
+    const Samplers* samplers = name == QLatin1String("2d")         ? &k2D
+                               : name == QLatin1String("3d")       ? &k3D
+                               : name == QLatin1String("recolour") ? &kRecolour
+                                                                   : nullptr;
+    if (samplers)
+        for (const auto& [sampler, unit] : *samplers)
+            setSampler(gl, program, sampler, unit);
+    return program;
 }

@@ -2,9 +2,9 @@
 
 #include <QString>
 #include <optional>
+#include <qopengl.h>
 
 class QOpenGLFunctions_2_0;
-struct ViewState;
 
 // The programs "2d", "3d", "recolour" and "raypos", built from the shader
 // texts in the application's resources (":/shaders/<name>.<type>", types
@@ -53,11 +53,11 @@ public:
     // into the right file at the right line.
     static QString withPrelude(const QString& text, const QString& inserted);
 
-    // Builds "2d" (every variant), "3d" (every variant), "recolour" and
-    // "raypos" in that order into the state's program fields through
-    // LoadShaders and sets the sampler uniforms; the first "3d" variant is
-    // current afterwards. A
-    // variant that does not build is fatal, with the program and method
-    // named in the log just before the report.
-    static void build(QOpenGLFunctions_2_0& gl, ViewState& state);
+    // Builds variant `method` of program `name` ("2d", "3d", "recolour" or
+    // "raypos")
+    // through LoadShaders and sets its sampler uniforms to their texture
+    // units; the program is current afterwards. A variant that does not
+    // build is fatal, with the program and method named in the log just
+    // before the report.
+    static GLuint build(QOpenGLFunctions_2_0& gl, const QString& name, int method = 0);
 };

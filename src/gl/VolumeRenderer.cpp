@@ -11,6 +11,7 @@
 #include "SettingsSet.h"
 #include "ShaderSet.h"
 #include "SlicePass.h"
+#include "StartupTimeline.h"
 #include "TransferFunctionTexture.h"
 #include "VolumeMemoryError.h"
 #include "VolumeTexture.h"
@@ -113,11 +114,14 @@ QString VolumeRenderer::upload(const Volume& volume)
     } catch (const std::bad_alloc&) {
         return VolumeMemoryError::message({volume.x(), volume.y(), volume.z()});
     }
-    // Gradients still being made read the old volume's voxels.
-    pendingGradients_ = {};
+    // Gradients still being made for another volume are of no use now.
+    if (pendingFor_ != volume.voxelBytes())
+        pendingGradients_ = {};
     volume_ = volume;
     ++volumeVersion_;
+    StartupTimeline::mark("renderer: bricks computed");
     VolumeTexture::upload(gl(), state_.voxel_texture, volume);
+    StartupTimeline::mark("renderer: voxels uploaded");
     state_.setStatistics(volume.statistics());
     state_.bricks = std::move(*bricks);
     // Gradients wait for the first lit frame (ensureGradients); the old
@@ -125,6 +129,7 @@ QString VolumeRenderer::upload(const Volume& volume)
     GradientTexture::uploadUnlit(gl(), state_.gradient_texture);
     noteOccupancy(BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, table_,
                                        TextureUnit::kVoxels));
+    StartupTimeline::mark("renderer: bricks uploaded");
     return QString();
 }
 
@@ -135,6 +140,7 @@ void VolumeRenderer::upload(const ColourTable::Bytes& table)
     TransferFunctionTexture::upload(gl(), state_.transfer_function_texture, table);
     noteOccupancy(BrickTexture::upload(gl(), state_.brick_texture, state_.bricks, table,
                                        TextureUnit::kTransferFunction));
+    StartupTimeline::mark("renderer: colour table uploaded");
 }
 
 // The 3D projections skip by the B bytes, which only the volume sets, and
@@ -162,11 +168,20 @@ bool VolumeRenderer::isLit(int method3D)
 
 void VolumeRenderer::prefetchGradients(const SettingsSet& settings)
 {
-    if (!volume_ || gradientsVersion_ == volumeVersion_ || pendingGradients_.valid() ||
+    if (volume_ && gradientsVersion_ != volumeVersion_)
+        prefetchGradients(*volume_, settings);
+}
+
+void VolumeRenderer::prefetchGradients(const Volume& volume, const SettingsSet& settings)
+{
+    const bool uploaded = volume_ && volume_->voxelBytes() == volume.voxelBytes();
+    if ((uploaded && gradientsVersion_ == volumeVersion_) ||
+        (pendingGradients_.valid() && pendingFor_ == volume.voxelBytes()) ||
         RenderMethods::is2D(settings.modusPopUp) || !isLit(settings.method3DPopUp))
         return;
     // The copy shares the voxels and keeps them while the threads read.
-    pendingGradients_ = std::async(std::launch::async, [v = *volume_] {
+    pendingFor_ = volume.voxelBytes();
+    pendingGradients_ = std::async(std::launch::async, [v = volume] {
         return GradientVolume::compute(v.x(), v.y(), v.z(), v.voxelBytes(), v.spacing());
     });
 }
@@ -179,11 +194,16 @@ void VolumeRenderer::ensureGradients(int method3D)
     const Volume& v = *volume_;
     try {
         std::future<GradientVolume> pending = std::move(pendingGradients_);
+        // Those of a volume given for upload and then refused are not these.
+        if (pending.valid() && pendingFor_ != v.voxelBytes())
+            pending = {};
         const GradientVolume gradients =
             pending.valid()
                 ? pending.get()
                 : GradientVolume::compute(v.x(), v.y(), v.z(), v.voxelBytes(), v.spacing());
+        StartupTimeline::mark("renderer: gradients computed");
         GradientTexture::upload(gl(), state_.gradient_texture, gradients);
+        StartupTimeline::mark("renderer: gradients uploaded");
     } catch (const std::bad_alloc&) {
         FatalError::writeToStandardError(
             QCoreApplication::translate("VolumeRenderer",
@@ -195,15 +215,59 @@ void VolumeRenderer::ensureGradients(int method3D)
     }
 }
 
-void VolumeRenderer::buildPrograms()
+// Variant `method` of program `name`, unless it is built; a method without
+// a variant draws with the first, as ViewState's programs do.
+void VolumeRenderer::ensureProgram(const char* name, int method)
 {
-    ShaderSet::build(gl(), state_);
-    for (GLuint p : state_.shader_2d)
-        programs_.push_back(GlName::adoptProgram(p));
-    for (GLuint p : state_.shader_3d)
-        programs_.push_back(GlName::adoptProgram(p));
-    programs_.push_back(GlName::adoptProgram(state_.shader_raypos));
-    programs_.push_back(GlName::adoptProgram(state_.shader_recolour));
+    const auto slot = [method](auto& variants) -> std::pair<GLuint*, int> {
+        const int v = method >= 0 && std::size_t(method) < variants.size() ? method : 0;
+        return {&variants[std::size_t(v)], v};
+    };
+    const QString n = QString::fromLatin1(name);
+    const auto [program, variant] = n == QLatin1String("2d")   ? slot(state_.shader_2d)
+                                    : n == QLatin1String("3d") ? slot(state_.shader_3d)
+                                    : n == QLatin1String("recolour")
+                                        ? std::pair{&state_.shader_recolour, 0}
+                                        : std::pair{&state_.shader_raypos, 0};
+    if (*program != 0)
+        return;
+    *program = ShaderSet::build(gl(), n, variant);
+    programs_.push_back(GlName::adoptProgram(*program));
+}
+
+void VolumeRenderer::buildProgramsFor(const SettingsSet& settings)
+{
+    const std::size_t built = programs_.size();
+    if (RenderMethods::is2D(settings.modusPopUp))
+        ensureProgram("2d", settings.method2DPopUp);
+    else {
+        ensureProgram("raypos", 0);
+        ensureProgram("3d", settings.method3DPopUp);
+    }
+    if (programs_.size() != built)
+        StartupTimeline::mark("renderer: first programs built");
+}
+
+bool VolumeRenderer::buildRemainingPrograms()
+{
+    if (hasAllPrograms())
+        return false;
+    GLint current = 0;
+    gl().glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    for (int m = 0; m < int(state_.shader_2d.size()); ++m)
+        ensureProgram("2d", m);
+    for (int m = 0; m < int(state_.shader_3d.size()); ++m)
+        ensureProgram("3d", m);
+    ensureProgram("raypos", 0);
+    ensureProgram("recolour", 0);
+    gl().glUseProgram(GLuint(current));
+    StartupTimeline::mark("renderer: remaining programs built");
+    return true;
+}
+
+bool VolumeRenderer::hasAllPrograms() const
+{
+    return programs_.size() == state_.shader_2d.size() + state_.shader_3d.size() + 2;
 }
 
 std::vector<GLuint> VolumeRenderer::programs() const
@@ -242,10 +306,9 @@ void VolumeRenderer::draw(const SettingsSet& settings, GLuint target, QSize size
     // A view whose first volume is still being read shows nothing yet.
     if (!state_.hasVolume())
         return;
-    // Built at the first frame rather than with the renderer: a program
-    // that fails to build does so after the volume has been read.
-    if (programs_.empty())
-        buildPrograms();
+    // Each program is built when a frame first needs it, unless the caller
+    // built it before (buildProgramsFor, buildRemainingPrograms).
+    buildProgramsFor(settings);
     lastFrameRecoloured_ = false;
     if (!drawKept(settings, target, size))
         march(settings, target, false);
@@ -300,6 +363,8 @@ bool VolumeRenderer::drawKept(const SettingsSet& settings, GLuint target, QSize 
         fbo().glBindFramebuffer(GL_FRAMEBUFFER, target);
         keptFrom_ = inputs;
     }
+    // Only an edit of the colour table recolours: its program waits for one.
+    ensureProgram("recolour", 0);
     RecolourPass::draw(gl(), state_, RecolourPass::premultiplies(twoD, method));
     return true;
 }
@@ -322,7 +387,9 @@ QImage VolumeRenderer::drawImage(const SettingsSet& settings, QSize size)
         const auto keepAgain = qScopeGuard([this] { keeping_ = true; });
         draw(settings, target.handle(), size);
         gl().glFinish();
+        StartupTimeline::mark("renderer: image drawn");
         image = opaqueAsShown(target.toImage());
+        StartupTimeline::mark("renderer: image read back");
     }
     // Back to the previous size at once, so that the state describes what
     // the window shows again.

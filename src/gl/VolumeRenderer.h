@@ -51,9 +51,25 @@ public:
     // Puts a colour table in the texture on unit 1 and the bricks'
     // occupancy under it in the brick texture.
     void upload(const ColourTable::Bytes& table);
-    // Starts computing the volume's gradients on other threads when
-    // `settings` draw lit, while the caller goes on with its own set-up.
+    // Starts computing the gradients of the volume last uploaded on other
+    // threads when `settings` draw lit, while the caller goes on with its
+    // own set-up.
     void prefetchGradients(const SettingsSet& settings);
+    // The same for `volume` before it is uploaded, so that the gradients
+    // are computed while its voxels go up and the programs build; an upload
+    // of another volume drops them.
+    void prefetchGradients(const Volume& volume, const SettingsSet& settings);
+
+    // Builds the programs a frame of `settings` draws with that are not
+    // built yet (draw does it too): one variant of "2d" in 2D mode, "raypos"
+    // and one of "3d" in 3D. Needs no volume. "recolour" waits for the
+    // first frame that recolours.
+    void buildProgramsFor(const SettingsSet& settings);
+    // Builds every program not built yet, so that a later change of method
+    // builds nothing; the program that was current stays current. False
+    // when every program was built already.
+    bool buildRemainingPrograms();
+    bool hasAllPrograms() const;
 
     // Draws one frame of `settings` into framebuffer `target` (a name of
     // the current context; 0 is the default) of `size` device pixels. The
@@ -91,8 +107,8 @@ public:
     void setDisabledShortcuts(int mask) { disabledShortcuts_ = mask; }
     int disabledShortcuts() const { return disabledShortcuts_; }
 
-    // The programs, built at the first frame: "2d" and "3d" variants, then
-    // "raypos", then "recolour"; empty before.
+    // The programs built so far, in the order they were built: each when a
+    // frame first needs it, or by buildRemainingPrograms.
     std::vector<GLuint> programs() const;
 
 private:
@@ -112,7 +128,7 @@ private:
     bool drawKept(const SettingsSet& settings, GLuint target, QSize size);
     void noteOccupancy(std::vector<std::uint8_t> occupancy);
 
-    void buildPrograms();
+    void ensureProgram(const char* name, int method);
     void ensureGradients(int method3D);
     static bool isLit(int method3D);
 
@@ -145,4 +161,5 @@ private:
     // The gradients being computed on other threads; declared after
     // volume_, whose voxels they read, so that they end first.
     std::future<GradientVolume> pendingGradients_;
+    const unsigned char* pendingFor_ = nullptr; // the voxels they are computed from
 };

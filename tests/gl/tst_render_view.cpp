@@ -93,6 +93,7 @@ private Q_SLOTS:
     void anUnchangedFrameIsShownAgain();
     void aDragDrawsSmallerFramesThenAFullOne();
     void gradientsAreMadeForTheFirstLitFrame();
+    void theOtherProgramsAreBuiltOnceAFrameIsShown();
     void spacingGivesTheBoxItsPhysicalShape();
     void eachViewUsesItsOwnContext();
     void aNewContextIsSetUpAfresh();
@@ -415,6 +416,36 @@ void TestRenderView::gradientsAreMadeForTheFirstLitFrame()
     QCOMPARE(gradientWidth(h), 16);
     QVERIFY(relit != lit);
     QCOMPARE(relit, shadedFrom(flatBox()));
+}
+
+void TestRenderView::theOtherProgramsAreBuiltOnceAFrameIsShown()
+{
+    const auto built = [](const ViewState& s) {
+        int n = (s.shader_raypos != 0) + (s.shader_recolour != 0);
+        for (GLuint p : s.shader_2d)
+            n += p != 0;
+        for (GLuint p : s.shader_3d)
+            n += p != 0;
+        return n;
+    };
+    const int all = int(RenderMethods::kTitles2D.size() + RenderMethods::kTitles3D.size()) + 2;
+    Harness h(kWidth, kHeight);
+    h.useVolume(rampBox());
+    h.doc.settings().method3DPopUp = RenderMethods::MaximumIntensity3D;
+    // A frame that is not shown (a grab) builds its own programs alone.
+    h.grab();
+    QCOMPARE(built(h.view.viewState()), 2);
+    QTest::qWait(50);
+    QCOMPARE(built(h.view.viewState()), 2);
+    h.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.view));
+    QTRY_COMPARE_WITH_TIMEOUT(built(h.view.viewState()), all, 10000);
+    // They draw what a view that built them for its first frame draws.
+    h.doc.settings().method3DPopUp = RenderMethods::AverageIntensity3D;
+    Harness fresh(kWidth, kHeight);
+    fresh.useVolume(rampBox());
+    fresh.doc.settings().method3DPopUp = RenderMethods::AverageIntensity3D;
+    QCOMPARE(h.grab(), fresh.grab());
 }
 
 void TestRenderView::spacingGivesTheBoxItsPhysicalShape()

@@ -17,6 +17,7 @@
 #include "Volume.h"
 #include "VolumeRenderer.h"
 
+#include <QOpenGLFramebufferObject>
 #include <map>
 #include <set>
 #include <string>
@@ -167,6 +168,18 @@ void TestUniformNames::everyNameSetIsOneItsProgramHas()
         };
         drawAll(0, RenderMethods::kTitles2D.size(), settings.method2DPopUp);
         drawAll(1, RenderMethods::kTitles3D.size(), settings.method3DPopUp);
+        // "recolour" is built by the first frame that recolours: an edit of
+        // the colour table in a projection drawn into the window's target.
+        QOpenGLFramebufferObject target(QSize(16, 12));
+        settings.method3DPopUp = RenderMethods::MaximumIntensity3D;
+        renderer.draw(settings, target.handle(), target.size());
+        for (std::uint8_t red : {std::uint8_t(10), std::uint8_t(20)}) {
+            ColourTable::Bytes edited = opaqueTable();
+            edited[4 * 100] = red;
+            renderer.upload(edited);
+            renderer.draw(settings, target.handle(), target.size());
+        }
+        QVERIFY(renderer.lastFrameRecoloured());
 
         // Every program was drawn with (or had its samplers set), so none
         // goes unchecked.
