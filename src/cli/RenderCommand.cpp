@@ -19,7 +19,9 @@
 #include "VolumeRenderer.h"
 #include "VolumeSource.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QOpenGLFramebufferObject>
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -114,14 +117,6 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-std::future<VolumeLoadResult> startLoading(const VolumeSpec& spec)
-{
-    StartupTimeline::mark("volume: reading");
-    return std::async(std::launch::async, [spec, resources = ResourceLocator::forApplication()] {
-        return VolumeLoader::load(spec, resources);
-    });
-}
-
 // The same frame the application exports, at the same size; what the GL
 // refuses ends the process.
 QImage renderFirstFrame(VolumeRenderer& renderer, const DocumentModel& doc, const VolumeSpec& spec,
@@ -140,31 +135,84 @@ QImage renderFirstFrame(VolumeRenderer& renderer, const DocumentModel& doc, cons
     return renderer.drawImage(doc.settings(), size);
 }
 
-int render(const RenderCommand::Options& o, double beforeMainMs)
-{
+// The document with --set applied and the volume the frame shows, and that
+// volume's reading on a thread of its own (started as soon as the
+// arguments tell what to read, so that it runs while the GL platform is
+// chosen, Qt starts, the context is made and the program compiles).
+struct Reading {
+    QStringList arguments; // as parsed
     DocumentModel doc;
+    VolumeSpec spec;
+    std::future<VolumeLoadResult> result;
+};
+
+// Why the document or its volume cannot be resolved, as the command says
+// it; empty when `r` is resolved.
+QString resolve(const RenderCommand::Options& o, Reading& r)
+{
     QString error;
-    if (!o.document.isEmpty() && !DocumentReader::read(o.document, doc, &error))
-        return fail(error);
-    applySettings(o.settings, doc.settings());
+    if (!o.document.isEmpty() && !DocumentReader::read(o.document, r.doc, &error))
+        return error;
+    applySettings(o.settings, r.doc.settings());
     // Without --volume or --dataset, the volume the document names, a file
     // read with the mapping the document kept.
-    VolumeSpec spec = doc.volume();
+    r.spec = r.doc.volume();
     if (!o.volume.isEmpty())
-        spec = VolumeSpec::file(o.volume);
+        r.spec = VolumeSpec::file(o.volume);
     else if (o.dataset)
-        spec = VolumeSpec::builtIn(*o.dataset);
-    else if (spec.isFile() && doc.storedVolumeCandidates().isEmpty())
+        r.spec = VolumeSpec::builtIn(*o.dataset);
+    else if (r.spec.isFile() && r.doc.storedVolumeCandidates().isEmpty())
         // A document that names no file: the second built-in dataset, as a
         // cancelled question gives.
-        spec = VolumeSpec::builtIn(VolumeSource::kCancelFallbackIndex);
-    else if (spec.isFile() && doc.storedVolumeFile().isEmpty())
-        return fail(QStringLiteral("the document's volume “%1” is missing; give --volume")
-                        .arg(doc.storedVolumeMissingPath()));
-    doc.settings().datasetPopUp = spec.datasetIndex();
-    // The volume is read on a thread of its own while the context is made
-    // and the one program the frame needs is compiled.
-    std::future<VolumeLoadResult> loading = startLoading(spec);
+        r.spec = VolumeSpec::builtIn(VolumeSource::kCancelFallbackIndex);
+    else if (r.spec.isFile() && r.doc.storedVolumeFile().isEmpty())
+        return QStringLiteral("the document's volume “%1” is missing; give --volume")
+            .arg(r.doc.storedVolumeMissingPath());
+    r.doc.settings().datasetPopUp = r.spec.datasetIndex();
+    return QString();
+}
+
+void startReading(Reading& r, const ResourceLocator& resources)
+{
+    StartupTimeline::mark("volume: reading");
+    r.result = std::async(std::launch::async, [spec = r.spec, resources] {
+        return VolumeLoader::load(spec, resources);
+    });
+}
+
+// The reading of the volume `arguments` ask for, before the application
+// object exists; nothing when they are not a good command line (the
+// command then says why at its usual place).
+std::unique_ptr<Reading> readEarly(const QStringList& arguments)
+{
+    QString error;
+    const std::optional<RenderCommand::Options> o = RenderCommand::parse(arguments, &error);
+    if (!o)
+        return nullptr;
+    auto r = std::make_unique<Reading>();
+    r->arguments = arguments;
+    if (!resolve(*o, *r).isEmpty())
+        return nullptr;
+    // ResourceLocator::forApplication's folder, found without the
+    // application object that it asks for the executable's folder.
+    const QString bin = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    if (bin.isEmpty())
+        return nullptr;
+    startReading(*r, ResourceLocator({QDir::cleanPath(bin + QStringLiteral("/../share/quenfar"))}));
+    return r;
+}
+
+int render(const RenderCommand::Options& o, double beforeMainMs, std::unique_ptr<Reading> r)
+{
+    QString error;
+    if (!r) {
+        r = std::make_unique<Reading>();
+        if (const QString why = resolve(o, *r); !why.isEmpty())
+            return fail(why);
+        startReading(*r, ResourceLocator::forApplication());
+    }
+    const DocumentModel& doc = r->doc;
+    const VolumeSpec& spec = r->spec;
     const OffscreenGlContext context;
     std::optional<VolumeRenderer> renderer;
     if (context.isCurrent()) {
@@ -174,7 +222,7 @@ int render(const RenderCommand::Options& o, double beforeMainMs)
     }
     // A volume that cannot be read says so first, as when nothing ran
     // beside its reading.
-    VolumeLoadResult loaded = loading.get();
+    VolumeLoadResult loaded = r->result.get();
     StartupTimeline::mark("volume: read, inflated, statistics");
     // Nobody is there to mend a file from a window: every failure ends here.
     if (!loaded.isLoaded())
@@ -285,8 +333,14 @@ std::optional<RenderCommand::Options> RenderCommand::parse(const QStringList& ar
 
 int RenderCommand::main(int argc, char** argv)
 {
+    // Reads /proc through a QFile: the first QObject of the process is
+    // made on this thread, which Qt then takes for its main thread, before
+    // the volume's reading starts another.
     const double beforeMainMs = StartupTimeline::millisecondsSinceProcessStart();
     StartupTimeline::mark("main");
+    // Choosing the GL platform (EGL's probe) takes a good part of the
+    // start-up: the volume is read meanwhile.
+    std::unique_ptr<Reading> early = readEarly(CommandLinePath::arguments(argc, argv).mid(1));
     // Without any platform for OpenGL Qt aborts in the application's
     // constructor; say what is missing instead.
     HeadlessGl gl(argc, argv, VolumeRenderer::surfaceFormat());
@@ -295,6 +349,7 @@ int RenderCommand::main(int argc, char** argv)
                             << ", and there is no display (set DISPLAY; xvfb-run serves)\n";
         return 1;
     }
+    StartupTimeline::mark("GL platform chosen");
     QSurfaceFormat::setDefaultFormat(VolumeRenderer::surfaceFormat());
     // No widget: the frames are drawn off-screen.
     QGuiApplication app(gl.argc(), gl.argv());
@@ -302,11 +357,15 @@ int RenderCommand::main(int argc, char** argv)
     FatalError::setHandler([](const QString& message) { printFatal(message); });
 
     QString error;
-    const std::optional<Options> options =
-        parse(CommandLinePath::arguments(gl.argc(), gl.argv()).mid(1), &error);
+    const QStringList arguments = CommandLinePath::arguments(gl.argc(), gl.argv()).mid(1);
+    const std::optional<Options> options = parse(arguments, &error);
     if (!options) {
         QTextStream(stderr) << "quenfar-cli render: " << error << '\n' << usage();
         return 2;
     }
-    return render(*options, beforeMainMs);
+    // Qt took options of its own out of the arguments: the early reading
+    // may not be of the volume they ask for, and is dropped.
+    if (early && early->arguments != arguments)
+        early.reset();
+    return render(*options, beforeMainMs, std::move(early));
 }
