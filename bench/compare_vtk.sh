@@ -118,10 +118,11 @@ for s in range(1, sessions + 1):
 def pooled(table, m, z, i):
     return statistics.median(v for s in range(1, sessions + 1) for v in table[(m, z, s)][i])
 
-print(f"Quenfar / VTK, {sessions} alternating sessions of each; ms per frame, medians over "
-      "all repetitions (each the mean of 5 frames); CPU = the process's CPU time, all threads")
-print(f"{'method':<10} {'size':<10} {'wall ours':>9} {'wall VTK':>9} {'ratio':>6}  "
-      f"{'CPU ours':>9} {'CPU VTK':>9} {'ratio':>6}  CPU ratio per session")
+if sessions:
+    print(f"Quenfar / VTK, {sessions} alternating sessions of each; ms per frame, medians over "
+          "all repetitions (each the mean of 5 frames); CPU = the process's CPU time, all threads")
+    print(f"{'method':<10} {'size':<10} {'wall ours':>9} {'wall VTK':>9} {'ratio':>6}  "
+          f"{'CPU ours':>9} {'CPU VTK':>9} {'ratio':>6}  CPU ratio per session")
 for z in sizes if sessions else []:
     for m in methods:
         w = [pooled(t, m, z, 0) for t in (ours, vtk)]
@@ -132,7 +133,8 @@ for z in sizes if sessions else []:
               f"{c[0]:9.1f} {c[1]:9.1f} {c[0] / c[1]:6.2f}  "
               f"{min(per_session):.2f}-{max(per_session):.2f}")
 
-print("\nBox coverage (fraction of the view's pixels the volume's box covers):")
+if sessions:
+    print("\nBox coverage (fraction of the view's pixels the volume's box covers):")
 for line in open(f"{out}/coverage.txt") if sessions else []:
     who, size, rest = line.split(" ", 2)
     print(f"  {who:<5} {size:<10} {json.loads(rest)['coverage']:.4f}")

@@ -439,7 +439,7 @@ void TestRenderView::theOtherProgramsAreBuiltOnceAFrameIsShown()
     QCOMPARE(built(h.view.viewState()), 2);
     h.view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&h.view));
-    QTRY_COMPARE_WITH_TIMEOUT(built(h.view.viewState()), all, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(built(h.view.viewState()), all, 5000);
     // They draw what a view that built them for its first frame draws.
     h.doc.settings().method3DPopUp = RenderMethods::AverageIntensity3D;
     Harness fresh(kWidth, kHeight);
