@@ -18,8 +18,8 @@
 #include "RayCastingPass.h"
 #include "RenderMethods.h"
 #include "ResourceLocator.h"
+#include "VolumeChoice.h"
 #include "VolumeSource.h"
-#include "VolumeSpec.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,7 +45,7 @@ struct Renderer {
     {
         view.redrawTimer()->stop();
         doc.settings().datasetPopUp = 0;
-        view.setVolume(VolumeSource::load(VolumeSpec::builtIn(0),
+        view.setVolume(VolumeSource::load(VolumeChoice::builtIn(0),
                                           ResourceLocator({QStringLiteral(QUENFAR_BUILD_DATADIR)}))
                            .volume);
         view.setDoc(&doc);

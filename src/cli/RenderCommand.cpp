@@ -119,17 +119,17 @@ double median(std::vector<double> values)
 
 // The same frame the application exports, at the same size; what the GL
 // refuses ends the process.
-QImage renderFirstFrame(VolumeRenderer& renderer, const DocumentModel& doc, const VolumeSpec& spec,
-                        const Volume& volume, QSize size)
+QImage renderFirstFrame(VolumeRenderer& renderer, const DocumentModel& doc,
+                        const VolumeChoice& choice, const Volume& volume, QSize size)
 {
     // Computed while the voxels go up.
     renderer.prefetchGradients(volume, doc.settings());
     // Uploaded before the colour table, as the application's view does.
     const QString refusal = renderer.upload(volume);
     if (!refusal.isEmpty())
-        printFatal(spec.isFile() ? refusal + QLatin1Char('\n') +
-                                       VolumeLoadResult::refused(spec, refusal).explanation()
-                                 : refusal);
+        printFatal(choice.isFile() ? refusal + QLatin1Char('\n') +
+                                         VolumeLoadResult::refused(choice, refusal).explanation()
+                                   : refusal);
     renderer.upload(ColourTable::build(ColourTable::forMode(
         doc.settings().modusPopUp, doc.transferFunction2DView(), doc.transferFunction3DView())));
     return renderer.drawImage(doc.settings(), size);
@@ -142,7 +142,7 @@ QImage renderFirstFrame(VolumeRenderer& renderer, const DocumentModel& doc, cons
 struct Reading {
     QStringList arguments; // as parsed
     DocumentModel doc;
-    VolumeSpec spec;
+    VolumeChoice choice;
     std::future<VolumeLoadResult> result;
 };
 
@@ -156,27 +156,27 @@ QString resolve(const RenderCommand::Options& o, Reading& r)
     applySettings(o.settings, r.doc.settings());
     // Without --volume or --dataset, the volume the document names, a file
     // read with the mapping the document kept.
-    r.spec = r.doc.volume();
+    r.choice = r.doc.volume();
     if (!o.volume.isEmpty())
-        r.spec = VolumeSpec::file(o.volume);
+        r.choice = VolumeChoice::file(o.volume);
     else if (o.dataset)
-        r.spec = VolumeSpec::builtIn(*o.dataset);
-    else if (r.spec.isFile() && r.doc.storedVolumeCandidates().isEmpty())
+        r.choice = VolumeChoice::builtIn(*o.dataset);
+    else if (r.choice.isFile() && r.doc.storedVolumeCandidates().isEmpty())
         // A document that names no file: the second built-in dataset, as a
         // cancelled question gives.
-        r.spec = VolumeSpec::builtIn(VolumeSource::kCancelFallbackIndex);
-    else if (r.spec.isFile() && r.doc.storedVolumeFile().isEmpty())
+        r.choice = VolumeChoice::builtIn(VolumeSource::kCancelFallbackIndex);
+    else if (r.choice.isFile() && r.doc.storedVolumeFile().isEmpty())
         return QStringLiteral("the document's volume “%1” is missing; give --volume")
             .arg(r.doc.storedVolumeMissingPath());
-    r.doc.settings().datasetPopUp = r.spec.datasetIndex();
+    r.doc.settings().datasetPopUp = r.choice.datasetIndex();
     return QString();
 }
 
 void startReading(Reading& r, const ResourceLocator& resources)
 {
     StartupTimeline::mark("volume: reading");
-    r.result = std::async(std::launch::async, [spec = r.spec, resources] {
-        return VolumeLoader::load(spec, resources);
+    r.result = std::async(std::launch::async, [choice = r.choice, resources] {
+        return VolumeLoader::load(choice, resources);
     });
 }
 
@@ -212,7 +212,7 @@ int render(const RenderCommand::Options& o, double beforeMainMs, std::unique_ptr
         startReading(*r, ResourceLocator::forApplication());
     }
     const DocumentModel& doc = r->doc;
-    const VolumeSpec& spec = r->spec;
+    const VolumeChoice& choice = r->choice;
     const OffscreenGlContext context;
     std::optional<VolumeRenderer> renderer;
     if (context.isCurrent()) {
@@ -226,11 +226,11 @@ int render(const RenderCommand::Options& o, double beforeMainMs, std::unique_ptr
     StartupTimeline::mark("volume: read, inflated, statistics");
     // Nobody is there to mend a file from a window: every failure ends here.
     if (!loaded.isLoaded())
-        printFatal(spec.isFile() ? loaded.message() + QLatin1Char('\n') + loaded.explanation()
-                                 : loaded.message());
+        printFatal(choice.isFile() ? loaded.message() + QLatin1Char('\n') + loaded.explanation()
+                                   : loaded.message());
     if (!renderer)
         return fail(QStringLiteral("no OpenGL context (is there a display?)"));
-    const QImage frame = renderFirstFrame(*renderer, doc, spec, loaded.volume()->volume, o.size);
+    const QImage frame = renderFirstFrame(*renderer, doc, choice, loaded.volume()->volume, o.size);
     const double firstFrameMs = StartupTimeline::millisecondsSinceProcessStart();
     GLDriverResidency::keepLoaded();
     if (o.frames > 0)

@@ -90,7 +90,7 @@ QString describe(const DocumentModel& doc)
              editorJson(doc, DocumentFormat::key3D(), doc.transferFunction3DView()));
     // The volume file a document names: where it was found, or where it
     // was when the document was saved.
-    const VolumeSpec& volume = doc.volume();
+    const VolumeChoice& volume = doc.volume();
     if (volume.isFile() && !doc.storedVolumeCandidates().isEmpty()) {
         const bool found = !doc.storedVolumeFile().isEmpty();
         json.string(QStringLiteral("volumeFile"), volume.path());

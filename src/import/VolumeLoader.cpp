@@ -4,9 +4,9 @@
 #include "ImportOptions.h"
 #include "ImportedVolume.h"
 #include "ReaderProcess.h"
+#include "VolumeChoice.h"
 #include "VolumeReadCancelled.h"
 #include "VolumeSource.h"
-#include "VolumeSpec.h"
 
 bool VolumeLoader::readsOutOfProcess(const QString& path)
 {
@@ -32,22 +32,22 @@ VolumeLoader::Block VolumeLoader::readFile(const QString& path,
     return block;
 }
 
-VolumeLoadResult VolumeLoader::load(const VolumeSpec& spec, const ResourceLocator& resources,
+VolumeLoadResult VolumeLoader::load(const VolumeChoice& choice, const ResourceLocator& resources,
                                     const InflationProgress& progress, std::stop_token stop)
 {
     try {
-        if (!spec.isFile() || !readsOutOfProcess(spec.path()))
-            return VolumeLoadResult::loaded(VolumeSource::load(spec, resources, progress));
-        Block block = readFile(spec.path(), spec.window(), progress, std::move(stop));
+        if (!choice.isFile() || !readsOutOfProcess(choice.path()))
+            return VolumeLoadResult::loaded(VolumeSource::load(choice, resources, progress));
+        Block block = readFile(choice.path(), choice.window(), progress, std::move(stop));
         Volume volume =
             VolumeSource::volumeOf(std::move(block.bytes), block.spacing, std::move(block.owner));
         const std::optional<IntensityWindow> window =
-            block.intensities ? std::optional(block.intensities->range) : spec.window();
+            block.intensities ? std::optional(block.intensities->range) : choice.window();
         return VolumeLoadResult::loaded(LoadedVolume{
-            std::move(volume), VolumeSpec::file(spec.path(), window), block.intensities});
+            std::move(volume), VolumeChoice::file(choice.path(), window), block.intensities});
     } catch (const VolumeReadCancelled&) {
         return VolumeLoadResult::cancelled();
     } catch (...) {
-        return VolumeLoadResult::failed(spec, std::current_exception());
+        return VolumeLoadResult::failed(choice, std::current_exception());
     }
 }

@@ -12,7 +12,7 @@
 #include <stop_token>
 
 class ResourceLocator;
-class VolumeSpec;
+class VolumeChoice;
 
 // The one way into a volume for every caller (the document windows, the
 // command line): the built-in datasets and ".dat" / ".dat.bz2" files through
@@ -41,9 +41,9 @@ public:
     static Block readFile(const QString& path, const std::optional<IntensityWindow>& window = {},
                           const InflationProgress& progress = {}, std::stop_token stop = {});
 
-    // The volume `spec` names, validated, with its spacing, or why not; the
-    // built-in datasets are found through `resources`. The spec of a loaded
+    // The volume `choice` names, validated, with its spacing, or why not; the
+    // built-in datasets are found through `resources`. The choice of a loaded
     // file of another format carries the window it was mapped with.
-    static VolumeLoadResult load(const VolumeSpec& spec, const ResourceLocator& resources,
+    static VolumeLoadResult load(const VolumeChoice& choice, const ResourceLocator& resources,
                                  const InflationProgress& progress = {}, std::stop_token stop = {});
 };

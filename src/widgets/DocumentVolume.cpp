@@ -53,25 +53,25 @@ void DocumentVolume::connectReselection()
 void DocumentVolume::showFirst()
 {
     shownDataset_ = model_.settings().datasetPopUp;
-    const VolumeSpec spec = model_.volume();
-    if (spec.isBuiltIn()) {
-        load(spec);
+    const VolumeChoice choice = model_.volume();
+    if (choice.isBuiltIn()) {
+        load(choice);
         return;
     }
-    const QFileInfo file(spec.path());
-    if (!spec.path().isEmpty() && (file.isFile() || file.isDir())) {
-        load(spec);
+    const QFileInfo file(choice.path());
+    if (!choice.path().isEmpty() && (file.isFile() || file.isDir())) {
+        load(choice);
         return;
     }
     // The question belongs over the window, once the window is there.
-    askOnceShown(model_.storedVolumeCandidates().isEmpty() ? QString() : spec.path());
+    askOnceShown(model_.storedVolumeCandidates().isEmpty() ? QString() : choice.path());
 }
 
-void DocumentVolume::showStored(const VolumeSpec& shownBefore, int datasetBefore)
+void DocumentVolume::showStored(const VolumeChoice& shownBefore, int datasetBefore)
 {
     // The restore named the stored volume; the screen still shows this one.
     model_.setVolume(shownBefore);
-    const VolumeSpec stored = model_.storedVolume();
+    const VolumeChoice stored = model_.storedVolume();
     const QStringList candidates = model_.storedVolumeCandidates();
     const std::optional<IntensityWindow> storedMapping = model_.storedVolumeMapping();
     const bool otherFile = stored.isFile() && !candidates.isEmpty() &&
@@ -94,7 +94,7 @@ void DocumentVolume::datasetChosen()
     if (index >= VolumeSource::kFirstFileIndex)
         askThenLoad(QString());
     else
-        load(VolumeSpec::builtIn(index));
+        load(VolumeChoice::builtIn(index));
 }
 
 void DocumentVolume::openFile(const QString& path)
@@ -107,18 +107,18 @@ void DocumentVolume::openFile(const QString& path)
         const QSignalBlocker blocker(popUp_);
         popUp_.setCurrentIndex(VolumeSource::kFirstFileIndex);
     }
-    load(VolumeSpec::file(path));
+    load(VolumeChoice::file(path));
 }
 
 void DocumentVolume::askThenLoad(const QString& missing)
 {
     if (const std::optional<QString> path = VolumeFileDialog::askForVolume(&window_, missing)) {
-        load(VolumeSpec::file(*path));
+        load(VolumeChoice::file(*path));
         return;
     }
     // A cancelled question shows the second built-in dataset.
     selectDatasetSilently(VolumeSource::kCancelFallbackIndex);
-    load(VolumeSpec::builtIn(VolumeSource::kCancelFallbackIndex));
+    load(VolumeChoice::builtIn(VolumeSource::kCancelFallbackIndex));
 }
 
 void DocumentVolume::askOnceShown(const QString& missing)
@@ -146,34 +146,35 @@ bool DocumentVolume::eventFilter(QObject* watched, QEvent* event)
 
 // --- the load -------------------------------------------------------------
 
-void DocumentVolume::load(const VolumeSpec& spec)
+void DocumentVolume::load(const VolumeChoice& choice)
 {
     // A newer load replaces a reading still under way, which ends unheard.
     job_.reset();
     readingPath_.clear();
-    if (spec.isFile() && VolumeLoader::readsOutOfProcess(spec.path())) {
-        startReading(spec);
+    if (choice.isFile() && VolumeLoader::readsOutOfProcess(choice.path())) {
+        startReading(choice);
         return;
     }
     std::optional<VolumeLoadResult> result;
     {
         const WaitCursor busy;
-        result = VolumeLoader::load(spec, resources_, [this](qsizetype consumed, qsizetype total) {
-            progress_(consumed, total);
-        });
+        result =
+            VolumeLoader::load(choice, resources_, [this](qsizetype consumed, qsizetype total) {
+                progress_(consumed, total);
+            });
     }
     // An inflation that failed midway leaves its dialog up.
     progress_.finish();
     finish(std::move(*result));
 }
 
-void DocumentVolume::startReading(const VolumeSpec& spec)
+void DocumentVolume::startReading(const VolumeChoice& choice)
 {
     auto result = std::make_shared<std::optional<VolumeLoadResult>>();
     job_ = std::make_unique<BackgroundJob>(
         this,
-        [spec, resources = resources_, result](std::stop_token stop) {
-            *result = VolumeLoader::load(spec, resources, {}, std::move(stop));
+        [choice, resources = resources_, result](std::stop_token stop) {
+            *result = VolumeLoader::load(choice, resources, {}, std::move(stop));
         },
         [this, result] {
             job_.reset();
@@ -181,8 +182,8 @@ void DocumentVolume::startReading(const VolumeSpec& spec)
             progress_.finish();
             finish(std::move(**result));
         });
-    readingPath_ = spec.path();
-    progress_.startReading(QFileInfo(spec.path()).fileName(), [this] { cancelReading(); });
+    readingPath_ = choice.path();
+    progress_.startReading(QFileInfo(choice.path()).fileName(), [this] { cancelReading(); });
 }
 
 void DocumentVolume::cancelReading()
@@ -208,7 +209,7 @@ void DocumentVolume::finish(VolumeLoadResult result)
 
 void DocumentVolume::fail(const VolumeLoadResult& result)
 {
-    if (result.spec().isBuiltIn())
+    if (result.choice().isBuiltIn())
         FatalError::report(result.message());
     // A file the user picked is the user's to mend: say so and keep what
     // is shown. Ending the process here would lose every open document's
@@ -226,12 +227,12 @@ void DocumentVolume::fail(const VolumeLoadResult& result)
 void DocumentVolume::fallBack()
 {
     selectDatasetSilently(VolumeSource::kCancelFallbackIndex);
-    load(VolumeSpec::builtIn(VolumeSource::kCancelFallbackIndex));
+    load(VolumeChoice::builtIn(VolumeSource::kCancelFallbackIndex));
 }
 
 void DocumentVolume::handOver(LoadedVolume volume)
 {
-    handed_ = volume.spec;
+    handed_ = volume.choice;
     handedIntensities_ = volume.intensities;
     handedDataset_ = model_.settings().datasetPopUp;
     const bool setUp = view_.isSetUp();
@@ -289,15 +290,15 @@ void DocumentVolume::showVolumeName()
 {
     // The file entry names the file on screen; the status bar names what is
     // shown and its extents.
-    const VolumeSpec& spec = model_.volume();
-    const QString fileName = QFileInfo(spec.path()).fileName();
+    const VolumeChoice& choice = model_.volume();
+    const QString fileName = QFileInfo(choice.path()).fileName();
     const int fileEntry = VolumeSource::kFirstFileIndex;
-    popUp_.setItemText(fileEntry, spec.isFile() ? fileName : chooseFileTitle_);
-    popUp_.setItemData(fileEntry, spec.isFile() ? spec.path() : QString(), Qt::ToolTipRole);
+    popUp_.setItemText(fileEntry, choice.isFile() ? fileName : chooseFileTitle_);
+    popUp_.setItemData(fileEntry, choice.isFile() ? choice.path() : QString(), Qt::ToolTipRole);
     const Volume* volume = view_.shownVolume();
     if (!volume)
         return;
-    const QString name = spec.isFile() ? fileName : popUp_.itemText(spec.builtInIndex());
+    const QString name = choice.isFile() ? fileName : popUp_.itemText(choice.builtInIndex());
     QString text =
         tr("%1 — %2 × %3 × %4").arg(name).arg(volume->x()).arg(volume->y()).arg(volume->z());
     // A file of another format says how its numbers became 12-bit ones.

@@ -3,8 +3,8 @@
 #include "InflationProgressDialog.h"
 #include "ResourceLocator.h"
 #include "SourceIntensities.h"
+#include "VolumeChoice.h"
 #include "VolumeLoadResult.h"
-#include "VolumeSpec.h"
 
 #include <QObject>
 #include <QString>
@@ -60,7 +60,7 @@ public:
     void showFirst();
     // After a revert, the volume the document keeps, if it is not the one
     // `shownBefore` (the model's volume before the restore) names.
-    void showStored(const VolumeSpec& shownBefore, int datasetBefore);
+    void showStored(const VolumeChoice& shownBefore, int datasetBefore);
 
     // The dataset setting changed, or its file entry was chosen again: a
     // built-in dataset is loaded; for the file entry the user is asked
@@ -103,8 +103,8 @@ private:
     // names the file a document keeps that is gone.
     void askThenLoad(const QString& missing);
     void askOnceShown(const QString& missing);
-    void load(const VolumeSpec& spec);
-    void startReading(const VolumeSpec& spec);
+    void load(const VolumeChoice& choice);
+    void startReading(const VolumeChoice& choice);
     void finish(VolumeLoadResult result);
     void fail(const VolumeLoadResult& result);
     void handOver(LoadedVolume volume);
@@ -125,7 +125,7 @@ private:
     Alert alert_;
     InflationProgressDialog progress_;
     // The volume handed to the view last, until it is shown or refused.
-    VolumeSpec handed_;
+    VolumeChoice handed_;
     std::optional<SourceIntensities> handedIntensities_;
     int handedDataset_ = 0;
     std::optional<SourceIntensities> shownIntensities_;

@@ -232,7 +232,7 @@ void VoxelDocument::documentWasReverted()
     // then the layout, the colour table and, if it changed, the volume.
     const int dataset = model_->settings().datasetPopUp;
     const int modus = model_->settings().modusPopUp;
-    const VolumeSpec shown = model_->volume();
+    const VolumeChoice shown = model_->volume();
     model_->restore();
     shareEditorPoints();
     binding_->showRecordInControls();

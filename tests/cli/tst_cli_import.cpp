@@ -362,7 +362,7 @@ void TestCliImport::aDocumentReadsItsFileWithTheMappingItKept()
     DocumentModel doc;
     doc.settings().datasetPopUp = 2;
     doc.setDocumentFolder(dir_.path());
-    doc.setVolume(VolumeSpec::file(nrrd, IntensityWindow{-1000, -900}));
+    doc.setVolume(VolumeChoice::file(nrrd, IntensityWindow{-1000, -900}));
     const QString document = path(QStringLiteral("k.quenfar"));
     QFile file(document);
     QVERIFY(file.open(QIODevice::WriteOnly));

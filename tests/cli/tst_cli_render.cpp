@@ -197,7 +197,7 @@ void TestCliRender::theDocumentsOwnVolumeIsUsed()
     DocumentModel doc;
     doc.settings().datasetPopUp = 2;
     doc.setDocumentFolder(dir_.path());
-    doc.setVolume(VolumeSpec::file(volume_));
+    doc.setVolume(VolumeChoice::file(volume_));
     const QString document =
         write(QStringLiteral("own.quenfar"),
               doc.dataOfType(QStringLiteral("Quenfar document"), nullptr).value_or(QByteArray()));

@@ -789,8 +789,8 @@ void TestDocumentFile::volumeFileFollowsTheDocumentsFolder()
     DocumentModel doc;
     doc.settings().datasetPopUp = dataset;
     doc.setDocumentFolder(QStringLiteral("/data/looks"));
-    doc.setVolume(dataset == 2 ? VolumeSpec::file(QStringLiteral("/data/volumes/head.dat"))
-                               : VolumeSpec::builtIn(dataset));
+    doc.setVolume(dataset == 2 ? VolumeChoice::file(QStringLiteral("/data/volumes/head.dat"))
+                               : VolumeChoice::builtIn(dataset));
     DocumentError error;
     const std::optional<QByteArray> bytes = doc.dataOfType(QStringLiteral("document"), &error);
     QVERIFY(bytes);
@@ -823,9 +823,10 @@ void TestDocumentFile::aFileIsStoredUnderAFilesEntry()
     QFETCH(int, setting);
     QFETCH(bool, fileShown);
     QFETCH(bool, stored);
-    const VolumeSpec shown = fileShown ? VolumeSpec::file(QStringLiteral("/data/volumes/head.dat"),
-                                                          IntensityWindow{1, 2})
-                                       : VolumeSpec::builtIn(0);
+    const VolumeChoice shown =
+        fileShown
+            ? VolumeChoice::file(QStringLiteral("/data/volumes/head.dat"), IntensityWindow{1, 2})
+            : VolumeChoice::builtIn(0);
     DocumentModel doc;
     doc.settings().datasetPopUp = setting;
     doc.setDocumentFolder(QStringLiteral("/data/looks"));
@@ -844,8 +845,8 @@ void TestDocumentFile::aFileIsStoredUnderAFilesEntry()
     // A file that is not there is named where it was; a file's entry that
     // names none has no path.
     QCOMPARE(restored.volume(), stored        ? shown
-                                : setting < 2 ? VolumeSpec::builtIn(setting)
-                                              : VolumeSpec::file(QString()));
+                                : setting < 2 ? VolumeChoice::builtIn(setting)
+                                              : VolumeChoice::file(QString()));
 }
 
 void TestDocumentFile::volumeMappingIsKeptWithItsFile_data()
@@ -886,7 +887,7 @@ void TestDocumentFile::volumeMappingIsKeptWithItsFile()
         return;
     DocumentModel doc;
     doc.settings().datasetPopUp = 2;
-    doc.setVolume(VolumeSpec::file(QStringLiteral("/data/scan.nii.gz"), mapping));
+    doc.setVolume(VolumeChoice::file(QStringLiteral("/data/scan.nii.gz"), mapping));
     DocumentError error;
     const std::optional<QByteArray> bytes = doc.dataOfType(QStringLiteral("document"), &error);
     QVERIFY(bytes);

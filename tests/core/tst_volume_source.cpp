@@ -2,11 +2,11 @@
 #include "NamedException.h"
 #include "ResourceLocator.h"
 #include "Volume.h"
+#include "VolumeChoice.h"
 #include "VolumeFixtures.h"
 #include "VolumeFormatError.h"
 #include "VolumeMemoryError.h"
 #include "VolumeSource.h"
-#include "VolumeSpec.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,8 +74,8 @@ class TestVolumeSource : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
-    void loadsTheSpecsVolume_data();
-    void loadsTheSpecsVolume();
+    void loadsTheChosenVolume_data();
+    void loadsTheChosenVolume();
     void unreadableSourcesGiveFormatError_data();
     void unreadableSourcesGiveFormatError();
     void inflationFailureIsNamed();
@@ -117,7 +117,7 @@ void TestVolumeSource::initTestCase()
     write(QStringLiteral("compressed-but-named.dat"), compress(picked_));
 }
 
-void TestVolumeSource::loadsTheSpecsVolume_data()
+void TestVolumeSource::loadsTheChosenVolume_data()
 {
     QTest::addColumn<int>("index");      // of a built-in dataset, when no file is named
     QTest::addColumn<QString>("chosen"); // a file
@@ -132,18 +132,18 @@ void TestVolumeSource::loadsTheSpecsVolume_data()
                                                         << "picked";
 }
 
-void TestVolumeSource::loadsTheSpecsVolume()
+void TestVolumeSource::loadsTheChosenVolume()
 {
     QFETCH(int, index);
     QFETCH(QString, chosen);
     QFETCH(QString, expect);
     const QString path = chosen.isEmpty() ? QString() : QDir(dir_.path()).filePath(chosen);
     // A window means nothing to a .dat file, whose voxels are its
-    // intensities: the loaded spec has none.
-    const VolumeSpec spec = chosen.isEmpty() ? VolumeSpec::builtIn(index)
-                                             : VolumeSpec::file(path, IntensityWindow{0, 10});
-    const LoadedVolume loaded = VolumeSource::load(spec, ResourceLocator({dir_.path()}));
-    QCOMPARE(loaded.spec, chosen.isEmpty() ? spec : VolumeSpec::file(path));
+    // intensities: the loaded choice has none.
+    const VolumeChoice choice = chosen.isEmpty() ? VolumeChoice::builtIn(index)
+                                                 : VolumeChoice::file(path, IntensityWindow{0, 10});
+    const LoadedVolume loaded = VolumeSource::load(choice, ResourceLocator({dir_.path()}));
+    QCOMPARE(loaded.choice, chosen.isEmpty() ? choice : VolumeChoice::file(path));
     QVERIFY(!loaded.intensities);
     if (expect == QLatin1String("beetle"))
         QCOMPARE(blockOf(loaded.volume), beetle_);
@@ -182,10 +182,11 @@ void TestVolumeSource::unreadableSourcesGiveFormatError()
     QFETCH(QString, resourceDir);
     QFETCH(QString, detail);
     write(QStringLiteral("empty.dat"), {});
-    const VolumeSpec spec = chosen.isEmpty() ? VolumeSpec::builtIn(index)
-                                             : VolumeSpec::file(QDir(dir_.path()).filePath(chosen));
+    const VolumeChoice choice = chosen.isEmpty()
+                                    ? VolumeChoice::builtIn(index)
+                                    : VolumeChoice::file(QDir(dir_.path()).filePath(chosen));
     try {
-        VolumeSource::load(spec,
+        VolumeSource::load(choice,
                            ResourceLocator({resourceDir.isEmpty() ? dir_.path() : resourceDir}));
         QFAIL("an unreadable source gave a volume");
     } catch (const VolumeFormatError& e) {
@@ -201,7 +202,7 @@ void TestVolumeSource::inflationFailureIsNamed()
     for (const QString& name :
          {QStringLiteral("truncated.dat.bz2"), QStringLiteral("empty.dat.bz2")}) {
         QVERIFY_THROWS_EXCEPTION(
-            NamedException, VolumeSource::load(VolumeSpec::file(QDir(dir_.path()).filePath(name)),
+            NamedException, VolumeSource::load(VolumeChoice::file(QDir(dir_.path()).filePath(name)),
                                                ResourceLocator({dir_.path()})));
     }
 }
@@ -233,7 +234,7 @@ void TestVolumeSource::fileLongerOrShorterThanItsHeaderIsRefused()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, detail);
     try {
-        VolumeSource::load(VolumeSpec::file(write(name, bytes)), ResourceLocator({dir_.path()}));
+        VolumeSource::load(VolumeChoice::file(write(name, bytes)), ResourceLocator({dir_.path()}));
         QFAIL("a file that is not a volume was read");
     } catch (const VolumeFormatError& e) {
         QCOMPARE(e.detail(), detail);
@@ -247,7 +248,7 @@ void TestVolumeSource::bigFileIsCheckedBeforeItIsRead()
     const QString path = write(QStringLiteral("sparse.dat"), volumeBlock(2, 2, 2, {}).left(6));
     QFile sparse(path);
     QVERIFY(sparse.resize(qint64(4) << 30));
-    QVERIFY_THROWS_EXCEPTION(VolumeFormatError, VolumeSource::load(VolumeSpec::file(path),
+    QVERIFY_THROWS_EXCEPTION(VolumeFormatError, VolumeSource::load(VolumeChoice::file(path),
                                                                    ResourceLocator({dir_.path()})));
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -374,7 +375,7 @@ void TestVolumeSource::onlyRegularFilesAreOpened()
     QCOMPARE(mkfifo(QFile::encodeName(fifoBz2).constData(), 0600), 0);
     for (const QString& path : {fifo, fifoBz2}) {
         try {
-            VolumeSource::load(VolumeSpec::file(path), ResourceLocator({dir_.path()}));
+            VolumeSource::load(VolumeChoice::file(path), ResourceLocator({dir_.path()}));
             QFAIL("a FIFO was read");
         } catch (const VolumeFormatError& e) {
             QCOMPARE(e.detail(), QStringLiteral("not a regular file"));

@@ -8,7 +8,7 @@
 #include "LoadedVolume.h"
 #include "ResourceLocator.h"
 #include "StrictGlTest.h"
-#include "VolumeSpec.h"
+#include "VolumeChoice.h"
 
 using namespace gltest;
 
@@ -53,7 +53,7 @@ void TestVolumeLoading::compressedFileIsInflatedAndUploaded()
         writeFile(dir, QStringLiteral("v.dat.bz2"), compressed(uniformVolume(10, 6, 4, 500)));
     Harness h(64, 48);
     h.view.setVolume(
-        VolumeSource::load(VolumeSpec::file(path), ResourceLocator({dir.path()})).volume);
+        VolumeSource::load(VolumeChoice::file(path), ResourceLocator({dir.path()})).volume);
     h.grab();
     expectExtents(h.view.viewState(), 10, 6, 4);
     QCOMPARE(voxelTextureWidth(h), 10);

@@ -5,13 +5,13 @@
 #include "ReaderReport.h"
 #include "ResourceLocator.h"
 #include "Volume.h"
+#include "VolumeChoice.h"
 #include "VolumeImportError.h"
 #include "VolumeImporter.h"
 #include "VolumeLoader.h"
 #include "VolumeMemoryError.h"
 #include "VolumeReadCancelled.h"
 #include "VolumeSource.h"
-#include "VolumeSpec.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -352,34 +352,34 @@ void TestReaderProcess::theLoaderReadsThroughTheReader()
     QCOMPARE(VolumeLoader::readFile(datPath).bytes, own);
     QVERIFY(!VolumeLoader::readFile(datPath).intensities);
 
-    // A window asked for is the one the loaded spec keeps; without one, the
-    // spec keeps the range the reader mapped.
+    // A window asked for is the one the loaded choice keeps; without one, the
+    // choice keeps the range the reader mapped.
     const IntensityWindow window{-1000, -900};
-    VolumeLoadResult windowed = VolumeLoader::load(VolumeSpec::file(nrrd, window), kNoDatasets);
+    VolumeLoadResult windowed = VolumeLoader::load(VolumeChoice::file(nrrd, window), kNoDatasets);
     QVERIFY(windowed.isLoaded());
-    QCOMPARE(windowed.volume()->spec, VolumeSpec::file(nrrd, window));
+    QCOMPARE(windowed.volume()->choice, VolumeChoice::file(nrrd, window));
     QCOMPARE(windowed.volume()->intensities->range, window);
-    VolumeLoadResult own2 = VolumeLoader::load(VolumeSpec::file(nrrd), kNoDatasets);
+    VolumeLoadResult own2 = VolumeLoader::load(VolumeChoice::file(nrrd), kNoDatasets);
     QVERIFY(own2.isLoaded());
-    QCOMPARE(own2.volume()->spec.window(), std::optional(own2.volume()->intensities->range));
+    QCOMPARE(own2.volume()->choice.window(), std::optional(own2.volume()->intensities->range));
 
     // A refusal is a failure, with the reader's message and the file named.
-    const VolumeLoadResult refused = VolumeLoader::load(VolumeSpec::file(bad), kNoDatasets);
+    const VolumeLoadResult refused = VolumeLoader::load(VolumeChoice::file(bad), kNoDatasets);
     QVERIFY(!refused.isLoaded() && !refused.isCancelled());
     QCOMPARE(refused.message().toUtf8(), QByteArray(VolumeImportError::kUnreadable));
     QVERIFY2(refused.explanation().startsWith(QStringLiteral("“bad.nrrd”: ")),
              qPrintable(refused.explanation()));
     // A reader that stops is a refusal there too.
     const VolumeLoadResult stopped =
-        VolumeLoader::load(VolumeSpec::file(stubFile("abort")), kNoDatasets);
+        VolumeLoader::load(VolumeChoice::file(stubFile("abort")), kNoDatasets);
     QVERIFY(!stopped.isLoaded() && !stopped.isCancelled());
     QVERIFY2(stopped.explanation().contains(QStringLiteral("the reader stopped (abort)")),
              qPrintable(stopped.explanation()));
     // Asked to stop, it is cancelled, and says nothing.
     std::stop_source stop;
     stop.request_stop();
-    const VolumeLoadResult cancelled =
-        VolumeLoader::load(VolumeSpec::file(stubFile("sleep")), kNoDatasets, {}, stop.get_token());
+    const VolumeLoadResult cancelled = VolumeLoader::load(VolumeChoice::file(stubFile("sleep")),
+                                                          kNoDatasets, {}, stop.get_token());
     QVERIFY(cancelled.isCancelled());
     QVERIFY(cancelled.message().isEmpty());
 }

@@ -245,7 +245,7 @@ void TestCrashRecovery::aKilledProcessLosesNoEdit()
     DocumentModel named;
     named.settings().datasetPopUp = VolumeSource::kFirstFileIndex;
     named.setDocumentFolder(dir_.path());
-    named.setVolume(VolumeSpec::file(volume));
+    named.setVolume(VolumeChoice::file(volume));
     const QByteArray original = *named.dataOfType(DocumentPrompts::fileTypeName(), nullptr);
     fixtures::writeFile(document, original);
 

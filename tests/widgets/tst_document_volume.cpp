@@ -13,9 +13,9 @@
 #include "FatalError.h"
 #include "ResourceLocator.h"
 #include "Volume.h"
+#include "VolumeChoice.h"
 #include "VolumeFormatError.h"
 #include "VolumeSource.h"
-#include "VolumeSpec.h"
 #include "VoxelDocument.h"
 
 #include <QApplication>
@@ -68,7 +68,7 @@ QString writeDocument(const QTemporaryDir& dir, const QString& volume)
     DocumentModel doc;
     doc.settings().datasetPopUp = VolumeSource::kFirstFileIndex;
     doc.setDocumentFolder(dir.path());
-    doc.setVolume(VolumeSpec::file(volume));
+    doc.setVolume(VolumeChoice::file(volume));
     DocumentError error;
     const std::optional<QByteArray> bytes = doc.dataOfType(QStringLiteral("document"), &error);
     if (!bytes)

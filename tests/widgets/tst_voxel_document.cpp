@@ -833,7 +833,7 @@ void TestVoxelDocument::aFileOfAnotherFormatKeepsItsMapping()
     QVERIFY(reopened);
     reopened->oglview()->grabFramebuffer();
     QTRY_VERIFY_WITH_TIMEOUT(!reopened->volume().isReading(), 20000);
-    QCOMPARE(reopened->model().volume(), VolumeSpec::file(scan, mapped));
+    QCOMPARE(reopened->model().volume(), VolumeChoice::file(scan, mapped));
     QCOMPARE(reopened->window()->findChild<QLabel*>(QStringLiteral("volumeLabel"))->text(), shown);
     QCOMPARE(neverAsked.seen().size(), 0);
 }

@@ -108,16 +108,16 @@ std::optional<IntensityWindow> DocumentModel::storedVolumeMapping() const
     return initDict_ ? VolumeReference::mapping(*initDict_) : std::nullopt;
 }
 
-VolumeSpec DocumentModel::storedVolume() const
+VolumeChoice DocumentModel::storedVolume() const
 {
     if (!initDict_)
-        return VolumeSpec();
+        return VolumeChoice();
     SettingsSet stored = SettingsSet::defaults();
     DocumentFormat::restoreSettings(*initDict_, stored);
     const int index = stored.datasetPopUp;
     if (index < VolumeSource::kFirstFileIndex)
-        return VolumeSpec::builtIn(index);
+        return VolumeChoice::builtIn(index);
     const QString found = storedVolumeFile();
-    return VolumeSpec::file(found.isEmpty() ? storedVolumeMissingPath() : found,
-                            storedVolumeMapping());
+    return VolumeChoice::file(found.isEmpty() ? storedVolumeMissingPath() : found,
+                              storedVolumeMapping());
 }

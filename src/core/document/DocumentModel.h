@@ -6,7 +6,7 @@
 #include "RenderDocument.h"
 #include "SettingsSet.h"
 #include "TransferFunction.h"
-#include "VolumeSpec.h"
+#include "VolumeChoice.h"
 
 #include <QByteArray>
 #include <QString>
@@ -43,8 +43,8 @@ public:
     // storedVolume); the document window sets each volume it shows, and
     // only once it is shown, so that a save during a load names the volume
     // on screen.
-    const VolumeSpec& volume() const { return volume_; }
-    void setVolume(const VolumeSpec& volume) { volume_ = volume; }
+    const VolumeChoice& volume() const { return volume_; }
+    void setVolume(const VolumeChoice& volume) { volume_ = volume; }
 
     // The folder the document is read from or saved into, for the stored
     // volume's relative path (VolumeReference); empty for a new document.
@@ -62,7 +62,7 @@ public:
     // The volume the last read document names: its built-in dataset, or its
     // file where it was found (else where it was last, or no path for a
     // document that names none) with the mapping it keeps.
-    VolumeSpec storedVolume() const;
+    VolumeChoice storedVolume() const;
 
     // The root dictionary of the last successful read; none for a new document.
     const std::optional<PropertyListValue>& initDict() const { return initDict_; }
@@ -93,5 +93,5 @@ private:
     TransferFunction tf3D_;
     std::optional<PropertyListValue> initDict_;
     QString documentFolder_;
-    VolumeSpec volume_;
+    VolumeChoice volume_;
 };

@@ -9,7 +9,7 @@
 VolumeLoadResult VolumeLoadResult::loaded(LoadedVolume volume)
 {
     VolumeLoadResult result;
-    result.spec_ = volume.spec;
+    result.choice_ = volume.choice;
     result.volume_ = std::move(volume);
     return result;
 }
@@ -21,10 +21,10 @@ VolumeLoadResult VolumeLoadResult::cancelled()
     return result;
 }
 
-VolumeLoadResult VolumeLoadResult::failed(const VolumeSpec& spec, std::exception_ptr error)
+VolumeLoadResult VolumeLoadResult::failed(const VolumeChoice& choice, std::exception_ptr error)
 {
     VolumeLoadResult result;
-    result.spec_ = spec;
+    result.choice_ = choice;
     try {
         std::rethrow_exception(error);
     } catch (const NamedException& e) {
@@ -40,17 +40,17 @@ VolumeLoadResult VolumeLoadResult::failed(const VolumeSpec& spec, std::exception
     return result;
 }
 
-VolumeLoadResult VolumeLoadResult::refused(const VolumeSpec& spec, QString message)
+VolumeLoadResult VolumeLoadResult::refused(const VolumeChoice& choice, QString message)
 {
     VolumeLoadResult result;
-    result.spec_ = spec;
+    result.choice_ = choice;
     result.message_ = std::move(message);
     return result;
 }
 
 QString VolumeLoadResult::explanation() const
 {
-    const QString name = QFileInfo(spec_.path()).fileName();
+    const QString name = QFileInfo(choice_.path()).fileName();
     if (detail_.isEmpty())
         return QCoreApplication::translate("VolumeLoadResult", "“%1” could not be loaded.")
             .arg(name);

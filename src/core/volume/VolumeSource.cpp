@@ -4,10 +4,10 @@
 #include "LoadedVolume.h"
 #include "RegularFile.h"
 #include "ResourceLocator.h"
+#include "VolumeChoice.h"
 #include "VolumeFormatError.h"
 #include "VolumeHeader.h"
 #include "VolumeMemoryError.h"
-#include "VolumeSpec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -111,21 +111,21 @@ Volume VolumeSource::volumeOf(QByteArray block, const std::array<float, 3>& spac
     }
 }
 
-LoadedVolume VolumeSource::load(const VolumeSpec& spec, const ResourceLocator& resources,
+LoadedVolume VolumeSource::load(const VolumeChoice& choice, const ResourceLocator& resources,
                                 const InflationProgress& progress)
 {
-    if (spec.isFile())
+    if (choice.isFile())
         // A .dat file's voxels are its intensities: no window.
-        return {volumeOf(readFile(spec.path(), progress)), VolumeSpec::file(spec.path()),
+        return {volumeOf(readFile(choice.path(), progress)), VolumeChoice::file(choice.path()),
                 std::nullopt};
     // The built-in datasets are the application's own: inflated whole, and
     // one that is missing is an empty block, which is no volume.
     QByteArray bytes;
-    const int index = spec.builtInIndex();
+    const int index = choice.builtInIndex();
     if (index == 0 || index == 1) {
         const QString path = resources.find(builtInName(index), builtInType());
         if (const std::optional<QByteArray> compressed = readWholeFile(path))
             bytes = bunzip2(*compressed);
     }
-    return {volumeOf(std::move(bytes)), spec, std::nullopt};
+    return {volumeOf(std::move(bytes)), choice, std::nullopt};
 }

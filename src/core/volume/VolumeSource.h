@@ -11,7 +11,7 @@
 struct LoadedVolume;
 class ResourceLocator;
 class Volume;
-class VolumeSpec;
+class VolumeChoice;
 
 // Where the volumes of the viewer's own format come from: the two built-in
 // datasets (index 0 and 1 of the dataset setting) and ".dat" / ".dat.bz2"
@@ -38,11 +38,11 @@ public:
     // VolumeMemoryError when the announced volume cannot be held.
     static QByteArray readFile(const QString& path, const InflationProgress& progress = {});
 
-    // The volume a built-in `spec` names, found through `resources` and
-    // inflated whole, or the .dat file a file `spec` names (readFile, with
+    // The volume a built-in `choice` names, found through `resources` and
+    // inflated whole, or the .dat file a file `choice` names (readFile, with
     // `progress`). Throws what readFile throws, and VolumeFormatError for a
     // built-in dataset that is missing or not a volume.
-    static LoadedVolume load(const VolumeSpec& spec, const ResourceLocator& resources,
+    static LoadedVolume load(const VolumeChoice& choice, const ResourceLocator& resources,
                              const InflationProgress& progress = {});
 
     // A validated volume of `block` (Volume::fromBlock) with the file's

@@ -11,15 +11,15 @@
 // file's own range). A plain value: the document model holds the one that
 // is on screen, and the loader takes one. A time point of a 4D file would
 // be a further field here.
-class VolumeSpec {
+class VolumeChoice {
 public:
     // The first built-in dataset, as a new document shows it.
-    VolumeSpec() = default;
+    VolumeChoice() = default;
 
     // Built-in dataset `index`, 0 or 1; any other index is held as it is
     // and the loader refuses it.
-    static VolumeSpec builtIn(int index);
-    static VolumeSpec file(QString path, std::optional<IntensityWindow> window = std::nullopt);
+    static VolumeChoice builtIn(int index);
+    static VolumeChoice file(QString path, std::optional<IntensityWindow> window = std::nullopt);
 
     bool isFile() const { return isFile_; }
     bool isBuiltIn() const { return !isFile_; }
@@ -34,7 +34,7 @@ public:
     // index, or VolumeSource::kFirstFileIndex for a file.
     int datasetIndex() const;
 
-    bool operator==(const VolumeSpec&) const = default;
+    bool operator==(const VolumeChoice&) const = default;
 
 private:
     bool isFile_ = false;

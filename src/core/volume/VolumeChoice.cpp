@@ -1,0 +1,24 @@
+#include "VolumeChoice.h"
+
+#include "VolumeSource.h"
+
+VolumeChoice VolumeChoice::builtIn(int index)
+{
+    VolumeChoice choice;
+    choice.builtIn_ = index;
+    return choice;
+}
+
+VolumeChoice VolumeChoice::file(QString path, std::optional<IntensityWindow> window)
+{
+    VolumeChoice choice;
+    choice.isFile_ = true;
+    choice.path_ = std::move(path);
+    choice.window_ = window;
+    return choice;
+}
+
+int VolumeChoice::datasetIndex() const
+{
+    return isFile_ ? VolumeSource::kFirstFileIndex : builtIn_;
+}
