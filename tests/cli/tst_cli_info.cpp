@@ -1,3 +1,4 @@
+#include "Bzip2.h"
 #include "CliTestSupport.h"
 #include "VolumeFixtures.h"
 
@@ -8,7 +9,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <bzlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,16 +16,6 @@ using clitest::cli;
 using clitest::Run;
 
 namespace {
-
-QByteArray compress(const QByteArray& content)
-{
-    unsigned int size = static_cast<unsigned int>(content.size() + content.size() / 100 + 600);
-    QByteArray out(qsizetype(size), '\0');
-    BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(content.constData()),
-                             static_cast<unsigned int>(content.size()), 9, 0, 0);
-    out.resize(qsizetype(size));
-    return out;
-}
 
 const QByteArray kFormatError = "Error: data doesn't seem to be in .dat or .dat.bz2 format\n";
 const QByteArray kBzip2Error = "bzip2: BZ2_bzDecompress failed\n";
@@ -68,7 +58,7 @@ void TestCliInfo::printsDerivedValues_data()
     QTest::addColumn<QByteArray>("json");
 
     QTest::newRow("beetle extents, all 4095")
-        << "beetle.dat.bz2" << compress(uniformVolume(277, 277, 164, 4095))
+        << "beetle.dat.bz2" << bzip2(uniformVolume(277, 277, 164, 4095))
         << QByteArray(R"({"x": 277, "y": 277, "z": 164, "size_max": 277, "size_min": 164, )"
                       R"("size_x": 1, "size_y": 1, "size_z": 0.592057765, "maxsum": 0.999771118})");
     QTest::newRow("1x1x2")
@@ -105,7 +95,7 @@ void TestCliInfo::reportsBadFiles_data()
 
     // The message as ever, then the reason where there is one.
     const QByteArray good = volumeBlock(3, 2, 1, {1, 2, 3, 4, 5, 6});
-    const QByteArray packed = compress(good);
+    const QByteArray packed = bzip2(good);
     const QByteArray expected = "header says 3 × 2 × 1, so 18 bytes are expected; ";
     QTest::newRow("one byte added")
         << "plus.dat" << good + 'x' << kFormatError + expected + "the file has 19\n";
@@ -133,10 +123,10 @@ void TestCliInfo::reportsBadFiles_data()
         << "cut.dat.bz2" << packed.left(packed.size() - 1) << kBzip2Error;
     QTest::newRow("empty .bz2") << "empty.dat.bz2" << QByteArray("") << kBzip2Error;
     QTest::newRow("inflates to a bad length")
-        << "bad.dat.bz2" << compress(good + 'x') << kFormatError + expected + "the file has 19\n";
+        << "bad.dat.bz2" << bzip2(good + 'x') << kFormatError + expected + "the file has 19\n";
     // What inflates far past its header is stopped there.
     QTest::newRow("a decompression bomb")
-        << "bomb.dat.bz2" << compress(volumeBlock(1, 1, 1, {7}) + QByteArray(5'000'000, '\0'))
+        << "bomb.dat.bz2" << bzip2(volumeBlock(1, 1, 1, {7}) + QByteArray(5'000'000, '\0'))
         << kFormatError +
                "header says 1 × 1 × 1, so 8 bytes are expected; the file inflates to more\n";
 }

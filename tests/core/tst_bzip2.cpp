@@ -6,25 +6,10 @@
 #include <QFile>
 #include <QTest>
 #include <algorithm>
-#include <bzlib.h>
 #include <climits>
 #include <vector>
 
 namespace {
-
-QByteArray compress(const QByteArray& content)
-{
-    // Worst case for bzip2 is a little over the input size.
-    unsigned int size = static_cast<unsigned int>(content.size() + content.size() / 100 + 600);
-    QByteArray out(static_cast<qsizetype>(size), '\0');
-    const int rc =
-        BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(content.constData()),
-                                 static_cast<unsigned int>(content.size()), 9, 0, 0);
-    if (rc != BZ_OK)
-        qFatal("BZ2_bzBuffToBuffCompress failed: %d", rc);
-    out.resize(static_cast<qsizetype>(size));
-    return out;
-}
 
 // Bytes that bzip2 cannot shrink much, so chunk boundaries land inside blocks.
 QByteArray pseudoRandom(qsizetype size, quint32 seed)
@@ -89,15 +74,15 @@ void TestBzip2::inflatesContent_data()
 void TestBzip2::inflatesContent()
 {
     QFETCH(QByteArray, content);
-    QCOMPARE(bunzip2(compress(content)), content);
+    QCOMPARE(bunzip2(bzip2(content)), content);
 }
 
 void TestBzip2::ignoresWhatFollowsTheFirstStream_data()
 {
     QTest::addColumn<QByteArray>("trailer");
     QTest::newRow("garbage") << QByteArray("not bzip2 at all \x00\xff", 19);
-    QTest::newRow("second stream") << compress(QByteArray("second"));
-    QTest::newRow("broken second stream") << compress(pseudoRandom(5000, 9)).left(100);
+    QTest::newRow("second stream") << bzip2(QByteArray("second"));
+    QTest::newRow("broken second stream") << bzip2(pseudoRandom(5000, 9)).left(100);
     QTest::newRow("a lone header") << QByteArray("BZh9");
 }
 
@@ -105,13 +90,13 @@ void TestBzip2::ignoresWhatFollowsTheFirstStream()
 {
     QFETCH(QByteArray, trailer);
     const QByteArray content = pseudoRandom(12345, 7);
-    QCOMPARE(bunzip2(compress(content) + trailer), content);
+    QCOMPARE(bunzip2(bzip2(content) + trailer), content);
 }
 
 void TestBzip2::failures_data()
 {
     QTest::addColumn<QByteArray>("input");
-    const QByteArray good = compress(pseudoRandom(30000, 5));
+    const QByteArray good = bzip2(pseudoRandom(30000, 5));
 
     QTest::newRow("empty input") << QByteArray();
     QTest::newRow("last byte removed") << good.left(good.size() - 1);
@@ -154,13 +139,13 @@ void TestBzip2::worksAgainAfterAFailure()
 {
     expectFailure(QByteArray("BZh9garbage"));
     const QByteArray content = pseudoRandom(25000, 11);
-    QCOMPARE(bunzip2(compress(content)), content);
+    QCOMPARE(bunzip2(bzip2(content)), content);
 }
 
 void TestBzip2::reportsProgressThroughTheInput()
 {
     const QByteArray content = pseudoRandom(1'500'000, 21);
-    const QByteArray compressed = compress(content) + QByteArray("trailing");
+    const QByteArray compressed = bzip2(content) + QByteArray("trailing");
     std::vector<qsizetype> seen;
     QCOMPARE(bunzip2(compressed,
                      [&](qsizetype consumed, qsizetype total) {
@@ -198,7 +183,7 @@ void TestBzip2::boundStopsInflationJustPastIt()
     QFETCH(double, corruptAt);
     QFETCH(qsizetype, expectedSize);
     static const QByteArray content = pseudoRandom(2'000'000, 31);
-    static const QByteArray good = compress(content);
+    static const QByteArray good = bzip2(content);
     QByteArray input = good;
     if (corruptAt > 0) {
         const auto at = qsizetype(corruptAt * double(good.size()));
@@ -223,7 +208,7 @@ void TestBzip2::boundDecidedFromTheFirstBytes()
     QByteArray content = pseudoRandom(50'000, 41);
     content[0] = char(20);
     std::vector<qsizetype> asked;
-    const QByteArray inflated = bunzip2(compress(content), {}, [&](QByteArrayView head) {
+    const QByteArray inflated = bunzip2(bzip2(content), {}, [&](QByteArrayView head) {
         asked.push_back(head.size());
         return head.isEmpty() ? std::nullopt : std::optional<qsizetype>(1000 * head[0]);
     });
@@ -233,9 +218,8 @@ void TestBzip2::boundDecidedFromTheFirstBytes()
     QCOMPARE(asked.size(), std::size_t(1));
     QVERIFY(asked[0] > 0);
     // A bound that never decides lets the whole stream through.
-    QCOMPARE(
-        bunzip2(compress(content), {}, [](QByteArrayView) { return std::optional<qsizetype>(); }),
-        content);
+    QCOMPARE(bunzip2(bzip2(content), {}, [](QByteArrayView) { return std::optional<qsizetype>(); }),
+             content);
 }
 
 void TestBzip2::boundHeldAtOnceOnlyWhenTheInputCanReachIt_data()
@@ -255,7 +239,7 @@ void TestBzip2::boundHeldAtOnceOnlyWhenTheInputCanReachIt()
     QFETCH(qsizetype, beyondLargest);
     QFETCH(bool, heldAtOnce);
     static const QByteArray content = pseudoRandom(1'000'000, 51);
-    static const QByteArray compressed = compress(content);
+    static const QByteArray compressed = bzip2(content);
     const qsizetype bound = bzip2LargestInflation(compressed.size()) + beyondLargest;
     QVERIFY(bound > qsizetype(1) << 40);
     const auto fixed = [bound](QByteArrayView) { return std::optional<qsizetype>(bound); };

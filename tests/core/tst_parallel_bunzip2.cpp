@@ -5,26 +5,12 @@
 
 #include <QTest>
 #include <algorithm>
-#include <bzlib.h>
 #include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
 
 namespace {
-
-QByteArray compress(const QByteArray& content, int level)
-{
-    unsigned int size = static_cast<unsigned int>(content.size() + content.size() / 100 + 600);
-    QByteArray out(static_cast<qsizetype>(size), '\0');
-    const int rc =
-        BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(content.constData()),
-                                 static_cast<unsigned int>(content.size()), level, 0, 0);
-    if (rc != BZ_OK)
-        qFatal("BZ2_bzBuffToBuffCompress failed: %d", rc);
-    out.resize(static_cast<qsizetype>(size));
-    return out;
-}
 
 // Bytes with some structure (runs and a small alphabet now and then), so
 // that blocks end at varied bit offsets.
@@ -86,7 +72,7 @@ Verdict verdictOf(const std::function<QByteArray()>& inflate)
 QByteArray streamWithABlockAtOffset(int offset)
 {
     for (quint32 seed = 1; seed < 400; ++seed) {
-        const QByteArray stream = compress(varied(250'000, seed), 1);
+        const QByteArray stream = bzip2(varied(250'000, seed), 1);
         const std::vector<std::int64_t> starts = blockStarts(stream);
         if (std::any_of(starts.begin() + 1, starts.end(),
                         [&](std::int64_t s) { return s % 8 == offset; }))
@@ -97,7 +83,7 @@ QByteArray streamWithABlockAtOffset(int offset)
 
 const QByteArray& threeBlocks()
 {
-    static const QByteArray stream = compress(varied(250'000, 77), 1);
+    static const QByteArray stream = bzip2(varied(250'000, 77), 1);
     return stream;
 }
 
@@ -121,7 +107,7 @@ void TestParallelBunzip2::splitFindsEveryBlock_data()
     QTest::addColumn<QByteArray>("stream");
     for (int offset = 0; offset < 8; ++offset)
         QTest::addRow("a block at bit offset %d", offset) << streamWithABlockAtOffset(offset);
-    QTest::newRow("level 9, several blocks") << compress(varied(2'000'000, 3), 9);
+    QTest::newRow("level 9, several blocks") << bzip2(varied(2'000'000, 3), 9);
 }
 
 void TestParallelBunzip2::splitFindsEveryBlock()
@@ -148,10 +134,10 @@ void TestParallelBunzip2::sameVerdictAsSequential_data()
     for (int offset = 0; offset < 8; ++offset)
         QTest::addRow("a block at bit offset %d", offset)
             << streamWithABlockAtOffset(offset) << true;
-    QTest::newRow("one block exactly") << compress(varied(50'000, 5), 9) << true;
-    QTest::newRow("level 9, several blocks") << compress(varied(2'000'000, 3), 9) << true;
-    QTest::newRow("long runs") << compress(QByteArray(3'000'000, 'a'), 9) << true;
-    QTest::newRow("empty stream") << compress(QByteArray(), 9) << false;
+    QTest::newRow("one block exactly") << bzip2(varied(50'000, 5), 9) << true;
+    QTest::newRow("level 9, several blocks") << bzip2(varied(2'000'000, 3), 9) << true;
+    QTest::newRow("long runs") << bzip2(QByteArray(3'000'000, 'a'), 9) << true;
+    QTest::newRow("empty stream") << bzip2(QByteArray(), 9) << false;
 
     const QByteArray good = threeBlocks();
     const std::vector<std::int64_t> starts = blockStarts(good);
@@ -164,7 +150,7 @@ void TestParallelBunzip2::sameVerdictAsSequential_data()
     QTest::newRow("the combined CRC flipped") << flipBit(good, good.size() * 8 - 8 - 3) << false;
     QTest::newRow("a bit flipped in a block's data")
         << flipBit(good, (second + third) / 2) << false;
-    QTest::newRow("concatenated streams") << good + compress(QByteArray("second"), 9) << false;
+    QTest::newRow("concatenated streams") << good + bzip2(QByteArray("second"), 9) << false;
     QTest::newRow("the same stream twice") << good + good << false;
     QTest::newRow("trailing bytes") << good + QByteArray("\0\0garbage", 9) << false;
     QTest::newRow("a block magic in the trailing bytes")
@@ -217,7 +203,7 @@ void TestParallelBunzip2::progressOnTheCallingThreadToTheEnd()
 {
     // Some twenty blocks of level 1.
     const QByteArray content = varied(2'000'000, 9);
-    const QByteArray compressed = compress(content, 1);
+    const QByteArray compressed = bzip2(content, 1);
     const std::thread::id caller = std::this_thread::get_id();
     std::vector<qsizetype> seen;
     bool elsewhere = false;
@@ -250,7 +236,7 @@ void TestParallelBunzip2::callbackExceptionsPassThrough()
     // not with a fall back to the chunked inflation.
     QFETCH(bool, fromProgress);
     struct Cancelled {};
-    const QByteArray compressed = compress(varied(2'000'000, 13), 1);
+    const QByteArray compressed = bzip2(varied(2'000'000, 13), 1);
     int calls = 0;
     const InflationProgress progress = [&](qsizetype, qsizetype) {
         ++calls;

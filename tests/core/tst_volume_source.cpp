@@ -1,3 +1,4 @@
+#include "Bzip2.h"
 #include "LoadedVolume.h"
 #include "NamedException.h"
 #include "ResourceLocator.h"
@@ -14,21 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <bzlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray compress(const QByteArray& content, int level = 9)
-{
-    unsigned int size = static_cast<unsigned int>(content.size() + content.size() / 100 + 1000);
-    QByteArray out(qsizetype(size), '\0');
-    BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(content.constData()),
-                             static_cast<unsigned int>(content.size()), level, 0, 0);
-    out.resize(qsizetype(size));
-    return out;
-}
 
 // Bytes that bzip2 cannot shrink: a stream about as long as its content.
 QByteArray noise(qsizetype size)
@@ -109,12 +99,12 @@ void TestVolumeSource::initTestCase()
     beetle_ = volumeBlock(2, 2, 1, {1, 2, 3, 4});
     tree_ = volumeBlock(1, 1, 3, {9, 8, 7});
     picked_ = volumeBlock(3, 1, 1, {100, 200, 300});
-    write(QStringLiteral("stagbeetle277x277x164.dat.bz2"), compress(beetle_));
-    write(QStringLiteral("XMasTree.dat.bz2"), compress(tree_));
+    write(QStringLiteral("stagbeetle277x277x164.dat.bz2"), bzip2(beetle_));
+    write(QStringLiteral("XMasTree.dat.bz2"), bzip2(tree_));
     write(QStringLiteral("picked.dat"), picked_);
-    write(QStringLiteral("picked.dat.bz2"), compress(picked_));
-    write(QStringLiteral("pickedbz2"), compress(picked_));
-    write(QStringLiteral("compressed-but-named.dat"), compress(picked_));
+    write(QStringLiteral("picked.dat.bz2"), bzip2(picked_));
+    write(QStringLiteral("pickedbz2"), bzip2(picked_));
+    write(QStringLiteral("compressed-but-named.dat"), bzip2(picked_));
 }
 
 void TestVolumeSource::loadsTheChosenVolume_data()
@@ -196,7 +186,7 @@ void TestVolumeSource::unreadableSourcesGiveFormatError()
 
 void TestVolumeSource::inflationFailureIsNamed()
 {
-    const QByteArray good = compress(picked_);
+    const QByteArray good = bzip2(picked_);
     write(QStringLiteral("truncated.dat.bz2"), good.left(good.size() - 1));
     write(QStringLiteral("empty.dat.bz2"), {});
     for (const QString& name :
@@ -216,14 +206,14 @@ void TestVolumeSource::fileLongerOrShorterThanItsHeaderIsRefused_data()
     QTest::newRow("one byte short")
         << "short.dat" << picked_.left(11) << expected + QStringLiteral("the file has 11");
     QTest::newRow("compressed content named .dat, not inflated")
-        << "compressed-but-named.dat" << compress(picked_)
+        << "compressed-but-named.dat" << bzip2(picked_)
         << QStringLiteral("header says 23106 × 14696 × 16689, so 11334026471334 bytes are "
                           "expected; the file has %1")
-               .arg(compress(picked_).size());
+               .arg(bzip2(picked_).size());
     // Zeros that inflate far past what the header announces: inflation stops
     // just past the announced length.
     QTest::newRow("a decompression bomb")
-        << "bomb.dat.bz2" << compress(volumeBlock(2, 2, 2, {}) + QByteArray(20'000'000, '\0'))
+        << "bomb.dat.bz2" << bzip2(volumeBlock(2, 2, 2, {}) + QByteArray(20'000'000, '\0'))
         << QStringLiteral("header says 2 × 2 × 2, so 22 bytes are expected; the file inflates "
                           "to more");
 }
@@ -289,7 +279,7 @@ void TestVolumeSource::compressedVerdicts()
     QFETCH(QString, kind);
     QFETCH(QString, detail);
     const Verdict verdict =
-        readAsVolume(write(QStringLiteral("verdict.dat.bz2"), compress(content, 1)));
+        readAsVolume(write(QStringLiteral("verdict.dat.bz2"), bzip2(content, 1)));
     QCOMPARE(verdict.kind, kind);
     QCOMPARE(verdict.detail, detail);
 }
@@ -352,8 +342,7 @@ void TestVolumeSource::memoryThatCannotBeHadIsNamedBeforeInflating()
     // allocator gives, and a megabyte of stream, which could inflate that
     // far: the user reads why it cannot be loaded, not "std::bad_alloc",
     // and learns it at the first block, before the rest is inflated.
-    const QByteArray compressed =
-        compress(volumeBlock(65535, 65535, 160, {}) + noise(1'000'000), 1);
+    const QByteArray compressed = bzip2(volumeBlock(65535, 65535, 160, {}) + noise(1'000'000), 1);
     const QString path = write(QStringLiteral("huge.dat.bz2"), compressed);
     qsizetype consumed = 0;
     const Verdict verdict =

@@ -5,6 +5,7 @@
 // interception of the fatal reporter, and a watch on standard error for GL
 // error lines.
 
+#include "Bzip2.h"
 #include "CheckGLError.h"
 #include "CocoaOpenGLView.h"
 #include "ColourTable.h"
@@ -28,7 +29,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
-#include <bzlib.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -95,16 +95,6 @@ private:
     std::FILE* file_ = nullptr;
     int saved_ = -1;
 };
-
-inline QByteArray compressed(const QByteArray& content)
-{
-    unsigned int size = static_cast<unsigned int>(content.size() + content.size() / 50 + 1000);
-    QByteArray out(qsizetype(size), '\0');
-    BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(content.constData()),
-                             static_cast<unsigned int>(content.size()), 9, 0, 0);
-    out.resize(qsizetype(size));
-    return out;
-}
 
 using fixtures::writeFile;
 

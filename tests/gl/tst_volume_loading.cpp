@@ -50,7 +50,7 @@ void TestVolumeLoading::compressedFileIsInflatedAndUploaded()
 {
     QTemporaryDir dir;
     const QString path =
-        writeFile(dir, QStringLiteral("v.dat.bz2"), compressed(uniformVolume(10, 6, 4, 500)));
+        writeFile(dir, QStringLiteral("v.dat.bz2"), bzip2(uniformVolume(10, 6, 4, 500)));
     Harness h(64, 48);
     h.view.setVolume(
         VolumeSource::load(VolumeChoice::file(path), ResourceLocator({dir.path()})).volume);

@@ -148,12 +148,12 @@ QByteArray bunzip2Sequential(const QByteArray& compressed, const InflationProgre
     }
 }
 
-QByteArray bzip2(const QByteArray& content)
+QByteArray bzip2(const QByteArray& content, int blockSize100k)
 {
     // Pieces of at most 1 GiB go in; libbz2 counts them in unsigned int.
     constexpr qsizetype kLargestPiece = qsizetype(1) << 30;
     bz_stream stream{};
-    if (BZ2_bzCompressInit(&stream, 9, 0, 0) != BZ_OK)
+    if (BZ2_bzCompressInit(&stream, blockSize100k, 0, 0) != BZ_OK)
         failCompressing();
     CompressorGuard guard(stream);
     // Volumes shrink several times over; a tenth is a first guess that

@@ -56,4 +56,4 @@ qsizetype bzip2LargestInflation(qsizetype compressedSize);
 // unsigned int counters hold). Throws NamedException with name "bzip2" and
 // reason "BZ2_bzCompress failed" when libbz2 fails, std::bad_alloc when the
 // output cannot be held.
-QByteArray bzip2(const QByteArray& content);
+QByteArray bzip2(const QByteArray& content, int blockSize100k = 9);
