@@ -8,7 +8,8 @@
 // BM_TableEdit sets a colour-table edit in maximum and average intensity
 // against a full frame at 1920 × 1080. BM_FileVolume draws the 3D methods
 // and the 2D projections of a .dat file named by QUENFAR_BENCH_VOLUME (a
-// pattern volume of bench/make_pattern_volume.py, say) at 800 × 600.
+// pattern volume of bench/make_pattern_volume.py, say) at 800 × 600, the 3D
+// methods also at one sample per voxel.
 //
 // Needs a display with OpenGL (Xvfb + Mesa). Each benchmark draws into the
 // same hidden view, so the beetle is read and inflated once; a frame is timed
@@ -287,19 +288,23 @@ void BM_TableEdit(benchmark::State& state)
 }
 
 // The volume of QUENFAR_BENCH_VOLUME: range(0) a 3D method (0–4) at 200
-// steps, or 10 + a 2D method (11–13, the projections) at 200 samples along
-// the axis.
+// steps, 20 + a 3D method (20–24) at one sample per voxel, or 10 + a 2D
+// method (11–13, the projections) at 200 samples along the axis.
 void BM_FileVolume(benchmark::State& state)
 {
     if (!showFileVolume(state))
         return;
     const int code = int(state.range(0));
-    const bool twoD = code >= 10;
-    const int method = twoD ? code - 10 : code;
-    const bool configured = configure(twoD ? 0 : 1, method, 200, 0, true, kDefaultSize, true);
+    const bool twoD = code >= 10 && code < 20;
+    const bool perVoxel = code >= 20;
+    const int method = code % 10;
+    const bool configured = perVoxel
+                                ? configure(1, method, 1.0f, 0, false, kDefaultSize, true)
+                                : configure(twoD ? 0 : 1, method, 200, 0, true, kDefaultSize, true);
     const char* title = twoD ? RenderMethods::kTitles2D[std::size_t(method)]
                              : RenderMethods::kTitles3D[std::size_t(method)];
-    state.SetLabel(std::string(twoD ? "2D " : "3D ") + title);
+    state.SetLabel(std::string(twoD ? "2D " : "3D ") + title +
+                   (perVoxel ? ", one sample per voxel" : ""));
     timeFrames(state, configured);
 }
 
@@ -335,7 +340,7 @@ BENCHMARK(BM_TableEdit)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_FileVolume)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 11, 12, 13}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 11, 12, 13, 20, 21, 22, 23, 24}})
     ->ArgNames({"method"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
