@@ -1,6 +1,5 @@
 #include "ShaderSet.h"
 
-#include "BrickGrid.h"
 #include "FatalError.h"
 #include "LoadShaders.h"
 #include "ProgramUniforms.h"
@@ -133,7 +132,7 @@ int ShaderSet::variantCount(const QString& name)
 
 QString ShaderSet::definitions()
 {
-    QString out = QStringLiteral("#define BRICKS_PER_AXIS %1\n").arg(BrickGrid::kBricksPerAxis);
+    QString out;
     defineNames(out, RenderMethods::kShaderNames3D);
     defineNames(out, RenderMethods::kShaderNames2D);
     out += QStringLiteral("#define VIEW_DIRECTIONS %1\n").arg(ViewingDirection::kCount);
