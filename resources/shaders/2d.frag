@@ -104,7 +104,7 @@ bool skipping()
 float indexAfterBrick(float i, float h, vec3 brick)
 {
     float b = dot(brick, depthAxis);  // the brick's index along the axis
-    float leave = fromHighSide ? 1.0 - b / bricksPerAxis : (b + 1.0) / bricksPerAxis;
+    float leave = fromHighSide ? 1.0 - b / BRICKS : (b + 1.0) / BRICKS;
     return max(i + 1.0, ceil(leave / h - 0.5));
 }
 

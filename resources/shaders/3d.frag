@@ -113,7 +113,7 @@ vec3 shade(vec3 p, vec3 colour, vec3 toEye)
 // The ray parameter at which the ray leaves the bricks `low` to `high`.
 float bricksExit(vec3 low, vec3 high)
 {
-    vec3 bound = mix(low, high + 1.0, step(0.0, ray)) / bricksPerAxis;
+    vec3 bound = mix(low, high + 1.0, step(0.0, ray)) / BRICKS;
     vec3 direction = mix(ray, vec3(1.0e-12), vec3(lessThan(abs(ray), vec3(1.0e-12))));
     vec3 t = (bound - rayEntry) / direction;
     return min(min(t.x, t.y), t.z);

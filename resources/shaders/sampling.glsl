@@ -1,14 +1,12 @@
 // Shared by the "2d" and "3d" fragment shaders: ShaderSet puts it, after the
-// #defines it generates (the methods' names), behind each one's #version
-// line. Reading the volume, the colour table and the bricks.
+// #defines it generates (BRICKS_PER_AXIS, the methods' names), behind each
+// one's #version line. Reading the volume, the colour table and the bricks.
 
 uniform sampler3D voxelTexture;
 uniform sampler1D transferFunctionTexture;
 uniform sampler3D brickTexture;  // BrickGrid::occupancy, one texel per brick
-// The volume's BrickGrid::count(): a uniform, so that a volume with another
-// grid builds no program. A power of two, which keeps the products and
-// quotients with it exact, as they were with a constant.
-uniform float bricksPerAxis;
+
+const float BRICKS = float(BRICKS_PER_AXIS);
 
 // The voxel value on the unit scale v·16/65535 of the statistics.
 float intensity(vec3 p)
@@ -22,13 +20,13 @@ vec4 classify(float value)
     return texture1D(transferFunctionTexture, value * (255.0 / 256.0) + 0.5 / 256.0);
 }
 
-// Bricks split the texture coordinates into bricksPerAxis equal parts per axis.
+// Bricks split the texture coordinates into BRICKS equal parts per axis.
 vec3 brickOf(vec3 p)
 {
-    return clamp(floor(p * bricksPerAxis), 0.0, bricksPerAxis - 1.0);
+    return clamp(floor(p * BRICKS), 0.0, BRICKS - 1.0);
 }
 
 vec4 brickInfo(vec3 brick)
 {
-    return texture3D(brickTexture, (brick + 0.5) / bricksPerAxis);
+    return texture3D(brickTexture, (brick + 0.5) / BRICKS);
 }

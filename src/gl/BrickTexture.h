@@ -8,8 +8,7 @@
 class QOpenGLFunctions_2_0;
 
 // The per-brick occupancy of the "3d" program's empty-space skipping, in a
-// small RGBA8 3D texture on unit 4 (one texel per brick, nearest filtering),
-// as many texels per axis as the grid has bricks.
+// small RGBA8 3D texture on unit 4 (one texel per brick, nearest filtering).
 class BrickTexture {
 public:
     // Replaces level 0 of `texture` with `bricks.occupancy(table)` and

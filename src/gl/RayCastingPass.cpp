@@ -138,6 +138,5 @@ void RayCastingPass::draw(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, const
     ProgramUniforms(gl, program).setVec3("occupiedLow", occupied.low.data());
     ProgramUniforms(gl, program).setVec3("occupiedHigh", occupied.high.data());
     ProgramUniforms(gl, program).set("keepIntensity", GLint(keepIntensity));
-    ProgramUniforms(gl, program).set("bricksPerAxis", GLfloat(s.bricks.count()));
     drawWindowQuad(gl, s);
 }

@@ -1,5 +1,6 @@
 #include "ShaderSet.h"
 
+#include "BrickGrid.h"
 #include "FatalError.h"
 #include "LoadShaders.h"
 #include "ProgramUniforms.h"
@@ -132,7 +133,7 @@ int ShaderSet::variantCount(const QString& name)
 
 QString ShaderSet::definitions()
 {
-    QString out;
+    QString out = QStringLiteral("#define BRICKS_PER_AXIS %1\n").arg(BrickGrid::kBricksPerAxis);
     defineNames(out, RenderMethods::kShaderNames3D);
     defineNames(out, RenderMethods::kShaderNames2D);
     out += QStringLiteral("#define VIEW_DIRECTIONS %1\n").arg(ViewingDirection::kCount);

@@ -32,7 +32,8 @@ public:
     // "2d" and "3d", otherwise one.
     static int variantCount(const QString& name);
 
-    // One #define per line: the methods' shader names (RenderMethods::kShaderNames3D and
+    // One #define per line: BRICKS_PER_AXIS (BrickGrid::kBricksPerAxis), the
+    // methods' shader names (RenderMethods::kShaderNames3D and
     // kShaderNames2D) with their indexes, and ViewingDirection's table:
     // VIEW_DIRECTIONS entries, VIEW_FALLBACK, and VIEW_DIRECTION_TABLE, an
     // ivec4 array constructor (GLSL 1.20) of rows (s, t, depth,

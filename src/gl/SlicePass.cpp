@@ -36,7 +36,6 @@ void SlicePass::draw(QOpenGLFunctions_2_0& gl, const ViewState& s, const Setting
     // Not one of the pass's own values: the benchmark's switch, 0 otherwise.
     ProgramUniforms(gl, program).set("disabledShortcuts", GLint(disabledShortcuts));
     ProgramUniforms(gl, program).set("keepIntensity", GLint(keepIntensity));
-    ProgramUniforms(gl, program).set("bricksPerAxis", GLfloat(s.bricks.count()));
     gl.glLoadIdentity();
 
     const SliceQuad quad = quadFor(s, settings);

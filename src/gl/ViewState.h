@@ -62,7 +62,7 @@ struct ViewState {
     void setOccupancy(const std::vector<std::uint8_t>& occupancy)
     {
         for (std::size_t m = 0; m < occupied.size(); ++m)
-            occupied[m] = OccupiedBox::forMethod(occupancy, bricks.count(), int(m));
+            occupied[m] = OccupiedBox::forMethod(occupancy, int(m));
     }
 
     VolumeStatistics statistics() const

@@ -36,8 +36,7 @@ class TestBrickGrid : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void gridFollowsTheLargestExtent_data();
-    void gridFollowsTheLargestExtent();
+    void gridIsThirtyTwoPerAxis();
     void spanCoversWhatSamplingMixes_data();
     void spanCoversWhatSamplingMixes();
     void apronReachesIntoTheNeighbours();
@@ -55,71 +54,46 @@ private Q_SLOTS:
 
 static std::size_t brickIndex(int i, int j, int k)
 {
-    const std::size_t n = BrickGrid::kCoarsePerAxis;
+    const std::size_t n = BrickGrid::kBricksPerAxis;
     return std::size_t(i) + n * (std::size_t(j) + n * std::size_t(k));
 }
 
-void TestBrickGrid::gridFollowsTheLargestExtent_data()
+void TestBrickGrid::gridIsThirtyTwoPerAxis()
 {
-    QTest::addColumn<int>("x");
-    QTest::addColumn<int>("y");
-    QTest::addColumn<int>("z");
-    QTest::addColumn<int>("count");
-    QTest::newRow("a few voxels") << 17 << 8 << 1 << 32;
-    QTest::newRow("the beetle") << 277 << 277 << 164 << 32;
-    QTest::newRow("just below") << 383 << 2 << 383 << 32;
-    QTest::newRow("long in x") << 384 << 1 << 1 << 64;
-    QTest::newRow("long in z") << 2 << 1 << 384 << 64;
-}
-
-void TestBrickGrid::gridFollowsTheLargestExtent()
-{
-    QFETCH(int, x);
-    QFETCH(int, y);
-    QFETCH(int, z);
-    QFETCH(int, count);
-    const QByteArray block =
-        uniformVolume(std::uint16_t(x), std::uint16_t(y), std::uint16_t(z), 100);
-    const BrickGrid g =
-        BrickGrid::compute(std::uint16_t(x), std::uint16_t(y), std::uint16_t(z), voxelsOf(block));
-    const std::size_t n = std::size_t(count);
-    QCOMPARE(g.count(), count);
-    QCOMPARE(g.brickCount(), n * n * n);
-    QCOMPARE(g.occupancy(ColourTable::Bytes{}).size(), 4 * n * n * n);
-    // Every brick of a uniform volume holds its value, the last one too.
-    QCOMPARE(g.minimum(count - 1, count - 1, count - 1), std::uint16_t(100));
-    QCOMPARE(g.maximum(count - 1, count - 1, count - 1), std::uint16_t(100));
+    for (const auto& [x, y, z] : {std::tuple{17, 8, 1}, std::tuple{277, 277, 164}}) {
+        const QByteArray block =
+            uniformVolume(std::uint16_t(x), std::uint16_t(y), std::uint16_t(z), 100);
+        const BrickGrid g = BrickGrid::compute(std::uint16_t(x), std::uint16_t(y), std::uint16_t(z),
+                                               voxelsOf(block));
+        QCOMPARE(g.brickCount(), std::size_t(32 * 32 * 32));
+        QCOMPARE(g.occupancy(ColourTable::Bytes{}).size(), std::size_t(4 * 32 * 32 * 32));
+    }
 }
 
 void TestBrickGrid::spanCoversWhatSamplingMixes_data()
 {
     QTest::addColumn<int>("brick");
-    QTest::addColumn<int>("count");
     QTest::addColumn<int>("extent");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
-    // Brick b of c holds texel coordinates [b·n/c, (b+1)·n/c); sampling
-    // mixes the voxels around them, and one more on each side for rounding;
-    // at the faces the edge voxels, which the texture repeats beyond them.
-    QTest::newRow("64: first brick") << 0 << 32 << 64 << 0 << 3;
-    QTest::newRow("64: brick 10") << 10 << 32 << 64 << 18 << 23;
-    QTest::newRow("64: last brick") << 31 << 32 << 64 << 60 << 63;
-    QTest::newRow("277: brick 10") << 10 << 32 << 277 << 85 << 96;
-    QTest::newRow("8: a quarter voxel") << 16 << 32 << 8 << 2 << 5;
-    QTest::newRow("1: every brick reads the one voxel") << 31 << 32 << 1 << 0 << 0;
-    QTest::newRow("512 in 64: brick 10") << 10 << 64 << 512 << 78 << 89;
-    QTest::newRow("512 in 64: last brick") << 63 << 64 << 512 << 502 << 511;
-    QTest::newRow("400 in 64: brick 1") << 1 << 64 << 400 << 4 << 14;
+    // Brick b holds texel coordinates [b·n/32, (b+1)·n/32); sampling mixes
+    // the voxels around them, and one more on each side for rounding; at
+    // the faces the edge voxels, which the texture repeats beyond them.
+    QTest::newRow("64: first brick") << 0 << 64 << 0 << 3;
+    QTest::newRow("64: brick 10") << 10 << 64 << 18 << 23;
+    QTest::newRow("64: last brick") << 31 << 64 << 60 << 63;
+    QTest::newRow("277: brick 10") << 10 << 277 << 85 << 96;
+    QTest::newRow("8: a quarter voxel") << 16 << 8 << 2 << 5;
+    QTest::newRow("1: every brick reads the one voxel") << 31 << 1 << 0 << 0;
 }
 
 void TestBrickGrid::spanCoversWhatSamplingMixes()
 {
     QFETCH(int, brick);
-    QFETCH(int, count);
     QFETCH(int, extent);
     QFETCH(int, first);
     QFETCH(int, last);
-    const BrickGrid::Span s = BrickGrid::span(brick, count, extent);
+    const BrickGrid::Span s = BrickGrid::span(brick, extent);
     QCOMPARE(s.first, first);
     QCOMPARE(s.last, last);
 }
@@ -179,7 +153,7 @@ void TestBrickGrid::aFaceLayerOccupiesTheBricksThatReadIt()
     QCOMPARE(int(occ[4 * brickIndex(27, 16, 16) + 3]), 3);
     const float m = OccupiedBox::kMargin;
     for (int method = 0; method < int(RenderMethods::kTitles3D.size()); ++method) {
-        const OccupiedBox box = OccupiedBox::forMethod(occ, g.count(), method);
+        const OccupiedBox box = OccupiedBox::forMethod(occ, method);
         QCOMPARE(box.low, (std::array<float, 3>{30.0f / 32 - m, -m, -m}));
         QCOMPARE(box.high, (std::array<float, 3>{1 + m, 1 + m, 1 + m}));
     }
@@ -305,9 +279,6 @@ void TestBrickGrid::occupiedBoxHoldsWhatEachMethodKeeps_data()
     QTest::newRow("maximum, transparent") << int(MaximumIntensity3D) << 0 << false;
     QTest::newRow("average, transparent") << int(AverageIntensity3D) << 0 << false;
     QTest::newRow("an index without a name, transparent") << 9 << 0 << true;
-    QTest::newRow("fine grid: compositing, faint") << int(Compositing3D) << 100 << false;
-    QTest::newRow("fine grid: isosurface, faint") << int(Isosurface3D) << 100 << true;
-    QTest::newRow("fine grid: maximum, transparent") << int(MaximumIntensity3D) << 0 << false;
 }
 
 void TestBrickGrid::occupiedBoxHoldsWhatEachMethodKeeps()
@@ -315,27 +286,20 @@ void TestBrickGrid::occupiedBoxHoldsWhatEachMethodKeeps()
     QFETCH(int, method);
     QFETCH(int, opacity);
     QFETCH(bool, empty);
-    // As above: on 32 bricks per axis only bricks 9–11 along x and 15–17
-    // along y and z can see the one voxel, on 64 (one voxel each) bricks
-    // 18–22 and 30–34; the table's opacity decides which methods keep them.
-    const bool fine = QByteArray(QTest::currentDataTag()).startsWith("fine");
+    // As above: only bricks 9–11 along x and 15–17 along y and z can see
+    // the one voxel; the table's opacity decides which methods keep them.
     std::vector<std::uint16_t> voxels(64 * 64 * 64, 0);
     voxels[20 + 64 * (32 + 64 * 32)] = 3000;
     const QByteArray block = volumeBlock(64, 64, 64, voxels);
-    const BrickGrid g = BrickGrid::compute(64, 64, 64, voxelsOf(block), fine ? 64 : 32);
-    const OccupiedBox box = OccupiedBox::forMethod(
-        g.occupancy(opacityWindow(8, 255, std::uint8_t(opacity))), g.count(), method);
+    const BrickGrid g = BrickGrid::compute(64, 64, 64, voxelsOf(block));
+    const OccupiedBox box =
+        OccupiedBox::forMethod(g.occupancy(opacityWindow(8, 255, std::uint8_t(opacity))), method);
     QCOMPARE(box.isEmpty(), empty);
     if (empty)
         return;
-    const float n = float(g.count());
-    const float x0 = fine ? 18 : 9;
-    const float x1 = fine ? 23 : 12;
-    const float y0 = fine ? 30 : 15;
-    const float y1 = fine ? 35 : 18;
     const float m = OccupiedBox::kMargin;
-    QCOMPARE(box.low, (std::array<float, 3>{x0 / n - m, y0 / n - m, y0 / n - m}));
-    QCOMPARE(box.high, (std::array<float, 3>{x1 / n + m, y1 / n + m, y1 / n + m}));
+    QCOMPARE(box.low, (std::array<float, 3>{9.0f / 32 - m, 15.0f / 32 - m, 15.0f / 32 - m}));
+    QCOMPARE(box.high, (std::array<float, 3>{12.0f / 32 + m, 18.0f / 32 + m, 18.0f / 32 + m}));
 }
 
 QTEST_APPLESS_MAIN(TestBrickGrid)

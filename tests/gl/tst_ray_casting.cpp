@@ -3,7 +3,6 @@
 // intensity, the lit isosurface and lit compositing, and empty-space
 // skipping that changes no pixel.
 
-#include "BrickGrid.h"
 #include "GlTestSupport.h"
 #include "RayCastingPass.h"
 #include "RenderMethods.h"
@@ -37,26 +36,6 @@ std::vector<std::uint16_t> ballVoxels(int n, double radius)
                 v[std::size_t(i + n * (j + n * k))] = std::uint16_t(std::lround(4095 * inside));
             }
     return v;
-}
-
-// 384 × 48 × 48 zeros with a ball of 4095 of radius `radius` at the centre:
-// a volume long enough for the finer brick grid, whose bricks are then six
-// voxels long in x and less than one voxel across.
-QByteArray longBall(double radius)
-{
-    constexpr int kLength = 384;
-    constexpr int kSide = 48;
-    std::vector<std::uint16_t> v(std::size_t(kLength) * kSide * kSide);
-    for (int k = 0; k < kSide; ++k)
-        for (int j = 0; j < kSide; ++j)
-            for (int i = 0; i < kLength; ++i) {
-                const double r = std::hypot(i + 0.5 - kLength / 2.0, j + 0.5 - kSide / 2.0,
-                                            k + 0.5 - kSide / 2.0);
-                const double inside = std::clamp(radius - r + 0.5, 0.0, 1.0);
-                v[std::size_t(i + kLength * (j + kSide * k))] =
-                    std::uint16_t(std::lround(4095 * inside));
-            }
-    return volumeBlock(kLength, kSide, kSide, v);
 }
 
 QByteArray ball(int n, double radius)
@@ -349,25 +328,18 @@ void TestRayCasting::skippingChangesNoPixel_data()
     QTest::addColumn<float>("step");
     QTest::addColumn<float>("latitude");
     QTest::addColumn<bool>("faces"); // two faces of the volume hold something too
-    QTest::addColumn<bool>("fine");  // the long volume of the finer brick grid
     for (int m = 0; m < int(RenderMethods::kTitles3D.size()); ++m) {
         const char* title = RenderMethods::kTitles3D[std::size_t(m)];
-        QTest::addRow("%s, 0.7-voxel steps", title) << m << 0 << 0.7f << 0.0f << false << false;
+        QTest::addRow("%s, 0.7-voxel steps", title) << m << 0 << 0.7f << 0.0f << false;
         // Oblique rays that end inside a brick of the ball's box.
-        QTest::addRow("%s, 200 steps, turned", title)
-            << m << 1 << 200.0f << 37.0f << false << false;
+        QTest::addRow("%s, 200 steps, turned", title) << m << 1 << 200.0f << 37.0f << false;
         // The bricks on the faces read the edge voxels beyond them.
-        QTest::addRow("%s, 200 steps, turned, faces", title)
-            << m << 1 << 200.0f << 37.0f << true << false;
+        QTest::addRow("%s, 200 steps, turned, faces", title) << m << 1 << 200.0f << 37.0f << true;
         // Samples several bricks apart (most bricks hold none), and many
         // samples per brick: where a brick's run of samples ends.
-        QTest::addRow("%s, 10 steps, turned", title) << m << 1 << 10.0f << 37.0f << false << false;
+        QTest::addRow("%s, 10 steps, turned", title) << m << 1 << 10.0f << 37.0f << false;
         QTest::addRow("%s, 0.1-voxel steps, turned, faces", title)
-            << m << 0 << 0.1f << 37.0f << true << false;
-        QTest::addRow("%s, fine grid, 0.7-voxel steps, turned", title)
-            << m << 0 << 0.7f << 37.0f << false << true;
-        QTest::addRow("%s, fine grid, 50 steps, turned", title)
-            << m << 1 << 50.0f << 37.0f << false << true;
+            << m << 0 << 0.1f << 37.0f << true;
     }
 }
 
@@ -378,7 +350,6 @@ void TestRayCasting::skippingChangesNoPixel()
     QFETCH(float, step);
     QFETCH(float, latitude);
     QFETCH(bool, faces);
-    QFETCH(bool, fine);
     // A small ball in a large empty volume: most bricks are exact zeros,
     // which the ramp leaves transparent, and skipping them (rays start and
     // end at the box of the bricks that hold something, and pass over
@@ -388,8 +359,7 @@ void TestRayCasting::skippingChangesNoPixel()
     std::vector<std::uint16_t> v = ballVoxels(48, 6.0);
     if (faces)
         addFaceLayers(v, 48);
-    QCOMPARE(BrickGrid::countFor(384, 48, 48), BrickGrid::kFinePerAxis);
-    h.useVolume(fine ? longBall(10.0) : volumeBlock(48, 48, 48, v));
+    h.useVolume(volumeBlock(48, 48, 48, v));
     setRamp(h.doc.transferFunction3DView());
     SettingsSet& s = h.doc.settings();
     s.stepsize3DButton = stepmethod;

@@ -425,16 +425,12 @@ void TestSlicePass::skippingChangesNoPixel_data()
     QTest::addColumn<int>("method");
     QTest::addColumn<int>("direction");
     QTest::addColumn<bool>("faces"); // two faces of the volume hold something too
-    QTest::addColumn<int>("depth");  // z extent: 384 gets the finer brick grid
     for (int m = 1; m < int(RenderMethods::kTitles2D.size()); ++m) {
         const char* title = RenderMethods::kTitles2D[std::size_t(m)];
         for (int d = 0; d < 3; ++d)
-            QTest::addRow("%s, axis %d", title, d) << m << d << false << 48;
+            QTest::addRow("%s, axis %d", title, d) << m << d << false;
         // The bricks on the faces read the edge voxels beyond them.
-        QTest::addRow("%s, axis 2, faces", title) << m << 2 << true << 48;
-        // Bricks six voxels deep along z, less than one across.
-        QTest::addRow("%s, fine grid, axis 0", title) << m << 0 << false << 384;
-        QTest::addRow("%s, fine grid, axis 2, faces", title) << m << 2 << true << 384;
+        QTest::addRow("%s, axis 2, faces", title) << m << 2 << true;
     }
 }
 
@@ -443,26 +439,21 @@ void TestSlicePass::skippingChangesNoPixel()
     QFETCH(int, method);
     QFETCH(int, direction);
     QFETCH(bool, faces);
-    QFETCH(int, depth);
-    // A ball off the middle in a mostly empty 48 × 48 × depth: the
-    // projections skip the empty bricks along the axis without moving a
-    // sample that is taken. With faces, the layers x = 47 (across the axis 2
-    // view, on the viewer's side) and z = 0 (along it) hold a ramp along y
-    // too. The long volume is drawn larger, so that its ball covers as many
-    // pixels.
-    const int k0 = 30 * depth / 48;
-    std::vector<std::uint16_t> v(std::size_t(48 * 48 * depth), 0);
-    for (int k = 0; k < depth; ++k)
+    // A ball off the middle in a mostly empty 48³: the projections skip the
+    // empty bricks along the axis without moving a sample that is taken.
+    // With faces, the layers x = 47 (across the axis 2 view, on the
+    // viewer's side) and z = 0 (along it) hold a ramp along y too.
+    std::vector<std::uint16_t> v(48 * 48 * 48, 0);
+    for (int k = 0; k < 48; ++k)
         for (int j = 0; j < 48; ++j)
             for (int i = 0; i < 48; ++i) {
-                const int r2 = (i - 20) * (i - 20) + (j - 26) * (j - 26) + (k - k0) * (k - k0);
+                const int r2 = (i - 20) * (i - 20) + (j - 26) * (j - 26) + (k - 30) * (k - 30);
                 v[std::size_t(i + 48 * (j + 48 * k))] = r2 < 81 ? std::uint16_t(4095 - 40 * r2) : 0;
                 if (faces && (i == 47 || k == 0))
                     v[std::size_t(i + 48 * (j + 48 * k))] = std::uint16_t(1000 + 2500 * j / 48);
             }
-    const int scale = depth > 48 ? 4 : 1;
-    Harness h(scale * kWidth, scale * kHeight);
-    h.useVolume(volumeBlock(48, 48, std::uint16_t(depth), v));
+    Harness h(kWidth, kHeight);
+    h.useVolume(volumeBlock(48, 48, 48, v));
     setRamp(h.doc.transferFunction2DView());
     h.doc.settings().steps2DSlider = 150;
     showSlice(h, method, direction);

@@ -4,9 +4,12 @@
 #include "Volume.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
+
+constexpr int kCount = BrickGrid::kBricksPerAxis;
 
 // 0.5 in the table: 0.5 · 255 truncated.
 constexpr std::uint8_t kIsoOpacityByte = 127;
@@ -35,72 +38,66 @@ struct Range {
 
 } // namespace
 
-int BrickGrid::countFor(std::uint16_t x, std::uint16_t y, std::uint16_t z)
+BrickGrid::Span BrickGrid::span(int b, int extent)
 {
-    return std::max({x, y, z}) >= kFineFromExtent ? kFinePerAxis : kCoarsePerAxis;
-}
-
-BrickGrid::Span BrickGrid::span(int b, int count, int extent)
-{
-    // Samples of brick b have texel coordinates u in [b·n/count, (b+1)·n/count)
+    // Samples of brick b have texel coordinates u in [b·n/32, (b+1)·n/32)
     // and mix voxels floor(u − 0.5) and the next; one voxel more on each
     // side absorbs the rounding of the GPU's own brick and texel arithmetic.
     // Beyond the faces the texture repeats the edge voxels (clamp to edge),
     // so the span stops at them.
     const double n = double(extent);
-    const int first = int(std::floor(b * n / count - 0.5)) - 1;
-    const int last = int(std::floor((b + 1) * n / count - 0.5)) + 2;
+    const int first = int(std::floor(b * n / kCount - 0.5)) - 1;
+    const int last = int(std::floor((b + 1) * n / kCount - 0.5)) + 2;
     return {std::max(first, 0), std::min(last, extent - 1)};
 }
 
 BrickGrid BrickGrid::compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
-                             const unsigned char* voxels, int count)
+                             const unsigned char* voxels)
 {
-    const int n = count > 0 ? std::min(count, 255) : countFor(x, y, z);
-    const std::size_t un = std::size_t(n);
-    std::vector<Span> sx(un);
-    std::vector<Span> sy(un);
-    std::vector<Span> sz(un);
-    for (int b = 0; b < n; ++b) {
-        sx[std::size_t(b)] = span(b, n, x);
-        sy[std::size_t(b)] = span(b, n, y);
-        sz[std::size_t(b)] = span(b, n, z);
+    std::array<Span, kCount> sx{};
+    std::array<Span, kCount> sy{};
+    std::array<Span, kCount> sz{};
+    for (int b = 0; b < kCount; ++b) {
+        sx[std::size_t(b)] = span(b, x);
+        sy[std::size_t(b)] = span(b, y);
+        sz[std::size_t(b)] = span(b, z);
     }
 
     // Separable: the bricks' x spans of every row, then their y spans, then z.
     // The rows read every voxel: spread over the cores.
-    std::vector<Range> rows(un * y * z);
+    std::vector<Range> rows(std::size_t(kCount) * y * z);
     ParallelChunks::run(std::size_t(y) * z, 1024, [&](std::size_t from, std::size_t to) {
         for (std::size_t row = from; row < to; ++row) {
             const unsigned char* p = voxels + 2 * row * x;
-            for (std::size_t i = 0; i < un; ++i) {
-                Range& r = rows[i + un * row];
-                for (int vx = sx[i].first; vx <= sx[i].last; ++vx)
+            for (int i = 0; i < kCount; ++i) {
+                Range& r = rows[std::size_t(i) + kCount * row];
+                for (int vx = sx[std::size_t(i)].first; vx <= sx[std::size_t(i)].last; ++vx)
                     r.add(Volume::voxelAt(p, std::size_t(vx)));
             }
         }
     });
-    std::vector<Range> columns(un * un * z);
-    for (std::size_t vz = 0; vz < z; ++vz)
-        for (std::size_t j = 0; j < un; ++j)
-            for (std::size_t i = 0; i < un; ++i) {
-                Range& r = columns[i + un * (j + un * vz)];
-                for (int vy = sy[j].first; vy <= sy[j].last; ++vy)
-                    r.add(rows[i + un * (std::size_t(vy) + std::size_t(y) * vz)]);
+    std::vector<Range> columns(std::size_t(kCount) * kCount * z);
+    for (int vz = 0; vz < z; ++vz)
+        for (int j = 0; j < kCount; ++j)
+            for (int i = 0; i < kCount; ++i) {
+                Range& r =
+                    columns[std::size_t(i) + kCount * (std::size_t(j) + kCount * std::size_t(vz))];
+                for (int vy = sy[std::size_t(j)].first; vy <= sy[std::size_t(j)].last; ++vy)
+                    r.add(rows[std::size_t(i) + kCount * (std::size_t(vy) + std::size_t(y) * vz)]);
             }
 
     BrickGrid grid;
-    grid.count_ = n;
-    grid.minimum_.assign(un * un * un, 0);
+    grid.minimum_.assign(std::size_t(kCount) * kCount * kCount, 0);
     grid.maximum_.assign(grid.minimum_.size(), 0);
-    for (int k = 0; k < n; ++k)
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
+    for (int k = 0; k < kCount; ++k)
+        for (int j = 0; j < kCount; ++j)
+            for (int i = 0; i < kCount; ++i) {
                 Range r;
                 for (int vz = sz[std::size_t(k)].first; vz <= sz[std::size_t(k)].last; ++vz)
-                    r.add(columns[std::size_t(i) + un * (std::size_t(j) + un * std::size_t(vz))]);
-                grid.minimum_[grid.index(i, j, k)] = r.lo;
-                grid.maximum_[grid.index(i, j, k)] = r.hi;
+                    r.add(columns[std::size_t(i) +
+                                  kCount * (std::size_t(j) + kCount * std::size_t(vz))]);
+                grid.minimum_[index(i, j, k)] = r.lo;
+                grid.maximum_[index(i, j, k)] = r.hi;
             }
     return grid;
 }
@@ -124,9 +121,10 @@ namespace {
 // brick some method reads. Bricks beyond the grid count as skipped: rays
 // end at its faces. Grown one brick per round by a 3 × 3 × 3 erosion,
 // separable into three passes along the axes.
-void writeEmptyReach(std::vector<std::uint8_t>& bytes, int n)
+void writeEmptyReach(std::vector<std::uint8_t>& bytes)
 {
-    const auto at = [n](int i, int j, int k) { return std::size_t(i + n * (j + n * k)); };
+    constexpr int n = BrickGrid::kBricksPerAxis;
+    const auto at = [](int i, int j, int k) { return std::size_t(i + n * (j + n * k)); };
     std::vector<std::uint8_t> empty(std::size_t(n) * n * n);
     for (std::size_t b = 0; b < empty.size(); ++b) {
         empty[b] = bytes[4 * b] == 0 && bytes[4 * b + 1] == 0 && bytes[4 * b + 2] == 0;
@@ -178,6 +176,6 @@ std::vector<std::uint8_t> BrickGrid::occupancy(const ColourTable::Bytes& table) 
         bytes[4 * b + 1] = opacity >= kIsoOpacityByte ? 255 : 0;
         bytes[4 * b + 2] = std::uint8_t(std::min(top, 255.0));
     }
-    writeEmptyReach(bytes, count_);
+    writeEmptyReach(bytes);
     return bytes;
 }

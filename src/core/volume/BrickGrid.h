@@ -13,35 +13,23 @@
 // volume's faces: the voxel texture clamps to its edge voxels, so a sample
 // at a face mixes those and nothing darker.
 //
-// The grid has n = count() bricks along every axis, whatever the volume's
-// extents: brick (i, j, k) covers the texture coordinates [i/n, (i+1)/n) ×
-// [j/n, (j+1)/n) × [k/n, (k+1)/n). The shaders find a sample's brick as
-// floor(p · n), told n alone, without the volume's voxel counts, which the
-// "2d" program is never told.
+// The grid has kBricksPerAxis bricks along every axis, whatever the volume's
+// extents: brick (i, j, k) covers the texture coordinates [i/32, (i+1)/32) ×
+// [j/32, (j+1)/32) × [k/32, (k+1)/32). The shaders find a sample's brick as
+// floor(p · 32) without knowing the volume's voxel counts, which the "2d"
+// program is never told.
 class BrickGrid {
 public:
-    // n for a volume whose largest extent is below kFineFromExtent, and for
-    // larger ones: a ray through a large volume takes many samples per
-    // coarse brick, and finer bricks fit its empty space more closely for
-    // little more bookkeeping (bench/README.md, "Bricks by the volume's
-    // size").
-    static constexpr int kCoarsePerAxis = 32;
-    static constexpr int kFinePerAxis = 64;
-    static constexpr int kFineFromExtent = 384;
+    static constexpr int kBricksPerAxis = 32;
 
     BrickGrid() = default;
 
-    // The bricks per axis of the grid of a volume of x × y × z voxels.
-    static int countFor(std::uint16_t x, std::uint16_t y, std::uint16_t z);
-
     // X·Y·Z little-endian 16-bit voxels, x fastest. Extents must be non-zero.
     // One pass over the voxels for the bricks' own ranges, then the aprons.
-    // `count` bricks per axis (1 to 255), countFor's unless given.
     static BrickGrid compute(std::uint16_t x, std::uint16_t y, std::uint16_t z,
-                             const unsigned char* voxels, int count = 0);
+                             const unsigned char* voxels);
 
-    // Bricks per axis; 0 for an empty grid.
-    int count() const { return count_; }
+    static constexpr int count() { return kBricksPerAxis; }
     std::size_t brickCount() const { return minimum_.size(); }
     bool isEmpty() const { return minimum_.empty(); }
 
@@ -72,22 +60,21 @@ public:
     // `lo` to `hi` (raw voxel values) can reach, as occupancy() uses it.
     static void entryRange(std::uint16_t lo, std::uint16_t hi, int* first, int* last);
 
+    // The voxels [first, last] along an axis of `extent` voxels that samples
+    // in brick `b` can mix.
     struct Span {
         int first;
         int last;
     };
-    // The voxels [first, last] along an axis of `extent` voxels that samples
-    // in brick `b` of `count` can mix.
-    static Span span(int b, int count, int extent);
+    static Span span(int b, int extent);
 
 private:
-    std::size_t index(int i, int j, int k) const
+    static std::size_t index(int i, int j, int k)
     {
-        return std::size_t(i) +
-               std::size_t(count_) * (std::size_t(j) + std::size_t(count_) * std::size_t(k));
+        return std::size_t(i) + std::size_t(kBricksPerAxis) *
+                                    (std::size_t(j) + std::size_t(kBricksPerAxis) * std::size_t(k));
     }
 
-    int count_ = 0;
     std::vector<std::uint16_t> minimum_;
     std::vector<std::uint16_t> maximum_;
 };

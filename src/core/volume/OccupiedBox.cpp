@@ -29,11 +29,10 @@ Rule ruleFor(int method)
 
 } // namespace
 
-OccupiedBox OccupiedBox::forMethod(const std::vector<std::uint8_t>& occupancy, int bricksPerAxis,
-                                   int method)
+OccupiedBox OccupiedBox::forMethod(const std::vector<std::uint8_t>& occupancy, int method)
 {
     const Rule rule = ruleFor(method);
-    const int n = bricksPerAxis;
+    constexpr int n = BrickGrid::kBricksPerAxis;
     std::array<int, 3> first{n, n, n};
     std::array<int, 3> last{-1, -1, -1};
     std::size_t at = std::size_t(rule.channel);

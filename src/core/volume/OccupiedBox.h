@@ -11,8 +11,8 @@
 // by, so that clipping a ray to the box skips exactly samples the bricks
 // would have skipped.
 //
-// Corners are in texture coordinates, brick faces at multiples of 1/n for
-// n bricks per axis, widened by kMargin so that a sample the GPU rounds onto
+// Corners are in texture coordinates, brick faces at multiples of
+// 1/kBricksPerAxis, widened by kMargin so that a sample the GPU rounds onto
 // the face is inside. A box with no brick in it is empty: low above high.
 struct OccupiedBox {
     static constexpr float kMargin = 1.0f / 4096.0f;
@@ -25,8 +25,6 @@ struct OccupiedBox {
     // The box for 3D method `method` (RenderMethods::Method3D; an index
     // without a name as compositing): bricks with an opacity above 0 for the
     // compositing methods, an opacity of 0.5 for the isosurface, a value
-    // above 0 for maximum and average intensity. `occupancy` is of a grid of
-    // `bricksPerAxis` bricks per axis; bricks it lacks count as skipped.
-    static OccupiedBox forMethod(const std::vector<std::uint8_t>& occupancy, int bricksPerAxis,
-                                 int method);
+    // above 0 for maximum and average intensity.
+    static OccupiedBox forMethod(const std::vector<std::uint8_t>& occupancy, int method);
 };
