@@ -6,7 +6,10 @@
 // four 3D methods at one sample per voxel at 800 × 600 and 1920 × 1080, the
 // frames bench/vtk_raycast.py asks of VTK (bench/compare_vtk.sh runs both).
 // BM_TableEdit sets a colour-table edit in maximum and average intensity
-// against a full frame at 1920 × 1080.
+// against a full frame at 1920 × 1080. BM_FileVolume draws the 3D methods
+// and the 2D projections of a .dat file named by QUENFAR_BENCH_VOLUME (a
+// pattern volume of bench/make_pattern_volume.py, say) at 800 × 600, the 3D
+// methods also at one sample per voxel.
 //
 // Needs a display with OpenGL (Xvfb + Mesa). Each benchmark draws into the
 // same hidden view, so the beetle is read and inflated once; a frame is timed
@@ -40,14 +43,17 @@ constexpr QSize kDefaultSize(800, 600);
 struct Renderer {
     DocumentModel doc;
     CocoaOpenGLView view;
+    Volume beetle;
+    QString shownFile; // empty while the view shows the beetle
 
     Renderer()
+        : beetle(VolumeSource::load(VolumeChoice::builtIn(0),
+                                    ResourceLocator({QStringLiteral(QUENFAR_BUILD_DATADIR)}))
+                     .volume)
     {
         view.redrawTimer()->stop();
         doc.settings().datasetPopUp = 0;
-        view.setVolume(VolumeSource::load(VolumeChoice::builtIn(0),
-                                          ResourceLocator({QStringLiteral(QUENFAR_BUILD_DATADIR)}))
-                           .volume);
+        view.setVolume(beetle);
         view.setDoc(&doc);
         view.resize(kDefaultSize);
         view.grabFramebuffer();
@@ -128,9 +134,15 @@ bool resizeView(QSize size)
 // 3D: `steps` samples per ray, or with `fixedSteps` false one sample every
 // `steps` voxels.
 bool configure(int mode, int method, float steps, int disabledShortcuts, bool fixedSteps = true,
-               QSize size = kDefaultSize)
+               QSize size = kDefaultSize, bool fileVolume = false)
 {
     Renderer& r = renderer();
+    // Benchmarks run interleaved: the beetle's come back to the beetle.
+    if (!fileVolume && !r.shownFile.isEmpty()) {
+        r.view.setVolume(r.beetle);
+        r.view.grabFramebuffer();
+        r.shownFile.clear();
+    }
     SettingsSet& s = r.doc.settings();
     const bool modeChanged = s.modusPopUp != mode;
     s.modusPopUp = mode;
@@ -147,6 +159,30 @@ bool configure(int mode, int method, float steps, int disabledShortcuts, bool fi
     if (modeChanged)
         r.view.loadTransferFunction(nullptr);
     return resizeView(size);
+}
+
+// Shows the .dat file QUENFAR_BENCH_VOLUME names instead of the beetle,
+// read once; false, with the reason in `state`, when it names none or the
+// view cannot show it.
+bool showFileVolume(benchmark::State& state)
+{
+    const QString path = qEnvironmentVariable("QUENFAR_BENCH_VOLUME");
+    if (path.isEmpty()) {
+        state.SkipWithError("QUENFAR_BENCH_VOLUME names no volume file");
+        return false;
+    }
+    Renderer& r = renderer();
+    if (r.shownFile == path)
+        return true;
+    try {
+        r.view.setVolume(VolumeSource::load(VolumeChoice::file(path), ResourceLocator({})).volume);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return false;
+    }
+    r.view.grabFramebuffer(); // uploads it
+    r.shownFile = path;
+    return true;
 }
 
 // `edit`: each frame follows a colour-table upload, as an edit in the
@@ -251,6 +287,27 @@ void BM_TableEdit(benchmark::State& state)
     timeFrames(state, configured, edit);
 }
 
+// The volume of QUENFAR_BENCH_VOLUME: range(0) a 3D method (0–4) at 200
+// steps, 20 + a 3D method (20–24) at one sample per voxel, or 10 + a 2D
+// method (11–13, the projections) at 200 samples along the axis.
+void BM_FileVolume(benchmark::State& state)
+{
+    if (!showFileVolume(state))
+        return;
+    const int code = int(state.range(0));
+    const bool twoD = code >= 10 && code < 20;
+    const bool perVoxel = code >= 20;
+    const int method = code % 10;
+    const bool configured = perVoxel
+                                ? configure(1, method, 1.0f, 0, false, kDefaultSize, true)
+                                : configure(twoD ? 0 : 1, method, 200, 0, true, kDefaultSize, true);
+    const char* title = twoD ? RenderMethods::kTitles2D[std::size_t(method)]
+                             : RenderMethods::kTitles3D[std::size_t(method)];
+    state.SetLabel(std::string(twoD ? "2D " : "3D ") + title +
+                   (perVoxel ? ", one sample per voxel" : ""));
+    timeFrames(state, configured);
+}
+
 } // namespace
 
 // Each iteration is one frame; repetitions and aggregates come from the
@@ -279,6 +336,12 @@ BENCHMARK(BM_VersusVtk)
 BENCHMARK(BM_TableEdit)
     ->ArgsProduct({{2, 3, 11, 12}, {0, 1}})
     ->ArgNames({"method", "edit"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_FileVolume)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 11, 12, 13, 20, 21, 22, 23, 24}})
+    ->ArgNames({"method"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
