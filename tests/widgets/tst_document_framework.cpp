@@ -3,6 +3,7 @@
 #include "DocumentController.h"
 #include "DocumentError.h"
 #include "DocumentPrompts.h"
+#include "TextDocument.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,36 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A document whose content is one line of text.
-class TextDocument : public Document {
-public:
-    std::optional<QByteArray> dataOfType(const QString&, DocumentError* error) override
-    {
-        if (failWrite) {
-            *error = DocumentError::writeFailure(QStringLiteral("no room"));
-            return std::nullopt;
-        }
-        return text;
-    }
-    bool readFromData(const QByteArray& data, const QString&, DocumentError* error) override
-    {
-        if (!data.startsWith("text:")) {
-            *error = DocumentError::readFailure(QStringLiteral("not a text document"));
-            return false;
-        }
-        text = data;
-        return true;
-    }
-    void makeWindow() override { window_.reset(new QMainWindow); }
-    QWidget* window() const override { return window_.get(); }
-
-    QByteArray text = "text:new";
-    bool failWrite = false;
-
-private:
-    std::unique_ptr<QMainWindow> window_;
-};
 
 class ScriptedPrompts : public DocumentPrompts {
 public:

@@ -16,6 +16,7 @@
 #include "RecoveryRecord.h"
 #include "RecoverySession.h"
 #include "RegularFile.h"
+#include "TextDocument.h"
 #include "VolumeSource.h"
 #include "VoxelDocument.h"
 
@@ -38,28 +39,6 @@ namespace {
 
 constexpr int kDeadlineMs = 20000;
 const char* const kPreviousRun = "--previous-run";
-
-// A document whose content is one line of text.
-class TextDocument : public Document {
-public:
-    std::optional<QByteArray> dataOfType(const QString&, DocumentError*) override { return text; }
-    bool readFromData(const QByteArray& data, const QString&, DocumentError* error) override
-    {
-        if (!data.startsWith("text:")) {
-            *error = DocumentError::readFailure(QStringLiteral("not a text document"));
-            return false;
-        }
-        text = data;
-        return true;
-    }
-    void makeWindow() override { window_.reset(new QMainWindow); }
-    QWidget* window() const override { return window_.get(); }
-
-    QByteArray text = "text:new";
-
-private:
-    std::unique_ptr<QMainWindow> window_;
-};
 
 // One step of an edit that changes nothing but the history.
 class EmptyStep : public QUndoCommand {
