@@ -13,7 +13,11 @@ Six are stored as the fuzzers found them, not made here: the MINC 2 file
 (a byte of rawtominc's output changed by reader_campaign.py), the MINC 1
 file whose header libnetcdf aborts on, and the TIFF files whose tags ITK
 overruns or that hold tags of an undefined type or with values outside the
-file (tifffile's output mutated by fuzz_volume_importer).
+file (tifffile's output mutated by fuzz_volume_importer). Two more came
+from fuzz_volume_importer on 2027-01-03: the MINC 2 file whose attribute
+libhdf5 copies past its buffer, as found, and the DICOM series of 2 bits
+stored with a rescale, written with pydicom from the file the fuzzer found
+(three copies at positions 0, 1 and 2 mm).
 """
 import gzip
 import io
