@@ -44,7 +44,7 @@ VolumeLoadResult VolumeLoader::load(const VolumeChoice& choice, const ResourceLo
         const std::optional<IntensityWindow> window =
             block.intensities ? std::optional(block.intensities->range) : choice.window();
         return VolumeLoadResult::loaded(LoadedVolume{
-            std::move(volume), VolumeChoice::file(choice.path(), window), block.intensities});
+            std::move(volume), VolumeChoice::file(choice.path(), window), block.intensities, std::nullopt});
     } catch (const VolumeReadCancelled&) {
         return VolumeLoadResult::cancelled();
     } catch (...) {

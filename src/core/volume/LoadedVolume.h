@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PatientSpace.h"
 #include "SourceIntensities.h"
 #include "Volume.h"
 #include "VolumeChoice.h"
@@ -9,9 +10,11 @@
 // A volume as the loader hands it over, with what it was loaded from: the
 // choice asked for, its window replaced by the one the file was actually
 // mapped with (so that the document keeps it), and the mapping in words for
-// a file of another format.
+// a file of another format, and where it lies in the patient for a file
+// that states it (see PatientSpace).
 struct LoadedVolume {
     Volume volume;
     VolumeChoice choice;
     std::optional<SourceIntensities> intensities;
+    std::optional<PatientSpace> patient;
 };

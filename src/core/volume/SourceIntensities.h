@@ -22,4 +22,7 @@ inline bool isValidWindow(const IntensityWindow& window)
 struct SourceIntensities {
     IntensityWindow range{0.0, 4095.0};
     QString text;
+    // The unit of the source values when the file names one: "HU" for
+    // CT (Hounsfield units); empty otherwise.
+    QString unit;
 };

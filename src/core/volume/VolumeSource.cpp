@@ -117,7 +117,7 @@ LoadedVolume VolumeSource::load(const VolumeChoice& choice, const ResourceLocato
     if (choice.isFile())
         // A .dat file's voxels are its intensities: no window.
         return {volumeOf(readFile(choice.path(), progress)), VolumeChoice::file(choice.path()),
-                std::nullopt};
+                std::nullopt, std::nullopt};
     // The built-in datasets are the application's own: inflated whole, and
     // one that is missing is an empty block, which is no volume.
     QByteArray bytes;
@@ -127,5 +127,5 @@ LoadedVolume VolumeSource::load(const VolumeChoice& choice, const ResourceLocato
         if (const std::optional<QByteArray> compressed = readWholeFile(path))
             bytes = bunzip2(*compressed);
     }
-    return {volumeOf(std::move(bytes)), choice, std::nullopt};
+    return {volumeOf(std::move(bytes)), choice, std::nullopt, std::nullopt};
 }
