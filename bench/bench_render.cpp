@@ -4,7 +4,8 @@
 // empty-space skipping, and the 3D methods with early ray termination and
 // empty-space skipping switched off one at a time. BM_VersusVtk renders
 // four 3D methods at one sample per voxel at 800 × 600 and 1920 × 1080, the
-// frames bench/vtk_raycast.py asks of VTK (bench/compare_vtk.sh runs both).
+// frames bench/vtk_raycast.py asks of VTK (bench/compare_vtk.sh runs both;
+// QUENFAR_BENCH_TERMINATION=vtk stops our rays at VTK's opacity).
 // BM_TableEdit sets a colour-table edit in maximum and average intensity
 // against a full frame at 1920 × 1080. BM_FileVolume draws the 3D methods
 // and the 2D projections of a .dat file named by QUENFAR_BENCH_VOLUME (a
@@ -261,7 +262,11 @@ void BM_VersusVtk(benchmark::State& state)
     static const QSize kSizes[] = {{800, 600}, {1920, 1080}};
     const int method = int(state.range(0));
     const QSize size = kSizes[state.range(1)];
-    const bool configured = configure(1, method, 1.0f, 0, false, size);
+    // QUENFAR_BENCH_TERMINATION=vtk: rays stop where VTK's stop.
+    const int shortcuts = qEnvironmentVariable("QUENFAR_BENCH_TERMINATION") == u"vtk"
+                              ? RayCastingPass::kVtkTermination
+                              : 0;
+    const bool configured = configure(1, method, 1.0f, shortcuts, false, size);
     state.SetLabel(std::string(RenderMethods::kTitles3D[std::size_t(method)]) + ", " +
                    std::to_string(size.width()) + "x" + std::to_string(size.height()));
     timeFrames(state, configured);

@@ -12,7 +12,9 @@
 # the first frames alone, without the coverage); each reports
 # REPETITIONS means of five frames per method and size, and the table gives
 # the medians over all sessions' repetitions. Mesa's llvmpipe renders
-# (LIBGL_ALWAYS_SOFTWARE=1). The raw results stay in $OUT.
+# (LIBGL_ALWAYS_SOFTWARE=1). The raw results stay in $OUT. TERMINATION=vtk
+# in the environment stops our rays at VTK's opacity (1 − 1/255) instead of
+# our 0.99, so that both casters stop at the same place.
 set -eu
 
 if [ $# -lt 2 ]; then
@@ -61,7 +63,7 @@ for size in 800x600 1920x1080; do
 done
 
 run_ours() {
-  "$bench" --benchmark_filter=BM_VersusVtk --benchmark_repetitions="$repetitions" \
+  QUENFAR_BENCH_TERMINATION=${TERMINATION:-} "$bench" --benchmark_filter=BM_VersusVtk --benchmark_repetitions="$repetitions" \
     --benchmark_format=json > "$OUT/ours-$1.json" 2> "$OUT/ours-$1.err"
 }
 run_vtk() {

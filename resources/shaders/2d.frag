@@ -97,7 +97,7 @@ float step2D()
 
 bool skipping()
 {
-    return disabledShortcuts < 2;
+    return mod(floor(float(disabledShortcuts) / 2.0), 2.0) < 0.5;
 }
 
 // The first sample index past the brick holding sample i.

@@ -39,8 +39,9 @@ uniform vec3 dataset_dimension;
 // OccupiedBox of this method: outside it every brick would be skipped.
 uniform vec3 occupiedLow;
 uniform vec3 occupiedHigh;
-// Benchmark only: 1 turns early ray termination off, 2 empty-space
-// skipping, 3 both. Never set otherwise, so 0.
+// Benchmark only, bits: 1 turns early ray termination off, 2 empty-space
+// skipping, 4 stops rays at VTK's opacity (1 − 1/255) instead of ours, for
+// comparing the two casters on equal terms. Never set otherwise, so 0.
 uniform int disabledShortcuts;
 // Maximum and average intensity only: write the value the colour table is
 // read at, as (value, 1, 0, 0) into the renderer's float target, instead of
@@ -50,6 +51,7 @@ uniform bool keepIntensity;
 
 const int MAX_SAMPLES = 16384;   // iterations per ray, skips included
 const float TERMINATION = 0.99;  // opacity at which a ray stops
+const float VTK_TERMINATION = 1.0 - 1.0 / 255.0;
 // 0.5 as the colour table stores it: bytes are truncated, so an editor point
 // at half height becomes 127/255. The half step below absorbs the filter's
 // rounding.
@@ -65,6 +67,7 @@ float dt = 1.0;          // ray parameter per step; the ray runs over [0, 1)
 float jitter = 0.0;      // [0, 1): the first sample's offset in steps
 bool skipping = true;
 bool terminating = true;
+float termination = TERMINATION;
 
 // --- inputs -----------------------------------------------------------------
 
@@ -244,7 +247,7 @@ March march(int kind, float stepVoxels, vec3 toEye)
                 float alpha = 1.0 - pow(1.0 - min(c.a, 1.0), stepVoxels);
                 vec3 colour = kind == SHADED_COMPOSITING_3D ? shade(p, c.rgb, toEye) : c.rgb;
                 m.sum += (1.0 - m.sum.a) * vec4(alpha * colour, alpha);
-                if (terminating && m.sum.a >= TERMINATION)
+                if (terminating && m.sum.a >= termination)
                     break;
             }
         }
@@ -329,8 +332,12 @@ void main()
     float stepVoxels = dt * lengthVoxels;
     vec3 toEye = -normalize(ray * dataset_dimension);
     jitter = pixelNoise();
-    terminating = disabledShortcuts != 1 && disabledShortcuts != 3;
-    skipping = disabledShortcuts < 2;
+    // GLSL 1.20 has no bit operations.
+    float shortcutBits = float(disabledShortcuts);
+    terminating = mod(shortcutBits, 2.0) < 0.5;
+    skipping = mod(floor(shortcutBits / 2.0), 2.0) < 0.5;
+    if (mod(floor(shortcutBits / 4.0), 2.0) > 0.5)
+        termination = VTK_TERMINATION;
 
 #if METHOD == SHADED_COMPOSITING_3D
     gl_FragColor = composite(SHADED_COMPOSITING_3D, stepVoxels, toEye);

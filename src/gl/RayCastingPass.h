@@ -21,6 +21,8 @@ public:
     // 0, the normal value, keeps both shortcuts.
     static constexpr int kNoEarlyTermination = 1;
     static constexpr int kNoEmptySpaceSkipping = 2;
+    // Rays stop at VTK's opacity 1 − 1/255 instead of 0.99.
+    static constexpr int kVtkTermination = 4;
 
     // `keepIntensity`: maximum and average intensity write their values for
     // RecolourPass instead of colours (the "3d" uniform "keepIntensity"),

@@ -57,15 +57,16 @@ IntensityMapping IntensityConversion::mappingOf(const T* voxels, std::size_t cou
     auto [low, high] = finiteRange(voxels, count);
     if (low > high) // no finite value at all
         low = high = 0.0;
-    IntensityMapping own(sourceType, IntensityMapping::Kind::DataRange, low, high);
-    if (integer && low >= 0.0 && high <= IntensityMapping::kMaxIntensity)
-        own = IntensityMapping::asStored(sourceType, low, high);
-    // A window equal to the data's own mapping is that mapping (a document
-    // keeps the range it was saved with, which is usually the file's own).
-    if (options.window && *options.window != IntensityWindow{own.low(), own.high()})
-        return IntensityMapping(sourceType, IntensityMapping::Kind::Window, options.window->first,
-                                options.window->second);
-    return own;
+    const IntensityMapping own(sourceType, IntensityMapping::Kind::DataRange, low, high);
+    if (!options.window || *options.window == IntensityWindow{own.low(), own.high()})
+        return own;
+    // Documents saved when integer data within 0…4095 was kept as stored
+    // keep the range 0…4095, and with it the voxels they were saved with.
+    if (integer && low >= 0.0 && high <= IntensityMapping::kMaxIntensity &&
+        *options.window == IntensityWindow{0.0, double(IntensityMapping::kMaxIntensity)})
+        return IntensityMapping::asStored(sourceType, low, high);
+    return IntensityMapping(sourceType, IntensityMapping::Kind::Window, options.window->first,
+                            options.window->second);
 }
 
 template <class T>

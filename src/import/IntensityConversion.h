@@ -11,10 +11,12 @@
 // pixel types ITK's readers give: 8 to 64-bit integers, float and double.
 class IntensityConversion {
 public:
-    // The mapping of `count` voxels of `sourceType`: integer data within
-    // 0…4095 as stored, any other by its finite range (NaN and infinities
-    // skipped; none at all maps as 0…0), unless the options' window differs
-    // from that mapping.
+    // The mapping of `count` voxels of `sourceType`: by their finite range
+    // (NaN and infinities skipped; none at all maps as 0…0), whatever the
+    // type, so that every file opens using the whole 12-bit range, unless
+    // the options' window differs from it. The window 0…4095 on integer
+    // data within 0…4095 keeps it as stored (what such data got by default
+    // before, and what documents of it keep).
     template <class T>
     static IntensityMapping mappingOf(const T* voxels, std::size_t count, const QString& sourceType,
                                       bool integer, const ImportOptions& options);

@@ -6,16 +6,16 @@
 
 // How source intensities become the viewer's 12-bit ones: the source range
 // [low, high] maps linearly onto 0…4095, values outside it are clamped.
-// Integer data already within 0…4095 is kept as stored (the range is then
+// Data maps its own minimum and maximum, or a window the caller chose;
+// integer data within 0…4095 can be kept as stored (the range is then
 // 0…4095 itself, which documents save and compare; the text names the
-// data's own minimum and maximum instead); other data maps its own minimum
-// and maximum, or a window the caller chose.
+// data's own minimum and maximum instead).
 class IntensityMapping {
 public:
     static constexpr int kMaxIntensity = 4095;
 
     enum class Kind {
-        AsStored,  // integer data within 0…4095: low 0, high 4095
+        AsStored,  // integer data within 0…4095 kept as it is: low 0, high 4095
         DataRange, // the data's minimum and maximum
         Window,    // a range the caller set
     };

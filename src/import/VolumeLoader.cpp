@@ -43,8 +43,9 @@ VolumeLoadResult VolumeLoader::load(const VolumeChoice& choice, const ResourceLo
             VolumeSource::volumeOf(std::move(block.bytes), block.spacing, std::move(block.owner));
         const std::optional<IntensityWindow> window =
             block.intensities ? std::optional(block.intensities->range) : choice.window();
-        return VolumeLoadResult::loaded(LoadedVolume{
-            std::move(volume), VolumeChoice::file(choice.path(), window), block.intensities, std::nullopt});
+        return VolumeLoadResult::loaded(LoadedVolume{std::move(volume),
+                                                     VolumeChoice::file(choice.path(), window),
+                                                     block.intensities, std::nullopt});
     } catch (const VolumeReadCancelled&) {
         return VolumeLoadResult::cancelled();
     } catch (...) {

@@ -231,7 +231,7 @@ void TestCliImport::convertRoundTrip_data()
                                       << "int16 −1024…−322 → 0…4095";
     QTest::newRow("MetaImage to .dat") << "mha"
                                        << "b.mha" << pattern("uint8", 3, 1) << "b.dat"
-                                       << "uint8 3…237 → 3…237 (as stored)";
+                                       << "uint8 3…237 → 0…4095";
     QTest::newRow("NIfTI 4D to .dat.bz2")
         << "nifti"
         << "c.nii.gz" << pattern("float32", 0, 0.25, 2) << "c.dat.bz2"
@@ -263,9 +263,8 @@ void TestCliImport::convertRoundTrip()
     const Volume volume = Volume::fromBlock(block);
     QCOMPARE(volume.z(), 3);
     // Both ends of the source range: the first voxel and the last.
-    QCOMPARE(volume.value(0, 0, 0), mapping.contains(QLatin1String("as stored")) ? 3 : 0);
-    if (!mapping.contains(QLatin1String("as stored")))
-        QCOMPARE(volume.value(4, 3, 2), 4095);
+    QCOMPARE(volume.value(0, 0, 0), 0);
+    QCOMPARE(volume.value(4, 3, 2), 4095);
 }
 
 void TestCliImport::convertsDatToCompressed()

@@ -106,6 +106,28 @@ QString TestVolumeImporter::write(const QString& format, const QString& name, co
                                      : QString(QStringLiteral("SKIP:") + written.missing);
 }
 
+namespace {
+
+// Whether every voxel of `volume` is `expected` of the pattern's value
+// there; the first that is not fails the test with its place.
+template <class Expected>
+bool voxelsAre(const Volume& volume, const Pattern& pattern, Expected expected)
+{
+    for (int k = 0; k < pattern.z; ++k)
+        for (int j = 0; j < pattern.y; ++j)
+            for (int i = 0; i < pattern.x; ++i) {
+                const std::uint16_t want = expected(pattern.value(i, j, k));
+                if (volume.value(i, j, k) != want) {
+                    qWarning("voxel (%d, %d, %d): %d, expected %d", i, j, k,
+                             int(volume.value(i, j, k)), int(want));
+                    return false;
+                }
+            }
+    return true;
+}
+
+} // namespace
+
 void TestVolumeImporter::readsFormats_data()
 {
     QTest::addColumn<QString>("format");
@@ -113,17 +135,19 @@ void TestVolumeImporter::readsFormats_data()
     QTest::addColumn<Pattern>("pattern");
     QTest::addColumn<QList<double>>("spacing"); // expected
     QTest::addColumn<QString>("sourceType");
-    QTest::addColumn<bool>("asStored");
+    // Integer data within 0…4095: the window 0…4095 of an older document
+    // keeps it as stored.
+    QTest::addColumn<bool>("storable");
     QTest::addColumn<QString>("reader");
 
     const std::array<double, 3> s{0.5, 0.25, 2};
     const QList<double> sl{0.5, 0.25, 2};
     const QList<double> one{1, 1, 1};
     auto row = [](const char* title, const char* format, const char* name, const Pattern& p,
-                  const QList<double>& spacing, const char* type, bool asStored,
+                  const QList<double>& spacing, const char* type, bool storable,
                   const char* reader) {
         QTest::newRow(title) << QString::fromLatin1(format) << QString::fromLatin1(name) << p
-                             << spacing << QString::fromLatin1(type) << asStored
+                             << spacing << QString::fromLatin1(type) << storable
                              << QString::fromLatin1(reader);
     };
     // Written here: NRRD, MetaImage, VTK.
@@ -213,7 +237,7 @@ void TestVolumeImporter::readsFormats()
     QFETCH(Pattern, pattern);
     QFETCH(QList<double>, spacing);
     QFETCH(QString, sourceType);
-    QFETCH(bool, asStored);
+    QFETCH(bool, storable);
     QFETCH(QString, reader);
     const QString path = write(format, name, pattern);
     if (path.startsWith(QLatin1String("SKIP:")))
@@ -242,39 +266,32 @@ void TestVolumeImporter::readsFormats()
                 low = std::min(low, pattern.value(i, j, k));
                 high = std::max(high, pattern.value(i, j, k));
             }
+    // Every type maps its own range onto the whole 12-bit range.
     const IntensityMapping& mapping = imported.mapping();
-    QCOMPARE(mapping.kind(),
-             asStored ? IntensityMapping::Kind::AsStored : IntensityMapping::Kind::DataRange);
-    QCOMPARE(mapping.low(), asStored ? 0.0 : low);
-    QCOMPARE(mapping.high(), asStored ? 4095.0 : high);
-    // Data kept as stored keeps the range 0…4095; its text names its own.
-    if (asStored)
-        QCOMPARE(mapping.text(),
-                 QStringLiteral("%1 %2…%3 → %2…%3 (as stored)").arg(sourceType).arg(low).arg(high));
+    QCOMPARE(mapping.kind(), IntensityMapping::Kind::DataRange);
+    QCOMPARE(mapping.low(), low);
+    QCOMPARE(mapping.high(), high);
 
     // The viewer's volume, validated as a .dat block is, voxel by voxel.
     const Volume volume = imported.volume();
     QCOMPARE(volume.x(), pattern.x);
-    for (int k = 0; k < pattern.z; ++k)
-        for (int j = 0; j < pattern.y; ++j)
-            for (int i = 0; i < pattern.x; ++i) {
-                const double v = pattern.value(i, j, k);
-                const std::uint16_t expected =
-                    asStored ? std::uint16_t(v) : importtest::mapped(v, low, high);
-                if (volume.value(i, j, k) != expected)
-                    QFAIL(qPrintable(QStringLiteral("voxel (%1, %2, %3): %4, expected %5")
-                                         .arg(i)
-                                         .arg(j)
-                                         .arg(k)
-                                         .arg(volume.value(i, j, k))
-                                         .arg(expected)));
-            }
+    QVERIFY(voxelsAre(volume, pattern, [&](double v) { return importtest::mapped(v, low, high); }));
     // Both ends of the range are reached.
-    if (!asStored) {
-        QCOMPARE(volume.value(0, 0, 0), pattern.scale > 0 ? 0 : 4095);
-        QCOMPARE(volume.value(pattern.x - 1, pattern.y - 1, pattern.z - 1),
-                 pattern.scale > 0 ? 4095 : 0);
-    }
+    QCOMPARE(volume.value(0, 0, 0), pattern.scale > 0 ? 0 : 4095);
+    QCOMPARE(volume.value(pattern.x - 1, pattern.y - 1, pattern.z - 1),
+             pattern.scale > 0 ? 4095 : 0);
+
+    if (!storable)
+        return;
+    // The range 0…4095 that documents of such data were saved with keeps
+    // the values as stored, and the text names the data's own range.
+    ImportOptions options;
+    options.window = std::pair{0.0, 4095.0};
+    const ImportedVolume stored = VolumeImporter::read(path, options);
+    QCOMPARE(stored.mapping().kind(), IntensityMapping::Kind::AsStored);
+    QCOMPARE(stored.mapping().text(),
+             QStringLiteral("%1 %2…%3 → %2…%3 (as stored)").arg(sourceType).arg(low).arg(high));
+    QVERIFY(voxelsAre(stored.volume(), pattern, [](double v) { return std::uint16_t(v); }));
 }
 
 void TestVolumeImporter::dicomFileBringsItsSeries()
