@@ -142,6 +142,9 @@ for line in open(f"{out}/coverage.txt") if sessions else []:
     print(f"  {who:<5} {size:<10} {json.loads(rest)['coverage']:.4f}")
 
 first = {"ours": [], "vtk": []}
+if not os.path.exists(f"{out}/first-frame.txt"):  # FIRST_FRAMES 0
+    print(f"\nraw results: {out}")
+    sys.exit(0)
 for line in open(f"{out}/first-frame.txt"):
     who, ms = line.split()
     first[who].append(float(ms))
