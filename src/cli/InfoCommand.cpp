@@ -67,7 +67,9 @@ void describeImport(const ImportedVolume& imported, JsonWriter& json)
                       QStringLiteral("[0, %1]").arg(IntensityMapping::kMaxIntensity))
                  .string(QStringLiteral("text"), m.text())
                  .toString())
-        .string(QStringLiteral("source"), imported.source().description);
+        .string(QStringLiteral("source"), imported.source().description)
+        .integer(QStringLiteral("timePoints"), imported.source().timePoints)
+        .integer(QStringLiteral("timePointsRead"), imported.source().timePointsRead);
 }
 
 std::optional<Options> parse(const QStringList& args)

@@ -168,6 +168,8 @@ QString resolve(const RenderCommand::Options& o, Reading& r)
     else if (r.choice.isFile() && r.doc.storedVolumeFile().isEmpty())
         return QStringLiteral("the document's volume “%1” is missing; give --volume")
             .arg(r.doc.storedVolumeMissingPath());
+    if (o.time)
+        r.choice = r.choice.atTime(*o.time);
     r.doc.settings().datasetPopUp = r.choice.datasetIndex();
     return QString();
 }
@@ -228,6 +230,14 @@ int render(const RenderCommand::Options& o, double beforeMainMs, std::unique_ptr
     if (!loaded.isLoaded())
         printFatal(choice.isFile() ? loaded.message() + QLatin1Char('\n') + loaded.explanation()
                                    : loaded.message());
+    // The loader shows the last time point for one beyond the file's, as a
+    // document would; asked for on the command line, it is an error.
+    if (o.time && *o.time >= loaded.volume()->timePoints())
+        return fail(QStringLiteral("--time %1: the volume has %2 time point%3 (0 to %4)")
+                        .arg(*o.time)
+                        .arg(loaded.volume()->timePoints())
+                        .arg(loaded.volume()->timePoints() == 1 ? QString() : QStringLiteral("s"))
+                        .arg(loaded.volume()->timePoints() - 1));
     if (!renderer)
         return fail(QStringLiteral("no OpenGL context (is there a display?)"));
     const QImage frame = renderFirstFrame(*renderer, doc, choice, loaded.volume()->volume, o.size);
@@ -248,7 +258,8 @@ int render(const RenderCommand::Options& o, double beforeMainMs, std::unique_ptr
 const char* RenderCommand::usage()
 {
     return "usage: quenfar-cli render [DOCUMENT] [--dataset 0|1 | --volume FILE] --size WxH\n"
-           "                          --out FILE.png [--frames N] [--set NAME=VALUE]...\n";
+           "                          --out FILE.png [--time T] [--frames N] [--set "
+           "NAME=VALUE]...\n";
 }
 
 bool RenderCommand::matches(int argc, char** argv)
@@ -262,7 +273,8 @@ bool takesValue(const QString& option)
 {
     static const QStringList options = {QStringLiteral("--dataset"), QStringLiteral("--volume"),
                                         QStringLiteral("--size"),    QStringLiteral("--out"),
-                                        QStringLiteral("--frames"),  QStringLiteral("--set")};
+                                        QStringLiteral("--frames"),  QStringLiteral("--set"),
+                                        QStringLiteral("--time")};
     return options.contains(option);
 }
 
@@ -285,6 +297,12 @@ bool applyOption(RenderCommand::Options& o, const QString& option, const QString
         o.size = *size;
     } else if (option == QStringLiteral("--out")) {
         o.out = value;
+    } else if (option == QStringLiteral("--time")) {
+        bool ok = false;
+        const int t = value.toInt(&ok);
+        if (o.time || !ok || t < 0)
+            return false;
+        o.time = t;
     } else if (option == QStringLiteral("--frames")) {
         bool ok = false;
         o.frames = value.toInt(&ok);

@@ -6,11 +6,12 @@
 #include <optional>
 
 // `quenfar-cli render [DOCUMENT] [--dataset 0|1 | --volume FILE] --size WxH
-// --out FILE.png [--frames N] [--set NAME=VALUE]...`: renders a document's
+// --out FILE.png [--time T] [--frames N] [--set NAME=VALUE]...`: renders a document's
 // settings (a new document's without DOCUMENT) through the application's own
 // render view and shaders in a hidden view, and writes the frame as a PNG.
 // With --frames it also draws N more frames and prints the time to the first
-// frame and the median milliseconds per frame.
+// frame and the median milliseconds per frame. --time renders time point T
+// (from 0) of a 4D image instead of the one the document keeps.
 //
 // Needs no display: OpenGL comes from Mesa's surfaceless EGL, else from the
 // X display (HeadlessGl). Unlike the other commands it creates a
@@ -25,7 +26,8 @@ public:
         QSize size;
         QString out;
         int frames = 0;
-        QStringList settings; // NAME=VALUE, in order
+        std::optional<int> time; // --time
+        QStringList settings;    // NAME=VALUE, in order
     };
 
     // True when argv names this command, so that main can leave the

@@ -100,3 +100,16 @@ std::uint64_t AnnouncedImage::bytesToRead(unsigned readComponentSize) const
         bytes = saturatingSum(bytes, saturatingProduct(read, componentSize));
     return saturatingSum(bytes, saturatingProduct(volumeVoxels(), 2));
 }
+
+std::uint64_t AnnouncedImage::bytesToReadAll(unsigned readComponentSize) const
+{
+    if (timePoints() <= 1)
+        return bytesToRead(readComponentSize);
+    const std::uint64_t read =
+        saturatingProduct(saturatingProduct(volumeVoxels(), components), timePoints());
+    std::uint64_t bytes = saturatingProduct(read, readComponentSize);
+    if (readerCopies || readComponentSize != componentSize)
+        bytes = saturatingSum(bytes, saturatingProduct(read, componentSize));
+    return saturatingSum(bytes,
+                         saturatingProduct(saturatingProduct(volumeVoxels(), 2), timePoints()));
+}

@@ -42,6 +42,10 @@ struct AnnouncedImage {
     // alone, the reader's own copy of what it reads, beside the 16-bit
     // voxels made from them.
     std::uint64_t bytesToRead(unsigned readComponentSize) const;
+    // The same for every time point kept: all time points' pixels as read,
+    // the reader's copy of them, and the 16-bit voxels of each. For a 3D
+    // image, bytesToRead.
+    std::uint64_t bytesToReadAll(unsigned readComponentSize) const;
 
     // "512 × 512 × 300"
     QString extentsText() const;

@@ -21,14 +21,22 @@ public:
     struct Source {
         QString reader;      // ITK's ImageIO that read it ("NiftiImageIO")
         QString description; // where the numbers came from, in words
-        int timePoints = 1;  // of a 4D image, of which only the first was read
+        int timePoints = 1;  // of a 4D image
+        // Those read, one block after another (see timePointBlock): all of
+        // them, or the first alone when memory does not allow more, and then
+        // why ("time point 0 of 40 shown: all 40 need 6.2 GB, 3.1 GB
+        // available").
+        int timePointsRead = 1;
+        QString timeNote;
         // What the user should know of how the volume was made ("z spacing
         // 1: the 30 frames are time points …"), also in the description.
         QString warning;
     };
 
     // `blockOwner` keeps the block's bytes when Qt does not own them (memory
-    // shared with the reader process); see Volume::fromBlock.
+    // shared with the reader process); see Volume::fromBlock. The block
+    // holds source.timePointsRead .dat blocks one after another, each with
+    // its own header; the first alone is today's block of a 3D volume.
     ImportedVolume(QByteArray block, std::array<float, 3> spacing, IntensityMapping mapping,
                    Source source, std::shared_ptr<const void> blockOwner = nullptr);
 
@@ -36,9 +44,13 @@ public:
     std::uint16_t y() const { return y_; }
     std::uint16_t z() const { return z_; }
 
-    // The block the .dat loader reads; Volume::fromBlock takes it as it is.
+    // The block the .dat loader reads, of time point 0; Volume::fromBlock
+    // takes it as it is.
     const QByteArray& block() const { return block_; }
     const std::shared_ptr<const void>& blockOwner() const { return blockOwner_; }
+    // Every time point read, one block after another, kept by blockOwner()
+    // (see TimeSeries).
+    const QByteArray& timePointBlocks() const { return blocks_; }
 
     // The block validated as the .dat loader does, with its statistics and
     // histogram. It shares the bytes until either side drops them.
@@ -57,6 +69,7 @@ public:
     SourceIntensities intensities() const;
 
 private:
+    QByteArray blocks_;
     QByteArray block_;
     std::shared_ptr<const void> blockOwner_;
     std::uint16_t x_ = 0;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <csignal>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -92,14 +93,26 @@ ImportedVolume volumeFrom(const ReaderReport::Volume& v, SharedVolumeMemory& mem
                           const QString& name)
 {
     const VolumeHeader header{v.extents[0], v.extents[1], v.extents[2]};
-    const char* data = nullptr;
-    std::shared_ptr<const void> owner = memory.mapSealed(header.fileLength(), &data);
-    QByteArray block =
-        owner ? QByteArray::fromRawData(data, qsizetype(header.fileLength())) : QByteArray();
-    // The memory must hold the volume reported, its header included.
-    const std::optional<VolumeHeader> inMemory = VolumeHeader::parse(block);
-    if (!inMemory || inMemory->x != header.x || inMemory->y != header.y || inMemory->z != header.z)
+    const std::uint64_t timePoints = std::uint64_t(v.source.timePointsRead);
+    std::uint64_t length = 0;
+    if (__builtin_mul_overflow(header.fileLength(), timePoints, &length) ||
+        length > std::uint64_t(std::numeric_limits<qsizetype>::max()))
         throw VolumeImportError::stopped(name, QStringLiteral("an answer that is not a volume"));
+    const char* data = nullptr;
+    std::shared_ptr<const void> owner = memory.mapSealed(length, &data);
+    QByteArray block = owner ? QByteArray::fromRawData(data, qsizetype(length)) : QByteArray();
+    // The memory must hold the volume reported, every time point's header
+    // included.
+    for (std::uint64_t t = 0; t < timePoints; ++t) {
+        const std::optional<VolumeHeader> inMemory =
+            owner ? VolumeHeader::parse(QByteArrayView(block).sliced(
+                        qsizetype(t * header.fileLength()), VolumeHeader::kSize))
+                  : std::nullopt;
+        if (!inMemory || inMemory->x != header.x || inMemory->y != header.y ||
+            inMemory->z != header.z)
+            throw VolumeImportError::stopped(name,
+                                             QStringLiteral("an answer that is not a volume"));
+    }
     const IntensityMapping mapping =
         v.kind == IntensityMapping::Kind::AsStored
             ? IntensityMapping::asStored(v.sourceType, v.dataLow, v.dataHigh)

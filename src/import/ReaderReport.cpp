@@ -67,6 +67,24 @@ bool isFiniteNumber(const QJsonValue& json)
     return json.isDouble() && std::isfinite(json.toDouble());
 }
 
+// The time points read, written only for a 4D image read whole: then all
+// of them, one block each in the memory. A note says why only the first was.
+bool timePointsOf(const QJsonObject& o, ImportedVolume::Source& source)
+{
+    const QJsonValue read = o[u"timePointsRead"];
+    const QJsonValue note = o[u"timeNote"];
+    if (!(note.isUndefined() || note.isString()))
+        return false;
+    source.timeNote = note.toString();
+    if (read.isUndefined())
+        return true;
+    if (!read.isDouble() || read.toDouble() != double(source.timePoints) || source.timePoints < 2 ||
+        !source.timeNote.isEmpty())
+        return false;
+    source.timePointsRead = source.timePoints;
+    return true;
+}
+
 std::optional<ReaderReport::Content> volumeOf(const QJsonObject& o)
 {
     ReaderReport::Volume v;
@@ -107,6 +125,8 @@ std::optional<ReaderReport::Content> volumeOf(const QJsonObject& o)
     v.source.description = o[u"description"].toString();
     v.source.warning = o[u"warning"].toString();
     v.source.timePoints = int(timePoints);
+    if (!timePointsOf(o, v.source))
+        return std::nullopt;
     return v;
 }
 
@@ -149,6 +169,10 @@ QByteArray ReaderReport::encode(const Content& content)
         if (!v->source.warning.isEmpty())
             o[u"warning"] = v->source.warning;
         o[u"timePoints"] = v->source.timePoints;
+        if (v->source.timePointsRead > 1)
+            o[u"timePointsRead"] = v->source.timePointsRead;
+        if (!v->source.timeNote.isEmpty())
+            o[u"timeNote"] = v->source.timeNote;
         return QJsonDocument(QJsonObject{{QStringLiteral("volume"), o}})
             .toJson(QJsonDocument::Compact);
     }

@@ -81,6 +81,116 @@ template <class T> typename Volume3D<T>::Pointer readFirstComponent(const Volume
     return image;
 }
 
+// The voxels of every time point read, one after another (time point t from
+// voxels + t · count), and time point 0 as a 3D image with the file's
+// geometry. `keep` holds what `voxels` points into.
+template <class T> struct TimePixels {
+    typename Volume3D<T>::Pointer first;
+    const T* voxels = nullptr;
+    std::size_t timePoints = 1;
+    itk::LightObject::Pointer keep;
+};
+
+// Time point 0 of the 4D `image` as a 3D image that views its buffer, with
+// the geometry of its first three axes.
+template <class T>
+typename Volume3D<T>::Pointer firstOf(const itk::Image<T, 4>& image, std::size_t count)
+{
+    auto first = Volume3D<T>::New();
+    typename Volume3D<T>::RegionType region;
+    typename Volume3D<T>::SpacingType spacing;
+    typename Volume3D<T>::PointType origin;
+    typename Volume3D<T>::DirectionType direction;
+    for (unsigned d = 0; d < 3; ++d) {
+        region.SetSize(d, image.GetLargestPossibleRegion().GetSize(d));
+        spacing[d] = image.GetSpacing()[d];
+        origin[d] = image.GetOrigin()[d];
+        for (unsigned e = 0; e < 3; ++e)
+            direction[d][e] = image.GetDirection()[d][e];
+    }
+    first->SetRegions(region);
+    first->SetSpacing(spacing);
+    first->SetOrigin(origin);
+    first->SetDirection(direction);
+    // Not owned: the 4D image, kept beside it, frees the buffer.
+    first->GetPixelContainer()->SetImportPointer(const_cast<T*>(image.GetBufferPointer()), count,
+                                                 false);
+    return first;
+}
+
+template <class T> TimePixels<T> readAllTimePoints4D(const VolumeReading& reading)
+{
+    auto reader = itk::ImageFileReader<itk::Image<T, 4>>::New();
+    reader->SetImageIO(reading.io);
+    reader->SetFileName(reading.files.front());
+    reader->Update();
+    typename itk::Image<T, 4>::Pointer image = reader->GetOutput();
+    const auto size = image->GetLargestPossibleRegion().GetSize();
+    TimePixels<T> pixels;
+    pixels.timePoints = size[3];
+    pixels.first = firstOf<T>(*image, std::size_t(size[0]) * size[1] * size[2]);
+    pixels.voxels = image->GetBufferPointer();
+    pixels.keep = image.GetPointer();
+    return pixels;
+}
+
+// Every component of a MINC 4D file's vector image, time point by time
+// point.
+template <class T> TimePixels<T> readAllComponents(const VolumeReading& reading)
+{
+    auto reader = itk::ImageFileReader<itk::VectorImage<T, 3>>::New();
+    reader->SetImageIO(reading.io);
+    reader->SetFileName(reading.files.front());
+    reader->Update();
+    const auto* vectors = reader->GetOutput();
+    const std::size_t stride = vectors->GetNumberOfComponentsPerPixel();
+    const std::size_t count = vectors->GetLargestPossibleRegion().GetNumberOfPixels();
+    auto image = itk::Image<T, 4>::New();
+    typename itk::Image<T, 4>::RegionType region;
+    typename itk::Image<T, 4>::SpacingType spacing;
+    typename itk::Image<T, 4>::PointType origin;
+    typename itk::Image<T, 4>::DirectionType direction;
+    direction.SetIdentity();
+    for (unsigned d = 0; d < 3; ++d) {
+        region.SetSize(d, vectors->GetLargestPossibleRegion().GetSize(d));
+        spacing[d] = vectors->GetSpacing()[d];
+        origin[d] = vectors->GetOrigin()[d];
+        for (unsigned e = 0; e < 3; ++e)
+            direction[d][e] = vectors->GetDirection()[d][e];
+    }
+    region.SetSize(3, stride);
+    spacing[3] = 1.0;
+    origin[3] = 0.0;
+    image->SetRegions(region);
+    image->SetSpacing(spacing);
+    image->SetOrigin(origin);
+    image->SetDirection(direction);
+    image->Allocate();
+    const T* in = vectors->GetBufferPointer();
+    T* out = image->GetBufferPointer();
+    for (std::size_t t = 0; t < stride; ++t)
+        for (std::size_t i = 0; i < count; ++i)
+            out[t * count + i] = in[i * stride + t];
+    TimePixels<T> pixels;
+    pixels.timePoints = stride;
+    pixels.first = firstOf<T>(*image, count);
+    pixels.voxels = image->GetBufferPointer();
+    pixels.keep = image.GetPointer();
+    return pixels;
+}
+
+template <class T> TimePixels<T> readTimePixels(const VolumeReading& reading)
+{
+    if (reading.allTimePoints && reading.files.size() == 1)
+        return reading.timeInComponents ? readAllComponents<T>(reading)
+                                        : readAllTimePoints4D<T>(reading);
+    TimePixels<T> pixels;
+    pixels.first =
+        reading.timeInComponents ? readFirstComponent<T>(reading) : readPixels<T>(reading);
+    pixels.voxels = pixels.first->GetBufferPointer();
+    return pixels;
+}
+
 bool isInteger(IOComponent type)
 {
     return type != IOComponent::FLOAT && type != IOComponent::DOUBLE;
@@ -120,8 +230,8 @@ template <class T>
 ImportedVolume importAs(const VolumeReading& reading, const QString& sourceType, bool integer,
                         const ImportOptions& options)
 {
-    const typename Volume3D<T>::Pointer image =
-        reading.timeInComponents ? readFirstComponent<T>(reading) : readPixels<T>(reading);
+    const TimePixels<T> pixels = readTimePixels<T>(reading);
+    const typename Volume3D<T>::Pointer image = pixels.first;
     const auto size = image->GetLargestPossibleRegion().GetSize();
     for (unsigned d = 0; d < 3; ++d)
         if (size[d] < 1 || size[d] > AnnouncedImage::kMaxExtent)
@@ -129,27 +239,44 @@ ImportedVolume importAs(const VolumeReading& reading, const QString& sourceType,
                                                     .arg(size[0])
                                                     .arg(size[1])
                                                     .arg(size[2]));
+    const std::uint64_t announcedTimePoints =
+        reading.allTimePoints ? reading.announced.timePoints() : 1;
+    if (pixels.timePoints != announcedTimePoints)
+        throw VolumeImportError::unreadable(
+            QStringLiteral("ITK read %1 time points of the %2 announced")
+                .arg(pixels.timePoints)
+                .arg(announcedTimePoints));
     const VolumeHeader header{std::uint16_t(size[0]), std::uint16_t(size[1]),
                               std::uint16_t(size[2])};
     const std::size_t count = std::size_t(size[0]) * size[1] * size[2];
-    const T* voxels = image->GetBufferPointer();
-    const IntensityMapping mapping =
-        IntensityConversion::mappingOf(voxels, count, sourceType, integer, options);
+    const T* voxels = pixels.voxels;
+    // One mapping for every time point: the range over all of them, so
+    // that playing them does not change the brightness.
+    const IntensityMapping mapping = IntensityConversion::mappingOf(
+        voxels, count * pixels.timePoints, sourceType, integer, options);
 
-    BlockMemory memory = blockMemory(header.fileLength(), options);
-    unsigned char* out = memory.data;
-    qToLittleEndian<std::uint16_t>(header.x, out);
-    qToLittleEndian<std::uint16_t>(header.y, out + 2);
-    qToLittleEndian<std::uint16_t>(header.z, out + 4);
-    IntensityConversion::store(voxels, count, mapping, out + VolumeHeader::kSize);
+    BlockMemory memory = blockMemory(header.fileLength() * pixels.timePoints, options);
+    for (std::size_t t = 0; t < pixels.timePoints; ++t) {
+        unsigned char* out = memory.data + t * header.fileLength();
+        qToLittleEndian<std::uint16_t>(header.x, out);
+        qToLittleEndian<std::uint16_t>(header.y, out + 2);
+        qToLittleEndian<std::uint16_t>(header.z, out + 4);
+        IntensityConversion::store(voxels + t * count, count, mapping, out + VolumeHeader::kSize);
+    }
 
     ImportedVolume::Source source;
     source.reader = QLatin1String(reading.io->GetNameOfClass());
     source.timePoints = int(std::min<std::uint64_t>(reading.announced.timePoints(), 65535));
+    source.timePointsRead = int(pixels.timePoints);
+    source.timeNote = reading.timeNote;
     source.warning = reading.warnings.join(QStringLiteral("; "));
     QStringList notes = reading.notes + reading.warnings;
     notes.prepend(QStringLiteral("read by ITK's %1").arg(source.reader));
-    if (source.timePoints > 1)
+    if (source.timePointsRead > 1)
+        notes << QStringLiteral("all %1 time points of a 4D image of %2")
+                     .arg(source.timePointsRead)
+                     .arg(reading.announced.extentsText());
+    else if (source.timePoints > 1)
         notes << QStringLiteral("time point 0 of %1 of a 4D image of %2")
                      .arg(source.timePoints)
                      .arg(reading.announced.extentsText());

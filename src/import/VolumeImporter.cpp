@@ -83,6 +83,32 @@ std::future<std::optional<QString>> inflateBeside(ShortDataCheck::Findings findi
     });
 }
 
+// "6.2 GB", "310 MB", "5.8 kB": enough to tell the two amounts apart.
+QString bytesText(std::uint64_t bytes)
+{
+    const double b = double(bytes);
+    if (bytes >= 1000000000)
+        return QStringLiteral("%1 GB").arg(b / 1e9, 0, 'f', 1);
+    if (bytes >= 1000000)
+        return QStringLiteral("%1 MB").arg(b / 1e6, 0, 'f', bytes >= 10000000 ? 0 : 1);
+    return QStringLiteral("%1 kB").arg(b / 1e3, 0, 'f', 1);
+}
+
+// Every time point of a 4D image when they fit in `limit` together;
+// otherwise the first alone, saying why.
+void chooseTimePoints(VolumeReading& reading, unsigned componentSize, std::uint64_t limit)
+{
+    const std::uint64_t count = reading.announced.timePoints();
+    if (count <= 1)
+        return;
+    const std::uint64_t all = reading.announced.bytesToReadAll(componentSize);
+    reading.allTimePoints = all <= limit;
+    if (!reading.allTimePoints)
+        reading.timeNote = QStringLiteral("time point 0 of %1 shown: all %1 need %2, %3 available")
+                               .arg(count)
+                               .arg(bytesText(all), bytesText(limit));
+}
+
 } // namespace
 
 bool VolumeImporter::claims(const QString& path)
@@ -99,7 +125,7 @@ ImportedVolume VolumeImporter::read(const QString& path, const ImportOptions& op
     TiffErrors::clear();
     std::optional<VolumeHeader> header;
     try {
-        const VolumeReading reading = VolumeReading::of(path);
+        VolumeReading reading = VolumeReading::of(path);
         // A TIFF page directory that cannot be read makes a stack look
         // shorter, or flat.
         if (const QString tiff = TiffErrors::first(); !tiff.isEmpty())
@@ -113,6 +139,7 @@ ImportedVolume VolumeImporter::read(const QString& path, const ImportOptions& op
             options.memoryLimit ? options.memoryLimit : AvailableMemory::bytes();
         if (reading.announced.bytesToRead(readComponentSize(reading)) > limit)
             throw VolumeMemoryError(*header);
+        chooseTimePoints(reading, readComponentSize(reading), limit);
         std::future<std::optional<QString>> damaged = inflateBeside(std::move(findings));
         // Damaged data is the reason to give, also when ITK failed on it.
         const auto refuseDamagedData = [&damaged] {

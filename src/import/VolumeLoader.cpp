@@ -8,6 +8,33 @@
 #include "VolumeReadCancelled.h"
 #include "VolumeSource.h"
 
+#include <algorithm>
+
+namespace {
+
+// The time point `choice` names of a 4D image read whole, with all of them
+// beside it.
+LoadedVolume timePointOf(const VolumeChoice& choice, VolumeLoader::Block block,
+                         const std::optional<IntensityWindow>& window)
+{
+    auto series = std::make_shared<const TimeSeries>(
+        std::move(block.timePointBlocks), block.timePoints, block.spacing, std::move(block.owner));
+    const int last = series->count() - 1;
+    const int shown = std::clamp(choice.timePoint(), 0, last);
+    std::optional<SourceIntensities> intensities = block.intensities;
+    if (shown != choice.timePoint() && intensities)
+        intensities->text += QStringLiteral("; time point %1 asked for, of %2: %3 shown")
+                                 .arg(choice.timePoint())
+                                 .arg(series->count())
+                                 .arg(shown);
+    Volume volume = series->at(shown);
+    return LoadedVolume{std::move(volume),
+                        VolumeChoice::file(choice.path(), window).atTime(shown, series->count()),
+                        std::move(intensities), std::nullopt, std::move(series)};
+}
+
+} // namespace
+
 bool VolumeLoader::readsOutOfProcess(const QString& path)
 {
     return ImportFormats::claims(path);
@@ -29,6 +56,9 @@ VolumeLoader::Block VolumeLoader::readFile(const QString& path,
     block.spacing = imported.spacing();
     block.intensities = imported.intensities();
     block.owner = imported.blockOwner();
+    block.timePoints = imported.source().timePointsRead;
+    if (block.timePoints > 1)
+        block.timePointBlocks = imported.timePointBlocks();
     return block;
 }
 
@@ -39,10 +69,12 @@ VolumeLoadResult VolumeLoader::load(const VolumeChoice& choice, const ResourceLo
         if (!choice.isFile() || !readsOutOfProcess(choice.path()))
             return VolumeLoadResult::loaded(VolumeSource::load(choice, resources, progress));
         Block block = readFile(choice.path(), choice.window(), progress, std::move(stop));
-        Volume volume =
-            VolumeSource::volumeOf(std::move(block.bytes), block.spacing, std::move(block.owner));
         const std::optional<IntensityWindow> window =
             block.intensities ? std::optional(block.intensities->range) : choice.window();
+        if (block.timePoints > 1)
+            return VolumeLoadResult::loaded(timePointOf(choice, std::move(block), window));
+        Volume volume =
+            VolumeSource::volumeOf(std::move(block.bytes), block.spacing, std::move(block.owner));
         return VolumeLoadResult::loaded(LoadedVolume{std::move(volume),
                                                      VolumeChoice::file(choice.path(), window),
                                                      block.intensities, std::nullopt});

@@ -29,6 +29,10 @@ public:
         // Keeps `bytes` when Qt does not own them (memory shared with the
         // reader process); hold it as long as the bytes.
         std::shared_ptr<const void> owner;
+        // A 4D image read whole: `timePoints` blocks one after another, the
+        // first of them `bytes` (see TimeSeries).
+        int timePoints = 1;
+        QByteArray timePointBlocks;
     };
 
     // Whether `path` goes to the reader process rather than the .dat reader.
@@ -43,7 +47,10 @@ public:
 
     // The volume `choice` names, validated, with its spacing, or why not; the
     // built-in datasets are found through `resources`. The choice of a loaded
-    // file of another format carries the window it was mapped with.
+    // file of another format carries the window it was mapped with, and
+    // for a 4D image the count of its time points; its time point, when
+    // beyond the file's, becomes the last one, and the intensities' text
+    // says so.
     static VolumeLoadResult load(const VolumeChoice& choice, const ResourceLocator& resources,
                                  const InflationProgress& progress = {}, std::stop_token stop = {});
 };

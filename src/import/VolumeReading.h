@@ -19,6 +19,12 @@ struct VolumeReading {
     QStringList warnings;                // after the notes, and for the status bar
     std::optional<double> dicomZSpacing; // DICOM's own (DicomGeometry), not ITK's
     bool timeInComponents = false; // MINC's 4D files: see ImageIOAnnouncement::timeAxisInComponents
+    // Whether every time point of a 4D image is read, as the memory check
+    // allows (VolumeImporter); otherwise the first alone, and `timeNote`
+    // says why ("time point 0 of 40 shown: all 40 need 6.2 GB, 3.1 GB
+    // available").
+    bool allTimePoints = false;
+    QString timeNote;
 
     // The reading of `path` (a file, or a folder of DICOM files; a DICOM
     // file brings the files of its series in its folder), its header read.

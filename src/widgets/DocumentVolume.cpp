@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 
 DocumentVolume::DocumentVolume(DocumentModel& model, CocoaOpenGLView& view, QComboBox& popUp,
                                QLabel& label, QWidget& window)
@@ -77,8 +78,12 @@ void DocumentVolume::showStored(const VolumeChoice& shownBefore, int datasetBefo
     const bool otherFile = stored.isFile() && !candidates.isEmpty() &&
                            (!candidates.contains(shownBefore.path()) ||
                             (storedMapping && storedMapping != shownBefore.window()));
-    if (model_.settings().datasetPopUp == datasetBefore && !otherFile)
+    if (model_.settings().datasetPopUp == datasetBefore && !otherFile) {
+        // The same file: the time point the document keeps, from memory.
+        if (stored.isFile())
+            showTimePoint(std::clamp(stored.timePoint(), 0, timePoints() - 1));
         return;
+    }
     const QFileInfo file(stored.path());
     if (stored.isBuiltIn() || (!stored.path().isEmpty() && (file.isFile() || file.isDir())))
         load(stored);
@@ -234,6 +239,7 @@ void DocumentVolume::handOver(LoadedVolume volume)
 {
     handed_ = volume.choice;
     handedIntensities_ = volume.intensities;
+    handedSeries_ = volume.timeSeries;
     handedDataset_ = model_.settings().datasetPopUp;
     const bool setUp = view_.isSetUp();
     // A view that is set up shows it (or refuses it) before this returns.
@@ -244,10 +250,34 @@ void DocumentVolume::handOver(LoadedVolume volume)
     }
 }
 
+int DocumentVolume::timePoint() const
+{
+    return model_.volume().timePoint();
+}
+
+void DocumentVolume::showTimePoint(int t)
+{
+    if (!shownSeries_ || !view_.isSetUp() || t < 0 || t >= shownSeries_->count() ||
+        t == timePoint())
+        return;
+    steppingTo_ = t;
+    // The view uploads it before this returns.
+    view_.setVolume(shownSeries_->at(t));
+    steppingTo_ = -1;
+}
+
 void DocumentVolume::volumeWasShown()
 {
+    if (steppingTo_ >= 0) {
+        // The same volume at another time: no new document state beside
+        // the time point, nor a recent file.
+        model_.setVolume(model_.volume().atTime(steppingTo_, shownSeries_->count()));
+        Q_EMIT timePointShown(steppingTo_);
+        return;
+    }
     model_.setVolume(handed_);
     shownIntensities_ = handedIntensities_;
+    shownSeries_ = handedSeries_;
     shownDataset_ = handedDataset_;
     haveVolume_ = true;
     replaced_ = true;
@@ -258,6 +288,8 @@ void DocumentVolume::volumeWasShown()
 
 void DocumentVolume::volumeWasRefused(const QString& message)
 {
+    if (steppingTo_ >= 0)
+        return; // the time point shown stays, as a volume refused leaves its own
     fail(VolumeLoadResult::refused(handed_, message));
     haveVolume_ = view_.shownVolume() != nullptr;
     if (!haveVolume_)

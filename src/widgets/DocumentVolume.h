@@ -85,6 +85,16 @@ public:
     // another format.
     const std::optional<SourceIntensities>& shownIntensities() const { return shownIntensities_; }
 
+    // The time points of the volume on screen (1 for a 3D volume) and the
+    // one shown.
+    int timePoints() const { return shownSeries_ ? shownSeries_->count() : 1; }
+    int timePoint() const;
+    // Shows time point `t` of the 4D volume on screen from the memory it
+    // was read into (the file is not read again), then timePointShown.
+    // Nothing for a 3D volume, a time point out of range or the one shown,
+    // and before the view is set up.
+    void showTimePoint(int t);
+
 Q_SIGNALS:
     // The file entry was chosen while it is the selected one: the user asks
     // for a file again.
@@ -94,6 +104,9 @@ Q_SIGNALS:
     // The end of a load the user asked for: `replaced` when another volume
     // is shown (or, with a view not yet set up, will be).
     void loadEnded(bool replaced);
+    // Another time point of the volume on screen is shown (showTimePoint);
+    // the model's volume() names it.
+    void timePointShown(int timePoint);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -129,6 +142,9 @@ private:
     std::optional<SourceIntensities> handedIntensities_;
     int handedDataset_ = 0;
     std::optional<SourceIntensities> shownIntensities_;
+    std::shared_ptr<const TimeSeries> handedSeries_;
+    std::shared_ptr<const TimeSeries> shownSeries_;
+    int steppingTo_ = -1;     // the time point handed to the view, while it uploads
     QString chooseFileTitle_; // the file entry's title while no file is shown
     QString askPending_;      // the missing path of a question waiting for the window
     bool askWaits_ = false;

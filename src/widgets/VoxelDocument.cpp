@@ -12,6 +12,7 @@
 #include "RenderViewInteraction.h"
 #include "SettingsPanelBinding.h"
 #include "SettingsSet.h"
+#include "TimeControl.h"
 #include "TransferFunctionChanged.h"
 #include "TransferFunctionMenus.h"
 #include "TransferFunctionPresetButton.h"
@@ -96,6 +97,7 @@ VoxelDocument::VoxelDocument()
     connect(volume_.get(), &DocumentVolume::fileEntryReselected, this,
             [this] { dataSettingsChanged(ui_->datasetPopUp); });
     connect(volume_.get(), &DocumentVolume::loadEnded, this, &VoxelDocument::volumeLoadEnded);
+    connectTimeControl();
     connect(volume_.get(), &DocumentVolume::volumeShown, this, [this] {
         const Volume* volume = oglview()->shownVolume();
         const auto histogram = volume ? volume->sharedHistogram() : nullptr;
@@ -109,6 +111,23 @@ VoxelDocument::VoxelDocument()
             if (n.object == transferFunction2DEditor() || n.object == transferFunction3DEditor())
                 transferFunctionChanged(n);
         });
+}
+
+// The time points of a 4D volume, in the status bar. Stepping marks the
+// document edited without an undo step: playing would flood the history,
+// and an undo of a setting leaves the time point as it is.
+void VoxelDocument::connectTimeControl()
+{
+    timeControl_ = new TimeControl(window_->statusBar());
+    window_->statusBar()->addPermanentWidget(timeControl_);
+    connect(timeControl_, &TimeControl::timePointChosen, volume_.get(),
+            &DocumentVolume::showTimePoint);
+    connect(volume_.get(), &DocumentVolume::volumeShown, this,
+            [this] { timeControl_->setTimePoints(volume_->timePoints(), volume_->timePoint()); });
+    connect(volume_.get(), &DocumentVolume::timePointShown, this, [this](int t) {
+        timeControl_->setTimePoints(volume_->timePoints(), t);
+        markEdited();
+    });
 }
 
 // The presets button sits at the right of the editor's caption, in the
@@ -209,6 +228,19 @@ void VoxelDocument::addViewMenu()
     QAction* reset = menu->addAction(tr("&Reset View"), QKeySequence(Qt::CTRL | Qt::Key_0), this,
                                      [this] { resetView(); });
     reset->setObjectName(QStringLiteral("resetViewAction"));
+    menu->addSeparator();
+    QAction* next =
+        menu->addAction(tr("&Next Time Point"), QKeySequence(Qt::CTRL | Qt::Key_PageDown), this,
+                        [this] { timeControl_->step(1); });
+    next->setObjectName(QStringLiteral("nextTimePointAction"));
+    QAction* previous =
+        menu->addAction(tr("&Previous Time Point"), QKeySequence(Qt::CTRL | Qt::Key_PageUp), this,
+                        [this] { timeControl_->step(-1); });
+    previous->setObjectName(QStringLiteral("previousTimePointAction"));
+    QAction* play = menu->addAction(tr("Play &Time Points"), this, [this] {
+        timeControl_->setPlaying(!timeControl_->isPlaying());
+    });
+    play->setObjectName(QStringLiteral("playTimePointsAction"));
 }
 
 void VoxelDocument::resetView()

@@ -18,6 +18,7 @@ class QLineEdit;
 class QMainWindow;
 class RenderViewInteraction;
 class SettingsPanelBinding;
+class TimeControl;
 class TransferFunctionView;
 class UndoRecorder;
 class ViewFit;
@@ -98,6 +99,8 @@ public:
     QLineEdit* stepsize3DTextField() const;
     TransferFunctionView* transferFunction2DEditor() const;
     TransferFunctionView* transferFunction3DEditor() const;
+    // The time points of a 4D volume; hidden for a 3D one.
+    TimeControl* timeControl() const { return timeControl_; }
     // Puts the settings panel beside its window where the screen allows,
     // otherwise over the window's right edge.
     void placePanel();
@@ -129,6 +132,7 @@ private:
     void awakeFromNib();
     void addPresetButton(QLabel* caption, TransferFunctionView* editor);
     void addViewMenu();
+    void connectTimeControl();
     void addEditMenu();
     // What an undo or redo does (UndoRecorder).
     void applyState(const DocumentState& state);
@@ -139,6 +143,7 @@ private:
     std::unique_ptr<DocumentModel> model_;
     std::unique_ptr<DocumentVolume> volume_;
     RenderViewInteraction* interaction_ = nullptr; // a child of the render view
+    TimeControl* timeControl_ = nullptr;           // a child of the status bar
     std::unique_ptr<UndoRecorder> recorder_;
     std::unique_ptr<WindowPlacer> placer_;
     std::unique_ptr<SettingsPanelBinding> binding_;

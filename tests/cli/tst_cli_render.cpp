@@ -88,6 +88,8 @@ private Q_SLOTS:
     void aPlatformTheUserNamesIsKept();
     void importedVolumeRendersAsItsConversion();
     void importRefusalFailsWithTheMessage();
+    void timeRendersThatTimePoint_data();
+    void timeRendersThatTimePoint();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -447,6 +449,53 @@ void TestCliRender::importRefusalFailsWithTheMessage()
                             "“flat.nrrd”: a 2D image of 5 × 4.\n"),
              r.err.constData());
     QVERIFY(!QFile::exists(out));
+}
+
+void TestCliRender::timeRendersThatTimePoint_data()
+{
+    // nibabel's 8 × 6 × 4 × 5 fixture, whose bright mark moves along x.
+    const QString fixture =
+        QStringLiteral(QUENFAR_SOURCE_DIR "/tests/import/data/moving_mark_4d.nii.gz");
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("asWithout");
+    QTest::newRow("time 0, as without --time") << fixture << "0" << 0 << QString() << true;
+    QTest::newRow("time 4") << fixture << "4" << 0 << QString() << false;
+    QTest::newRow("time 5, beyond the last")
+        << fixture << "5" << 1
+        << "quenfar-cli render: --time 5: the volume has 5 time points (0 to 4)" << false;
+    QTest::newRow("time 1 of a 3D volume")
+        << volume_ << "1" << 1
+        << "quenfar-cli render: --time 1: the volume has 1 time point (0 to 0)" << false;
+    QTest::newRow("a negative time")
+        << fixture << "-1" << 2 << "bad value \"-1\" for --time" << false;
+}
+
+void TestCliRender::timeRendersThatTimePoint()
+{
+    QFETCH(QString, volume);
+    QFETCH(QString, time);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    QFETCH(bool, asWithout);
+    const QStringList common = {QStringLiteral("--volume"), volume,
+                                QStringLiteral("--size"),   QStringLiteral("96x72"),
+                                QStringLiteral("--set"),    QStringLiteral("modusPopUp=0")};
+    const QString without = dir_.filePath(QStringLiteral("without-time.png"));
+    Run r = cli(common + QStringList{QStringLiteral("--out"), without});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const QString out = dir_.filePath(QStringLiteral("time-%1.png").arg(time));
+    QFile::remove(out);
+    r = cli(common + QStringList{QStringLiteral("--time"), time, QStringLiteral("--out"), out});
+    QCOMPARE(r.exitCode, exitCode);
+    if (exitCode != 0) {
+        QVERIFY2(QString::fromUtf8(r.err).contains(error), r.err.constData());
+        QVERIFY(!QFile::exists(out));
+        return;
+    }
+    QCOMPARE(QImage(out) == QImage(without), asWithout);
 }
 
 QTEST_GUILESS_MAIN(TestCliRender)

@@ -133,6 +133,10 @@ private Q_SLOTS:
     void aFileIsStoredUnderAFilesEntry();
     void volumeMappingIsKeptWithItsFile_data();
     void volumeMappingIsKeptWithItsFile();
+    void volumeTimePointIsKeptForA4DFile_data();
+    void volumeTimePointIsKeptForA4DFile();
+    void volumeTimePointOfAnEditedDocument_data();
+    void volumeTimePointOfAnEditedDocument();
 };
 
 void TestDocumentFile::slidersRoundTripBitExact_data()
@@ -894,6 +898,63 @@ void TestDocumentFile::volumeMappingIsKeptWithItsFile()
     DocumentModel restored;
     QVERIFY(restored.readFromData(*bytes, QStringLiteral("document"), &error));
     QCOMPARE(restored.storedVolumeMapping(), mapping);
+}
+
+void TestDocumentFile::volumeTimePointIsKeptForA4DFile_data()
+{
+    // The time point shown and how many the file has; then what a
+    // document read back shows (a time point beyond the file's is the
+    // loader's to clamp), and whether the key is written.
+    QTest::addColumn<int>("timePoint");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("restored");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("time point 3 of 5") << 3 << 5 << 3 << true;
+    QTest::newRow("time point 0 of 5") << 0 << 5 << 0 << true;
+    QTest::newRow("a 3D volume") << 0 << 1 << 0 << false;
+    QTest::newRow("beyond a file's, kept") << 9 << 5 << 9 << true;
+}
+
+void TestDocumentFile::volumeTimePointIsKeptForA4DFile()
+{
+    QFETCH(int, timePoint);
+    QFETCH(int, count);
+    QFETCH(int, restored);
+    QFETCH(bool, written);
+    DocumentModel doc;
+    doc.settings().datasetPopUp = 2;
+    doc.setVolume(VolumeChoice::file(QStringLiteral("/data/fmri.nii.gz")).atTime(timePoint, count));
+    DocumentError error;
+    const std::optional<QByteArray> bytes = doc.dataOfType(QStringLiteral("document"), &error);
+    QVERIFY(bytes);
+    QCOMPARE(bytes->contains("volumeTimePoint"), written);
+    DocumentModel read;
+    QVERIFY(read.readFromData(*bytes, QStringLiteral("document"), &error));
+    read.restore();
+    QCOMPARE(read.volume().timePoint(), restored);
+}
+
+void TestDocumentFile::volumeTimePointOfAnEditedDocument_data()
+{
+    // What a hand-edited document may hold where the integer belongs.
+    QTest::addColumn<PropertyListValue>("stored");
+    QTest::addColumn<int>("timePoint");
+    QTest::newRow("an integer") << PropertyListValue::integer(2) << 2;
+    QTest::newRow("a negative integer") << PropertyListValue::integer(-3) << 0;
+    QTest::newRow("beyond an int")
+        << PropertyListValue::integer(std::int64_t(1) << 40) << std::numeric_limits<int>::max();
+    QTest::newRow("a real") << PropertyListValue::real(2.5) << 0;
+    QTest::newRow("a string") << PropertyListValue::string(QStringLiteral("2")) << 0;
+}
+
+void TestDocumentFile::volumeTimePointOfAnEditedDocument()
+{
+    QFETCH(PropertyListValue, stored);
+    QFETCH(int, timePoint);
+    PropertyListValue root = PropertyListValue::dictionary();
+    QCOMPARE(VolumeReference::timePoint(root), 0);
+    root.insert(VolumeReference::timePointKey(), stored);
+    QCOMPARE(VolumeReference::timePoint(root), timePoint);
 }
 
 #include "tst_document_file.moc"

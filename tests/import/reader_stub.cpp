@@ -131,6 +131,30 @@ int main()
     }
     if (mode == "lie")
         report(ReaderReport::encode(tinyVolume(8, 8, 8)));
+    // Three time points of 2 × 1 × 1 reported; "time-short" writes only the
+    // first, "time-torn" gives the second a header of other extents.
+    if (mode == "time" || mode == "time-short" || mode == "time-torn") {
+        const std::size_t blocks = mode == "time-short" ? 1 : 3;
+        BlockMemory block = SharedVolumeMemory::forWriting(kMemoryFd, 10 * blocks);
+        for (std::size_t t = 0; t < blocks; ++t) {
+            const bool torn = mode == "time-torn" && t == 1;
+            const unsigned char bytes[10] = {std::uint8_t(torn ? 1 : 2),
+                                             0,
+                                             std::uint8_t(torn ? 2 : 1),
+                                             0,
+                                             1,
+                                             0,
+                                             std::uint8_t(t),
+                                             0,
+                                             0xff,
+                                             0x0f};
+            std::memcpy(block.data + 10 * t, bytes, sizeof bytes);
+        }
+        ReaderReport::Volume v = tinyVolume(2, 1, 1);
+        v.source.timePoints = 3;
+        v.source.timePointsRead = 3;
+        report(ReaderReport::encode(v));
+    }
     if (mode == "abort")
         std::abort();
     if (mode == "spin")

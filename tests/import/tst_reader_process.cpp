@@ -60,6 +60,7 @@ private Q_SLOTS:
     void aReportIsCheckedBeforeItIsBelieved();
     void aReaderThatStopsIsARefusal_data();
     void aReaderThatStopsIsARefusal();
+    void timePointsComeBackOneBlockEach();
     void cancelEndsTheReader();
     void theSandboxHolds();
     void nothingElseIsInherited();
@@ -228,6 +229,22 @@ void TestReaderProcess::aReportIsCheckedBeforeItIsBelieved_data()
     QTest::newRow("no time point") << changed(R"("timePoints":1)", R"("timePoints":0)") << false;
     QTest::newRow("a description that is a number")
         << changed(R"("description":"d")", R"("description":3)") << false;
+    // A 4D image read whole names all its time points; one read alone may
+    // say why.
+    QTest::newRow("all 5 time points")
+        << changed(R"("timePoints":1)", R"("timePoints":5,"timePointsRead":5)") << true;
+    QTest::newRow("the first of 5, with the reason")
+        << changed(R"("timePoints":1)", R"("timePoints":5,"timeNote":"too large")") << true;
+    QTest::newRow("fewer time points read than all")
+        << changed(R"("timePoints":1)", R"("timePoints":5,"timePointsRead":3)") << false;
+    QTest::newRow("more time points read than there are")
+        << changed(R"("timePoints":1)", R"("timePoints":5,"timePointsRead":6)") << false;
+    QTest::newRow("time points read of a 3D volume")
+        << changed(R"("timePoints":1)", R"("timePoints":1,"timePointsRead":1)") << false;
+    QTest::newRow("time points read as text")
+        << changed(R"("timePoints":1)", R"("timePoints":5,"timePointsRead":"5")") << false;
+    QTest::newRow("a reason that is a number")
+        << changed(R"("timePoints":1)", R"("timePoints":5,"timeNote":3)") << false;
 }
 
 void TestReaderProcess::aReportIsCheckedBeforeItIsBelieved()
@@ -252,6 +269,10 @@ void TestReaderProcess::aReaderThatStopsIsARefusal_data()
     QTest::newRow("floods its report") << QByteArray("flood") << "(no answer)";
     QTest::newRow("claims a volume it did not write")
         << QByteArray("lie") << "(an answer that is not a volume)";
+    QTest::newRow("claims time points it did not write")
+        << QByteArray("time-short") << "(an answer that is not a volume)";
+    QTest::newRow("a time point of other extents")
+        << QByteArray("time-torn") << "(an answer that is not a volume)";
 }
 
 void TestReaderProcess::aReaderThatStopsIsARefusal()
@@ -276,6 +297,17 @@ void TestReaderProcess::aReaderThatStopsIsARefusal()
     }
     // The limit is the reader's, not the test's: it ends in seconds.
     QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestReaderProcess::timePointsComeBackOneBlockEach()
+{
+    const ImportedVolume imported = ReaderProcess::read(stubFile("time"), {}, {}, shortLimits());
+    QCOMPARE(imported.source().timePointsRead, 3);
+    // Time point 0 is the block a 3D volume would be; the others follow.
+    QCOMPARE(imported.block().size(), 10);
+    QCOMPARE(imported.timePointBlocks().size(), 30);
+    QCOMPARE(imported.volume().value(0, 0, 0), 0);
+    QCOMPARE(Volume::fromBlock(imported.timePointBlocks().sliced(20, 10)).value(0, 0, 0), 2);
 }
 
 void TestReaderProcess::cancelEndsTheReader()

@@ -252,12 +252,15 @@ void TestVolumeImporter::readsFormats()
     QCOMPARE(imported.sourceType(), sourceType);
     QCOMPARE(imported.source().reader, reader);
     QCOMPARE(imported.source().timePoints, pattern.timePoints);
+    // Memory allows every time point of these small files.
+    QCOMPARE(imported.source().timePointsRead, pattern.timePoints);
     QVERIFY(imported.source().description.contains(QStringLiteral("orientation not applied")));
     if (pattern.timePoints > 1)
         QVERIFY(imported.source().description.contains(
-            QStringLiteral("time point 0 of %1").arg(pattern.timePoints)));
+            QStringLiteral("all %1 time points").arg(pattern.timePoints)));
 
-    // The range of the first time point, which is all that is read.
+    // The range over all time points; the later ones hold the pattern
+    // backwards, so it is the first one's.
     double low = pattern.value(0, 0, 0);
     double high = low;
     for (int k = 0; k < pattern.z; ++k)
@@ -280,6 +283,15 @@ void TestVolumeImporter::readsFormats()
     QCOMPARE(volume.value(0, 0, 0), pattern.scale > 0 ? 0 : 4095);
     QCOMPARE(volume.value(pattern.x - 1, pattern.y - 1, pattern.z - 1),
              pattern.scale > 0 ? 4095 : 0);
+    // The last time point, in its own block after the others, with the
+    // same mapping: its first voxel holds the first time point's last.
+    if (pattern.timePoints > 1) {
+        const qsizetype length = imported.block().size();
+        QCOMPARE(imported.timePointBlocks().size(), length * pattern.timePoints);
+        const Volume last = Volume::fromBlock(imported.timePointBlocks().last(length));
+        QCOMPARE(last.value(0, 0, 0), volume.value(pattern.x - 1, pattern.y - 1, pattern.z - 1));
+        QCOMPARE(last.value(pattern.x - 1, 0, 0), volume.value(0, pattern.y - 1, pattern.z - 1));
+    }
 
     if (!storable)
         return;

@@ -45,8 +45,10 @@ std::optional<QByteArray> DocumentModel::dataOfType(const QString& /*typeName*/,
 {
     PropertyListValue root = DocumentFormat::encode(settings_, *tf2D_.points(), *tf3D_.points());
     // A built-in dataset needs no file.
-    if (volume_.isFile() && settings_.datasetPopUp >= VolumeSource::kFirstFileIndex)
+    if (volume_.isFile() && settings_.datasetPopUp >= VolumeSource::kFirstFileIndex) {
         VolumeReference::encode(root, volume_.path(), documentFolder_, volume_.window());
+        VolumeReference::encodeTimePoint(root, volume_.timePoint(), volume_.timePoints());
+    }
     QString message;
     std::optional<QByteArray> bytes = PropertyListWriter::write(root, &message);
     if (!bytes)
@@ -119,5 +121,6 @@ VolumeChoice DocumentModel::storedVolume() const
         return VolumeChoice::builtIn(index);
     const QString found = storedVolumeFile();
     return VolumeChoice::file(found.isEmpty() ? storedVolumeMissingPath() : found,
-                              storedVolumeMapping());
+                              storedVolumeMapping())
+        .atTime(VolumeReference::timePoint(*initDict_));
 }

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -41,6 +43,21 @@ std::optional<IntensityWindow> VolumeReference::mapping(const PropertyListValue&
     if (!isValidWindow(range))
         return std::nullopt;
     return range;
+}
+
+void VolumeReference::encodeTimePoint(PropertyListValue& root, int timePoint, int count)
+{
+    if (count > 1)
+        root.insert(timePointKey(), PropertyListValue::integer(timePoint));
+}
+
+int VolumeReference::timePoint(const PropertyListValue& root)
+{
+    const PropertyListValue* value = root.find(timePointKey());
+    if (!value || value->type() != PropertyListValue::Type::Integer)
+        return 0;
+    const std::int64_t t = value->asInteger();
+    return t < 0 ? 0 : int(std::min<std::int64_t>(t, std::numeric_limits<int>::max()));
 }
 
 QStringList VolumeReference::candidates(const PropertyListValue& root,

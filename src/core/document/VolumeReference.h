@@ -15,13 +15,16 @@
 // a document without them opens as before. A file of another format also
 // keeps the source range its intensities were mapped from, in
 // "volumeMappingLow" and "volumeMappingHigh", so that it looks the same
-// each time the document opens.
+// each time the document opens, and a 4D image the time point shown, in
+// "volumeTimePoint" (an integer; absent for a volume of one time point, and
+// then time point 0).
 class VolumeReference {
 public:
     static QString relativeKey() { return QStringLiteral("volumeFile"); }
     static QString absoluteKey() { return QStringLiteral("volumeFileAbsolute"); }
     static QString mappingLowKey() { return QStringLiteral("volumeMappingLow"); }
     static QString mappingHighKey() { return QStringLiteral("volumeMappingHigh"); }
+    static QString timePointKey() { return QStringLiteral("volumeTimePoint"); }
 
     // Adds both keys for volume `absolutePath` to the dictionary `root` of a
     // document saved in `documentFolder`, and the mapping's when given.
@@ -29,6 +32,12 @@ public:
     static void encode(PropertyListValue& root, const QString& absolutePath,
                        const QString& documentFolder,
                        const std::optional<IntensityWindow>& mapping = std::nullopt);
+    // Adds the time point `t` of a volume of `count` time points; nothing
+    // when there is only one.
+    static void encodeTimePoint(PropertyListValue& root, int timePoint, int count);
+    // The stored time point: an integer of at least 0, else 0 (the loader
+    // clamps one beyond the file's count).
+    static int timePoint(const PropertyListValue& root);
 
     // The stored mapping: both keys present as finite numbers with
     // low < high, otherwise none (the file is then mapped by its own data).

@@ -33,6 +33,14 @@ std::uint64_t IntensityHistogram::count(int bin) const
     return counts_[std::size_t(bin)];
 }
 
+IntensityHistogram& IntensityHistogram::operator+=(const IntensityHistogram& other)
+{
+    for (std::size_t b = 0; b < counts_.size(); ++b)
+        counts_[b] += other.counts_[b];
+    summarise();
+    return *this;
+}
+
 void IntensityHistogram::summarise()
 {
     total_ = std::accumulate(counts_.begin(), counts_.end(), std::uint64_t(0));

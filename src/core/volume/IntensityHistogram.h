@@ -42,6 +42,9 @@ public:
     // value b. The last bin is at 0.99977, just short of 1.
     static double location(int bin) { return double(bin) * 16.0 / 65535.0; }
 
+    // Adds the counts of `other`: the histogram of both volumes together.
+    IntensityHistogram& operator+=(const IntensityHistogram& other);
+
     bool operator==(const IntensityHistogram& other) const { return counts_ == other.counts_; }
 
 private:

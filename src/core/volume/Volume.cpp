@@ -7,6 +7,42 @@
 
 Volume Volume::fromBlock(QByteArray block, std::shared_ptr<const void> owner)
 {
+    Volume volume = validated(std::move(block), std::move(owner));
+    auto histogram = std::make_shared<IntensityHistogram>();
+    volume.statistics_ = VolumeStatistics::compute(volume.x_, volume.y_, volume.z_,
+                                                   volume.voxelBytes(), histogram.get());
+    volume.histogram_ = std::move(histogram);
+    return volume;
+}
+
+Volume Volume::fromBlockLike(QByteArray block, std::shared_ptr<const void> owner,
+                             const Volume& like)
+{
+    Volume volume = validated(std::move(block), std::move(owner));
+    if (volume.x_ != like.x_ || volume.y_ != like.y_ || volume.z_ != like.z_)
+        throw VolumeFormatError(QStringLiteral("a time point of %1 × %2 × %3 in a series of "
+                                               "%4 × %5 × %6")
+                                    .arg(volume.x_)
+                                    .arg(volume.y_)
+                                    .arg(volume.z_)
+                                    .arg(like.x_)
+                                    .arg(like.y_)
+                                    .arg(like.z_));
+    volume.statistics_ = like.statistics_;
+    volume.spacing_ = like.spacing_;
+    volume.histogram_ = like.histogram_;
+    return volume;
+}
+
+void Volume::setSharedStatistics(const VolumeStatistics& statistics,
+                                 std::shared_ptr<const IntensityHistogram> histogram)
+{
+    statistics_ = statistics;
+    histogram_ = std::move(histogram);
+}
+
+Volume Volume::validated(QByteArray block, std::shared_ptr<const void> owner)
+{
     const std::optional<VolumeHeader> header = VolumeHeader::parse(block);
     if (!header)
         throw VolumeFormatError(
@@ -26,10 +62,6 @@ Volume Volume::fromBlock(QByteArray block, std::shared_ptr<const void> owner)
         throw VolumeFormatError(header->described() + QStringLiteral(": a volume without voxels"));
     volume.block_ = std::move(block);
     volume.blockOwner_ = std::move(owner);
-    auto histogram = std::make_shared<IntensityHistogram>();
-    volume.statistics_ = VolumeStatistics::compute(volume.x_, volume.y_, volume.z_,
-                                                   volume.voxelBytes(), histogram.get());
-    volume.histogram_ = std::move(histogram);
     return volume;
 }
 

@@ -26,6 +26,12 @@ public:
     // comes with the `owner` that keeps them; the volume holds it as long
     // as it holds the voxels.
     static Volume fromBlock(QByteArray block, std::shared_ptr<const void> owner = nullptr);
+    // The same validation, without the sweep: the volume takes the
+    // statistics and the histogram of `like` (another time point of the
+    // same series, or the series as a whole), whose extents must be the
+    // block's; otherwise throws VolumeFormatError.
+    static Volume fromBlockLike(QByteArray block, std::shared_ptr<const void> owner,
+                                const Volume& like);
 
     std::uint16_t x() const { return x_; }
     std::uint16_t y() const { return y_; }
@@ -65,8 +71,14 @@ public:
     // Drops the working buffer; statistics, histogram and extents stay.
     void releaseVoxels();
 
+    // The statistics and histogram of several time points together (see
+    // TimeSeries); the extents must be this volume's.
+    void setSharedStatistics(const VolumeStatistics& statistics,
+                             std::shared_ptr<const IntensityHistogram> histogram);
+
 private:
     Volume() = default;
+    static Volume validated(QByteArray block, std::shared_ptr<const void> owner);
 
     QByteArray block_;
     std::shared_ptr<const void> blockOwner_; // of block_'s bytes, when Qt does not own them

@@ -22,3 +22,11 @@ int VolumeChoice::datasetIndex() const
 {
     return isFile_ ? VolumeSource::kFirstFileIndex : builtIn_;
 }
+
+VolumeChoice VolumeChoice::atTime(int t, int count) const
+{
+    VolumeChoice choice = *this;
+    choice.timePoint_ = t;
+    choice.timePoints_ = count;
+    return choice;
+}

@@ -9,8 +9,9 @@
 // file the user named (a file, or a folder of a DICOM series) with the
 // intensity window to read it with (other formats only; none maps the
 // file's own range). A plain value: the document model holds the one that
-// is on screen, and the loader takes one. A time point of a 4D file would
-// be a further field here.
+// is on screen, and the loader takes one. A file may hold several time
+// points (a 4D image): the choice names the one shown and, once loaded, how
+// many there are.
 class VolumeChoice {
 public:
     // The first built-in dataset, as a new document shows it.
@@ -30,6 +31,14 @@ public:
     const QString& path() const { return path_; }
     const std::optional<IntensityWindow>& window() const { return window_; }
 
+    // The time point shown, 0 … timePoints() − 1, and how many the file
+    // holds (1 until it is loaded, and for every 3D volume).
+    int timePoint() const { return timePoint_; }
+    int timePoints() const { return timePoints_; }
+    // This choice at time point `t` of `count` (both kept as given; the
+    // loader clamps a time point beyond the file's).
+    VolumeChoice atTime(int t, int count = 1) const;
+
     // The dataset setting's index that shows this volume: the built-in
     // index, or VolumeSource::kFirstFileIndex for a file.
     int datasetIndex() const;
@@ -41,4 +50,6 @@ private:
     int builtIn_ = 0;
     QString path_;
     std::optional<IntensityWindow> window_;
+    int timePoint_ = 0;
+    int timePoints_ = 1;
 };
