@@ -57,7 +57,7 @@ def pattern(dtype, shape):
     elif kind == np.int32:
         values = -70000 + 13 * base
     else:
-        values = -1.5 + 0.25 * base
+        values = -100.5 + 0.25 * base
     values = values.astype(dtype)
     if kind.kind == "f":
         values[0, 1, 2] = np.nan
@@ -108,7 +108,7 @@ def write_multiscale(path):
     datasets = []
     for level, shape in enumerate(shapes):
         values = np.stack([pattern("<u2", shape[1:]), pattern("<u2", shape[1:])[::-1, ::-1, ::-1]])
-        root.create_dataset(str(level), data=values, chunks=(1, 4, 5, 6),
+        root.create_dataset(str(level), data=values, chunks=(2, 4, 5, 6),
                             compressor=numcodecs.Blosc(cname="zstd"))
         factor = 2 ** level
         datasets.append({"path": str(level), "coordinateTransformations": [
