@@ -5,7 +5,8 @@
 #   fuzz/run.sh [SECONDS] [more libFuzzer options...]
 #
 # The target is $QUENFAR_FUZZ_TARGET: fuzz_document_reader (the default) or
-# fuzz_volume_importer (QUENFAR_FUZZ_LAYOUT=N: only its Nth name). SECONDS defaults to 600. The build and each target's
+# fuzz_volume_importer (QUENFAR_FUZZ_LAYOUT=N: only its Nth name) or
+# fuzz_zarr_store. SECONDS defaults to 600. The build and each target's
 # growing corpus go to $QUENFAR_FUZZ_DIR (default: /tmp/quenfar-fuzz); the
 # seeds (fuzz/seeds, fuzz/seeds-import) are only read. Crashing inputs land
 # in $QUENFAR_FUZZ_DIR/artifacts/.
@@ -25,6 +26,7 @@ case "$target" in
   # corpus of its own.
   fuzz_volume_importer) seeds="$here/seeds-import"; dict="$here/import.dict"
     corpus="$work/corpus-import${QUENFAR_FUZZ_LAYOUT:+-$QUENFAR_FUZZ_LAYOUT}" ;;
+  fuzz_zarr_store) seeds="$here/seeds-zarr"; dict="$here/zarr.dict"; corpus="$work/corpus-zarr" ;;
   *) echo "unknown fuzz target $target" >&2; exit 2 ;;
 esac
 

@@ -30,6 +30,13 @@ packages=(
   libtiff-dev
   # The reader process's system-call filter (src/reader).
   libseccomp-dev
+  # OME-Zarr stores' chunk codecs (src/import/zarr): Blosc 1.21 (blosclz,
+  # lz4, lz4hc, snappy, zlib, zstd inside), zstd and LZ4 as numcodecs writes
+  # them; zlib (above) serves zlib and gzip. Debian has no C++ Zarr library.
+  libblosc-dev libzstd-dev liblz4-dev
+  # An independent Zarr writer and reader for the OME-Zarr tests
+  # (tests/import/write_zarr_fixture.py).
+  python3-zarr python3-numcodecs
   # Writers of the importer's test fixtures that are not ITK: NIfTI, DICOM,
   # TIFF and MRC through Debian's Python, MINC through rawtominc.
   python3-nibabel python3-pydicom python3-tifffile python3-mrcfile minc-tools
