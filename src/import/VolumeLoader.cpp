@@ -28,6 +28,7 @@ VolumeLoader::Block VolumeLoader::readFile(const QString& path,
     block.bytes = imported.block();
     block.spacing = imported.spacing();
     block.intensities = imported.intensities();
+    block.patient = imported.source().patient;
     block.owner = imported.blockOwner();
     return block;
 }
@@ -43,8 +44,9 @@ VolumeLoadResult VolumeLoader::load(const VolumeChoice& choice, const ResourceLo
             VolumeSource::volumeOf(std::move(block.bytes), block.spacing, std::move(block.owner));
         const std::optional<IntensityWindow> window =
             block.intensities ? std::optional(block.intensities->range) : choice.window();
-        return VolumeLoadResult::loaded(LoadedVolume{
-            std::move(volume), VolumeChoice::file(choice.path(), window), block.intensities, std::nullopt});
+        return VolumeLoadResult::loaded(LoadedVolume{std::move(volume),
+                                                     VolumeChoice::file(choice.path(), window),
+                                                     block.intensities, block.patient});
     } catch (const VolumeReadCancelled&) {
         return VolumeLoadResult::cancelled();
     } catch (...) {
