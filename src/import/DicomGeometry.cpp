@@ -73,10 +73,15 @@ double along(const Point& normal, const Point& p)
 }
 
 // The placement of a volume whose first slice is at `first` and whose
-// slices step along `normal` the way `sign` says.
+// slices step along `normal` the way `sign` says. The normal of cosines
+// given to a few decimals is a little off unit length: made unit here.
 FilePlacement placementOf(const Orientation& o, const Point& normal, double sign,
                           const Point& first)
 {
+    const double length =
+        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (length > 0)
+        sign /= length;
     FilePlacement p;
     p.origin = first;
     for (std::size_t row = 0; row < 3; ++row) {
