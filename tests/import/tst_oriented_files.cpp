@@ -6,6 +6,8 @@
 #include "VolumeLoadResult.h"
 #include "VolumeLoader.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <array>
 #include <cmath>
@@ -74,6 +76,7 @@ class TestOrientedFiles : public QObject {
 private Q_SLOTS:
     void sameVolumeInEveryOrder_data();
     void sameVolumeInEveryOrder();
+    void aShearedTransformIsDropped();
     void damagedGeometryIsNoReport_data();
     void damagedGeometryIsNoReport();
 };
@@ -149,6 +152,31 @@ void TestOrientedFiles::sameVolumeInEveryOrder()
                  qPrintable(QStringLiteral("%1 at %2, written at %3")
                                 .arg(value)
                                 .arg(text(placeOf(loaded, value)), text(mm))));
+}
+
+// A transform that is no orientation (ITK takes a MetaImage's as it is) is
+// dropped with a word in the status bar: the voxels stay in the file's order.
+void TestOrientedFiles::aShearedTransformIsDropped()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("sheared.mha"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("ObjectType = Image\nNDims = 3\nDimSize = 2 2 2\nElementSpacing = 1 1 1\n"
+               "TransformMatrix = 1 0 0 0.5 1 0 0 0 1\nElementType = MET_UCHAR\n"
+               "ElementDataFile = LOCAL\n");
+    file.write(QByteArray("\0\1\2\3\4\5\6\7", 8));
+    file.close();
+    VolumeLoadResult result =
+        VolumeLoader::load(VolumeChoice::file(path), ResourceLocator{QStringList()});
+    QVERIFY2(result.isLoaded(), qPrintable(result.explanation()));
+    QVERIFY(!result.volume()->patient);
+    QVERIFY2(result.volume()->intensities->text.contains(QStringLiteral(
+                 "orientation dropped, its axis 2 has a direction of length 1.118, not 1: "
+                 "voxels in the file's index order")),
+             qPrintable(result.volume()->intensities->text));
+    QCOMPARE(result.volume()->volume.value(1, 0, 0), std::uint16_t(1));
 }
 
 // A reader taken over by its file may report any geometry: one that is no
