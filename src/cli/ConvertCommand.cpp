@@ -67,6 +67,12 @@ int ConvertCommand::run(const QStringList& args)
             block = volume.block();
             blockOwner = volume.blockOwner();
             summary = volume.mapping().text();
+            // The .dat file keeps no orientation: the voxels are written as
+            // shown, turned onto the patient's axes.
+            if (const auto& patient = volume.source().patient;
+                patient && patient->fileOrientation != QLatin1String("LPS"))
+                summary +=
+                    QStringLiteral(", turned from %1 onto LPS").arg(patient->fileOrientation);
         } else {
             block = VolumeSource::readFile(o->in);
         }

@@ -48,7 +48,9 @@ JsonWriter describe(const Volume& volume)
 }
 
 // What only an imported volume has: its spacing, pixel type, the mapping
-// that made its intensities and where they came from.
+// that made its intensities and where they came from, and for a file that
+// states where it lies in the patient the letters of its axes and its
+// direction cosines (rows of the matrix whose columns are its axes in LPS).
 void describeImport(const ImportedVolume& imported, JsonWriter& json)
 {
     const std::array<float, 3>& s = imported.spacing();
@@ -70,6 +72,18 @@ void describeImport(const ImportedVolume& imported, JsonWriter& json)
         .string(QStringLiteral("source"), imported.source().description)
         .integer(QStringLiteral("timePoints"), imported.source().timePoints)
         .integer(QStringLiteral("timePointsRead"), imported.source().timePointsRead);
+    if (const std::optional<PatientSpace>& patient = imported.source().patient) {
+        const std::array<double, 9>& d = patient->fileDirection;
+        QStringList rows;
+        for (int r = 0; r < 3; ++r)
+            rows << QStringLiteral("[%1, %2, %3]")
+                        .arg(RealText::fromDouble(d[3 * r] + 0.0),
+                             RealText::fromDouble(d[3 * r + 1] + 0.0),
+                             RealText::fromDouble(d[3 * r + 2] + 0.0));
+        json.string(QStringLiteral("orientation"), patient->fileOrientation)
+            .raw(QStringLiteral("direction"),
+                 QLatin1Char('[') + rows.join(QStringLiteral(", ")) + QLatin1Char(']'));
+    }
 }
 
 std::optional<Options> parse(const QStringList& args)

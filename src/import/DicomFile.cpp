@@ -11,9 +11,10 @@
 
 namespace {
 
-constexpr std::array<std::uint32_t, 20> kKept = {
+constexpr std::array<std::uint32_t, 22> kKept = {
     0x00020002, // MediaStorageSOPClassUID
     0x00080016, // SOPClassUID
+    0x00080060, // Modality
     0x00180050, // SliceThickness
     0x00180088, // SpacingBetweenSlices
     0x00181063, // FrameTime
@@ -31,6 +32,7 @@ constexpr std::array<std::uint32_t, 20> kKept = {
     0x00280030, // PixelSpacing
     0x00280100, // BitsAllocated
     0x00280103, // PixelRepresentation
+    0x00281054, // RescaleType
     0x3004000C, // GridFrameOffsetVector
 };
 

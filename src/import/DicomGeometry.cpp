@@ -72,6 +72,31 @@ double along(const Point& normal, const Point& p)
     return normal[0] * p[0] + normal[1] * p[1] + normal[2] * p[2];
 }
 
+// The placement of a volume whose first slice is at `first` and whose
+// slices step along `normal` the way `sign` says. The normal of cosines
+// given to a few decimals is a little off unit length: made unit here.
+FilePlacement placementOf(const Orientation& o, const Point& normal, double sign,
+                          const Point& first)
+{
+    const double length =
+        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (length > 0)
+        sign /= length;
+    FilePlacement p;
+    p.origin = first;
+    for (std::size_t row = 0; row < 3; ++row) {
+        p.direction[3 * row] = o[row];
+        p.direction[3 * row + 1] = o[3 + row];
+        p.direction[3 * row + 2] = sign * normal[row];
+    }
+    return p;
+}
+
+double stepSign(const std::vector<double>& d)
+{
+    return d.back() >= d.front() ? 1.0 : -1.0;
+}
+
 [[noreturn]] void refuse(const QString& what)
 {
     throw VolumeImportError::unsupported(what);
@@ -208,6 +233,9 @@ DicomGeometry DicomGeometry::ofSeries(std::vector<DicomHeader>& slices)
         },
         QStringLiteral("positions")};
     g.zSpacing = spacingOf(d, words);
+    if (slices.front().orientation)
+        g.placement =
+            placementOf(*slices.front().orientation, normal, 1.0, *slices.front().position);
     return g;
 }
 
@@ -226,6 +254,11 @@ DicomGeometry DicomGeometry::ofFrames(const DicomHeader& file)
                        .arg(file.gridFrameOffsets.size())
                        .arg(file.frames));
         d = file.gridFrameOffsets;
+        // The first frame is at ImagePositionPatient whether the offsets
+        // start from 0 or from its place along the normal.
+        if (file.orientation && file.position && !d.empty())
+            g.placement = placementOf(*file.orientation, normalOf(file.orientation), stepSign(d),
+                                      *file.position);
     } else if (!file.framePositions.empty()) {
         const auto& positions = file.framePositions;
         if (positions.size() != file.frames)
@@ -253,6 +286,8 @@ DicomGeometry DicomGeometry::ofFrames(const DicomHeader& file)
             const Point normal = normalOf(orientations[0]);
             for (const auto& p : positions)
                 d.push_back(along(normal, *p));
+            if (orientations[0])
+                g.placement = placementOf(*orientations[0], normal, stepSign(d), *positions[0]);
         }
     }
     if (!d.empty()) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "DicomHeader.h"
+#include "FilePlacement.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 // Where a DICOM volume's slices lie, from the headers alone: the order of a
@@ -26,6 +28,10 @@ struct DicomGeometry {
     double zSpacing = 1;
     bool placed = true; // by positions; else by instance number
     QStringList notes;  // warnings for the description
+    // The first slice's ImagePositionPatient and the axes of the volume in
+    // its order: the rows, the columns, and the normal the way the slices
+    // step along it. Nothing without an orientation and positions.
+    std::optional<FilePlacement> placement;
 
     // Sorts a series' single-frame slices into their order along the
     // normal (by instance number, then by name, when none gives a

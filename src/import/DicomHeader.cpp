@@ -15,6 +15,7 @@ namespace {
 namespace tag {
 constexpr std::uint32_t kMediaStorage = 0x00020002;
 constexpr std::uint32_t kSopClass = 0x00080016;
+constexpr std::uint32_t kModality = 0x00080060;
 constexpr std::uint32_t kSliceThickness = 0x00180050;
 constexpr std::uint32_t kSpacingBetweenSlices = 0x00180088;
 constexpr std::uint32_t kFrameTime = 0x00181063;
@@ -31,6 +32,7 @@ constexpr std::uint32_t kFrameIncrementPointer = 0x00280009;
 constexpr std::uint32_t kRows = 0x00280010;
 constexpr std::uint32_t kColumns = 0x00280011;
 constexpr std::uint32_t kBitsAllocated = 0x00280100;
+constexpr std::uint32_t kRescaleType = 0x00281054;
 constexpr std::uint32_t kGridFrameOffsets = 0x3004000C;
 constexpr std::uint32_t kSharedGroups = 0x52009229;
 constexpr std::uint32_t kPerFrameGroups = 0x52009230;
@@ -222,6 +224,8 @@ DicomHeader DicomHeader::read(const QString& path)
         h.sopClass = fields.text(tag::kSopClass);
     h.seriesUid = fields.text(tag::kSeriesUid);
     h.photometric = fields.text(tag::kPhotometric);
+    h.modality = fields.text(tag::kModality);
+    h.rescaleType = fields.text(tag::kRescaleType);
     h.rows = fields.u16(tag::kRows, "Rows", 0);
     h.columns = fields.u16(tag::kColumns, "Columns", 0);
     h.samples = fields.u16(tag::kSamples, "SamplesPerPixel", 1);

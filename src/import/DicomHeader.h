@@ -21,6 +21,8 @@ struct DicomHeader {
     QString sopClass;
     QString seriesUid;
     QString photometric;
+    QString modality;    // "CT", "MR", …
+    QString rescaleType; // the unit of the rescaled values: "HU", "US", …
     int rows = 0;
     int columns = 0;
     int samples = 1;

@@ -105,6 +105,7 @@ DicomSeries alone(const DicomHeader& file)
     if (series.multiFrame) {
         const DicomGeometry geometry = DicomGeometry::ofFrames(file);
         series.zSpacing = geometry.zSpacing;
+        series.placement = geometry.placement;
         series.warnings = geometry.notes;
     }
     return series;
@@ -144,6 +145,7 @@ DicomSeries assemble(const DicomHeader& opened, std::vector<DicomHeader> others)
     DicomSeries series;
     const DicomGeometry geometry = DicomGeometry::ofSeries(slices);
     series.zSpacing = geometry.zSpacing;
+    series.placement = geometry.placement;
     series.notes << QStringLiteral("a DICOM series of %1 files, sorted by %2")
                         .arg(slices.size())
                         .arg(geometry.placed ? QStringLiteral("slice position")
@@ -157,6 +159,13 @@ DicomSeries assemble(const DicomHeader& opened, std::vector<DicomHeader> others)
         series.files.push_back(nativeName(h.path));
     series.first = slices.front();
     return series;
+}
+
+QString unitOf(const DicomHeader& h)
+{
+    return h.modality == QLatin1String("CT") || h.rescaleType == QLatin1String("HU")
+               ? QStringLiteral("HU")
+               : QString();
 }
 
 void requireImage(const DicomHeader& h)
@@ -210,6 +219,7 @@ DicomSeries DicomSeries::inFolder(const QString& folder)
         series.notes.prepend(
             QStringLiteral("the largest of %1 series in the folder").arg(groups.size()));
     addSkipped(s, &series);
+    series.unit = unitOf(series.first);
     return series;
 }
 
@@ -218,8 +228,11 @@ DicomSeries DicomSeries::ofFile(const QString& file)
     const DicomHeader opened = DicomHeader::read(file);
     requireImage(opened);
     const QFileInfo info(file);
-    if (CommandLinePath::isDescriptorPath(file) || opened.seriesUid.isEmpty())
-        return assemble(opened, {});
+    if (CommandLinePath::isDescriptorPath(file) || opened.seriesUid.isEmpty()) {
+        DicomSeries series = assemble(opened, {});
+        series.unit = unitOf(series.first);
+        return series;
+    }
     Scan s = scan(info.absolutePath(), info.canonicalFilePath());
     std::vector<DicomHeader> others;
     for (DicomHeader& h : s.images)
@@ -227,5 +240,6 @@ DicomSeries DicomSeries::ofFile(const QString& file)
             others.push_back(std::move(h));
     DicomSeries series = assemble(opened, std::move(others));
     addSkipped(s, &series);
+    series.unit = unitOf(series.first);
     return series;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "DicomHeader.h"
+#include "FilePlacement.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,10 @@ struct DicomSeries {
     DicomHeader first;              // the header of files.front()
     bool multiFrame = false;
     double zSpacing = 1;
+    std::optional<FilePlacement> placement; // DicomGeometry's
+    // The unit of the rescaled values: "HU" for a CT (Modality CT, or a
+    // RescaleType of HU); empty otherwise.
+    QString unit;
     QStringList notes;    // for the description
     QStringList warnings; // for the description and the status bar
 

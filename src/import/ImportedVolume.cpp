@@ -1,5 +1,6 @@
 #include "ImportedVolume.h"
 
+#include "PatientOrientation.h"
 #include "Volume.h"
 #include "VolumeHeader.h"
 
@@ -47,5 +48,10 @@ SourceIntensities ImportedVolume::intensities() const
         intensities.text += QStringLiteral("; time point 0 of %1").arg(source_.timePoints);
     if (!source_.warning.isEmpty())
         intensities.text += QStringLiteral("; ") + source_.warning;
+    if (source_.patient)
+        if (const QString note = PatientOrientation::obliqueNote(source_.patient->obliqueDegrees);
+            !note.isEmpty())
+            intensities.text += QStringLiteral("; ") + note;
+    intensities.unit = source_.unit;
     return intensities;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IntensityMapping.h"
+#include "PatientSpace.h"
 #include "SourceIntensities.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class Volume;
 
@@ -31,6 +33,11 @@ public:
         // What the user should know of how the volume was made ("z spacing
         // 1: the 30 frames are time points …"), also in the description.
         QString warning;
+        // Of the source values: "HU" for a CT, else empty.
+        QString unit;
+        // Where the volume lies in the patient, for a file that states it;
+        // the block is then turned onto the patient's axes (PatientSpace).
+        std::optional<PatientSpace> patient;
     };
 
     // `blockOwner` keeps the block's bytes when Qt does not own them (memory
@@ -64,8 +71,9 @@ public:
     const Source& source() const { return source_; }
 
     // The mapping's range and, for the status bar, its text with the time
-    // point shown of a 4D image and the source's warning: "int16 0…4095 →
-    // 0…4095 (as stored); time point 0 of 5".
+    // point shown of a 4D image, the source's warning and how oblique the
+    // file is: "int16 0…4095 → 0…4095 (as stored); time point 0 of 5;
+    // oblique by 12°: shown in its nearest axes"; and the source's unit.
     SourceIntensities intensities() const;
 
 private:

@@ -86,11 +86,53 @@ void IntensityConversion::store(const T* voxels, std::size_t count, const Intens
     });
 }
 
+template <class T>
+void IntensityConversion::storeTurned(const T* voxels, const AxisPermutation::Extents& fileExtents,
+                                      const AxisPermutation& turn, const IntensityMapping& mapping,
+                                      unsigned char* out)
+{
+    const bool asStored =
+        std::is_integral_v<T> && mapping.kind() == IntensityMapping::Kind::AsStored;
+    const AxisPermutation::Extents e = turn.turned(fileExtents);
+    const AxisPermutation::Walk walk = turn.walk(fileExtents);
+    const std::size_t count = e[0] * e[1] * e[2];
+    // Chunks of the turned volume, read from the file's voxels with the
+    // walk's steps: each chunk writes in order and reads with fixed strides.
+    ParallelChunks::run(count, kVoxelsPerChunk, [&](std::size_t begin, std::size_t end) {
+        std::size_t i = begin % e[0];
+        std::size_t j = (begin / e[0]) % e[1];
+        std::size_t k = begin / (e[0] * e[1]);
+        const auto sourceOf = [&] {
+            return walk.start + std::int64_t(i) * walk.step[0] + std::int64_t(j) * walk.step[1] +
+                   std::int64_t(k) * walk.step[2];
+        };
+        std::int64_t source = sourceOf();
+        for (std::size_t n = begin; n < end; ++n) {
+            const T v = voxels[source];
+            qToLittleEndian<std::uint16_t>(asStored ? std::uint16_t(v) : mapping.map(double(v)),
+                                           out + 2 * n);
+            if (++i < e[0]) {
+                source += walk.step[0];
+                continue;
+            }
+            i = 0;
+            if (++j == e[1]) {
+                j = 0;
+                ++k;
+            }
+            source = sourceOf();
+        }
+    });
+}
+
 #define QUENFAR_CONVERSION_OF(T)                                                                   \
     template IntensityMapping IntensityConversion::mappingOf<T>(                                   \
         const T*, std::size_t, const QString&, bool, const ImportOptions&);                        \
     template void IntensityConversion::store<T>(const T*, std::size_t, const IntensityMapping&,    \
-                                                unsigned char*);
+                                                unsigned char*);                                   \
+    template void IntensityConversion::storeTurned<T>(const T*, const AxisPermutation::Extents&,   \
+                                                      const AxisPermutation&,                      \
+                                                      const IntensityMapping&, unsigned char*);
 QUENFAR_CONVERSION_OF(std::uint8_t)
 QUENFAR_CONVERSION_OF(std::int8_t)
 QUENFAR_CONVERSION_OF(std::uint16_t)

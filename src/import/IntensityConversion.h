@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AxisPermutation.h"
 #include "ImportOptions.h"
 #include "IntensityMapping.h"
 
@@ -27,4 +28,12 @@ public:
     template <class T>
     static void store(const T* voxels, std::size_t count, const IntensityMapping& mapping,
                       unsigned char* out);
+
+    // As store, each voxel put at its place in the volume turned by `turn`
+    // (x fastest in the turned volume's extents): the turn costs no second
+    // copy of the volume.
+    template <class T>
+    static void storeTurned(const T* voxels, const AxisPermutation::Extents& fileExtents,
+                            const AxisPermutation& turn, const IntensityMapping& mapping,
+                            unsigned char* out);
 };

@@ -1,5 +1,6 @@
 #include "ReaderReport.h"
 
+#include "PatientOrientation.h"
 #include "VolumeHeader.h"
 #include "VolumeImportError.h"
 #include "VolumeMemoryError.h"
@@ -7,8 +8,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -85,6 +88,57 @@ bool timePointsOf(const QJsonObject& o, ImportedVolume::Source& source)
     return true;
 }
 
+std::optional<std::vector<double>> finiteNumbers(const QJsonValue& json, qsizetype count)
+{
+    const QJsonArray a = json.toArray();
+    if (a.size() != count)
+        return std::nullopt;
+    std::vector<double> numbers;
+    for (const QJsonValue& v : a) {
+        if (!isFiniteNumber(v))
+            return std::nullopt;
+        numbers.push_back(v.toDouble());
+    }
+    return numbers;
+}
+
+QJsonValue patientJson(const std::optional<PatientSpace>& patient)
+{
+    QJsonArray origin, direction;
+    for (const double v : patient->origin)
+        origin.append(v);
+    for (const double v : patient->fileDirection)
+        direction.append(v);
+    return QJsonObject{{QStringLiteral("origin"), origin},
+                       {QStringLiteral("direction"), direction}};
+}
+
+// Only the origin and the direction are believed; the letters and the
+// obliquity are the direction's, worked out here. A direction that is no
+// orientation (PatientOrientation::problem) is no report: the importer
+// drops such an orientation itself.
+bool readPatient(const QJsonValue& json, std::optional<PatientSpace>* patient)
+{
+    if (json.isUndefined())
+        return true;
+    const std::optional<std::vector<double>> origin = finiteNumbers(json[u"origin"], 3);
+    const std::optional<std::vector<double>> direction = finiteNumbers(json[u"direction"], 9);
+    if (!json.isObject() || !origin || !direction)
+        return false;
+    PatientOrientation::Direction d{};
+    std::copy(direction->begin(), direction->end(), d.begin());
+    if (PatientOrientation::problem(d))
+        return false;
+    const PatientOrientation orientation = PatientOrientation::nearest(d);
+    PatientSpace space;
+    std::copy(origin->begin(), origin->end(), space.origin.begin());
+    space.fileDirection = d;
+    space.fileOrientation = orientation.code();
+    space.obliqueDegrees = orientation.obliqueDegrees();
+    *patient = space;
+    return true;
+}
+
 std::optional<ReaderReport::Content> volumeOf(const QJsonObject& o)
 {
     ReaderReport::Volume v;
@@ -126,6 +180,12 @@ std::optional<ReaderReport::Content> volumeOf(const QJsonObject& o)
     v.source.warning = o[u"warning"].toString();
     v.source.timePoints = int(timePoints);
     if (!timePointsOf(o, v.source))
+        return std::nullopt;
+    // The one unit the importer names.
+    if (!(o[u"unit"].isUndefined() || o[u"unit"] == QLatin1String("HU")))
+        return std::nullopt;
+    v.source.unit = o[u"unit"].toString();
+    if (!readPatient(o[u"patient"], &v.source.patient))
         return std::nullopt;
     return v;
 }
@@ -173,6 +233,10 @@ QByteArray ReaderReport::encode(const Content& content)
             o[u"timePointsRead"] = v->source.timePointsRead;
         if (!v->source.timeNote.isEmpty())
             o[u"timeNote"] = v->source.timeNote;
+        if (!v->source.unit.isEmpty())
+            o[u"unit"] = v->source.unit;
+        if (v->source.patient)
+            o[u"patient"] = patientJson(v->source.patient);
         return QJsonDocument(QJsonObject{{QStringLiteral("volume"), o}})
             .toJson(QJsonDocument::Compact);
     }

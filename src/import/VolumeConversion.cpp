@@ -3,12 +3,15 @@
 #include "DicomTrace.h"
 #include "ImageIOAnnouncement.h"
 #include "IntensityConversion.h"
+#include "PatientOrientation.h"
 #include "VolumeHeader.h"
 #include "VolumeImportError.h"
 #include "VolumeReading.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <itkGDCMImageIO.h>
 #include <itkImage.h>
 #include <itkImageFileReader.h>
@@ -71,6 +74,7 @@ template <class T> typename Volume3D<T>::Pointer readFirstComponent(const Volume
     image->SetRegions(vectors->GetLargestPossibleRegion());
     image->SetSpacing(vectors->GetSpacing());
     image->SetOrigin(vectors->GetOrigin());
+    image->SetDirection(vectors->GetDirection());
     image->Allocate();
     const std::size_t stride = vectors->GetNumberOfComponentsPerPixel();
     const std::size_t count = image->GetLargestPossibleRegion().GetNumberOfPixels();
@@ -216,6 +220,70 @@ std::array<float, 3> spacingOf(const itk::ImageBase<3>& image, QStringList* note
     return spacing;
 }
 
+// Where the file lies, when it states it: DICOM's from its headers, any
+// other's as ITK read it. ITK 5.2's MINC reader gives MINC's world
+// coordinates as they are, and they run RAS: its x and y are turned round
+// here (ITK's other readers turn their formats' RAS into LPS themselves).
+std::optional<FilePlacement> placementOf(const VolumeReading& reading,
+                                         const itk::ImageBase<3>& image)
+{
+    if (!reading.statesOrientation)
+        return std::nullopt;
+    if (reading.dicomPlacement)
+        return reading.dicomPlacement;
+    FilePlacement p;
+    for (unsigned row = 0; row < 3; ++row) {
+        p.origin[row] = image.GetOrigin()[row];
+        for (unsigned column = 0; column < 3; ++column)
+            p.direction[3 * row + column] = image.GetDirection()[row][column];
+    }
+    if (QLatin1String(reading.io->GetNameOfClass()) == QLatin1String("MINCImageIO"))
+        for (std::size_t row = 0; row < 2; ++row) {
+            p.origin[row] = -p.origin[row];
+            for (std::size_t column = 0; column < 3; ++column)
+                p.direction[3 * row + column] = -p.direction[3 * row + column];
+        }
+    return p;
+}
+
+// How the volume is turned onto the patient's axes, and where it then lies.
+struct Turn {
+    AxisPermutation permutation;
+    std::optional<PatientSpace> patient;
+};
+
+// The turn of a file placed at `placement` (none: shown as it is), its
+// orientation dropped with a warning when it is none to turn by.
+Turn turnOf(const std::optional<FilePlacement>& placement, const std::array<float, 3>& spacing,
+            const AxisPermutation::Extents& extents, QStringList* notes, QStringList* warnings)
+{
+    if (!placement) {
+        *notes << QStringLiteral("no orientation in the file: voxels in its index order");
+        return {};
+    }
+    std::optional<QString> problem = PatientOrientation::problem(placement->direction);
+    if (!problem && !std::all_of(placement->origin.begin(), placement->origin.end(),
+                                 [](double v) { return std::isfinite(v); }))
+        problem = QStringLiteral("its origin holds a number that is not finite");
+    if (problem) {
+        const QString dropped =
+            QStringLiteral("orientation dropped, %1: voxels in the file's index order")
+                .arg(*problem);
+        *notes << dropped;
+        *warnings << dropped;
+        return {};
+    }
+    const PatientOrientation orientation = PatientOrientation::nearest(placement->direction);
+    Turn turn;
+    turn.permutation = orientation.permutation();
+    turn.patient = orientation.patientSpace(
+        placement->origin, {double(spacing[0]), double(spacing[1]), double(spacing[2])}, extents);
+    *notes << (turn.permutation.isIdentity()
+                   ? QStringLiteral("orientation %1, as shown").arg(orientation.code())
+                   : QStringLiteral("orientation %1, turned onto LPS").arg(orientation.code()));
+    return turn;
+}
+
 BlockMemory blockMemory(std::size_t length, const ImportOptions& options)
 {
     if (options.blockMemory)
@@ -246,8 +314,15 @@ ImportedVolume importAs(const VolumeReading& reading, const QString& sourceType,
             QStringLiteral("ITK read %1 time points of the %2 announced")
                 .arg(pixels.timePoints)
                 .arg(announcedTimePoints));
-    const VolumeHeader header{std::uint16_t(size[0]), std::uint16_t(size[1]),
-                              std::uint16_t(size[2])};
+    const AxisPermutation::Extents fileExtents{size[0], size[1], size[2]};
+    QStringList geometryNotes;
+    QStringList warnings = reading.warnings;
+    const std::array<float, 3> fileSpacing = spacingOf(*image, &geometryNotes);
+    const Turn turn =
+        turnOf(placementOf(reading, *image), fileSpacing, fileExtents, &geometryNotes, &warnings);
+    const AxisPermutation::Extents shown = turn.permutation.turned(fileExtents);
+    const VolumeHeader header{std::uint16_t(shown[0]), std::uint16_t(shown[1]),
+                              std::uint16_t(shown[2])};
     const std::size_t count = std::size_t(size[0]) * size[1] * size[2];
     const T* voxels = pixels.voxels;
     // One mapping for every time point: the range over all of them, so
@@ -255,13 +330,19 @@ ImportedVolume importAs(const VolumeReading& reading, const QString& sourceType,
     const IntensityMapping mapping = IntensityConversion::mappingOf(
         voxels, count * pixels.timePoints, sourceType, integer, options);
 
+    // Every time point is turned as the first is: they share the geometry.
     BlockMemory memory = blockMemory(header.fileLength() * pixels.timePoints, options);
     for (std::size_t t = 0; t < pixels.timePoints; ++t) {
         unsigned char* out = memory.data + t * header.fileLength();
         qToLittleEndian<std::uint16_t>(header.x, out);
         qToLittleEndian<std::uint16_t>(header.y, out + 2);
         qToLittleEndian<std::uint16_t>(header.z, out + 4);
-        IntensityConversion::store(voxels + t * count, count, mapping, out + VolumeHeader::kSize);
+        if (turn.permutation.isIdentity())
+            IntensityConversion::store(voxels + t * count, count, mapping,
+                                       out + VolumeHeader::kSize);
+        else
+            IntensityConversion::storeTurned(voxels + t * count, fileExtents, turn.permutation,
+                                             mapping, out + VolumeHeader::kSize);
     }
 
     ImportedVolume::Source source;
@@ -269,7 +350,9 @@ ImportedVolume importAs(const VolumeReading& reading, const QString& sourceType,
     source.timePoints = int(std::min<std::uint64_t>(reading.announced.timePoints(), 65535));
     source.timePointsRead = int(pixels.timePoints);
     source.timeNote = reading.timeNote;
-    source.warning = reading.warnings.join(QStringLiteral("; "));
+    source.warning = warnings.join(QStringLiteral("; "));
+    source.unit = reading.unit;
+    source.patient = turn.patient;
     QStringList notes = reading.notes + reading.warnings;
     notes.prepend(QStringLiteral("read by ITK's %1").arg(source.reader));
     if (source.timePointsRead > 1)
@@ -285,11 +368,10 @@ ImportedVolume importAs(const VolumeReading& reading, const QString& sourceType,
                      .arg(ImageIOAnnouncement::componentName(gdcm->GetInternalComponentType()),
                           IntensityMapping::formatValue(gdcm->GetRescaleSlope()),
                           IntensityMapping::formatValue(gdcm->GetRescaleIntercept()));
-    const std::array<float, 3> spacing = spacingOf(*image, &notes);
-    notes << QStringLiteral("orientation not applied: voxels in the file's index order");
+    notes << geometryNotes;
     source.description = notes.join(QStringLiteral("; "));
-    return ImportedVolume(std::move(memory.bytes), spacing, mapping, std::move(source),
-                          std::move(memory.owner));
+    return ImportedVolume(std::move(memory.bytes), turn.permutation.turned(fileSpacing), mapping,
+                          std::move(source), std::move(memory.owner));
 }
 
 } // namespace

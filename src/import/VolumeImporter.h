@@ -10,8 +10,10 @@
 // MRC/CCP4, VTK legacy structured points, MINC) and turns the image into the
 // viewer's volume: see ImportedVolume. Scalar images of any integer or real
 // pixel type become 12-bit intensities by IntensityMapping; a 4D image gives
-// its first volume. Orientation (direction cosines) is not applied: voxels
-// stay in index order.
+// its first volume. A file that states where it lies in the patient
+// (OrientationStatement, DicomGeometry) is turned onto the patient's axes
+// without resampling (PatientOrientation, PatientSpace); other files keep
+// their index order.
 class VolumeImporter {
 public:
     // ImportFormats::claims.

@@ -30,7 +30,7 @@ LoadedVolume timePointOf(const VolumeChoice& choice, VolumeLoader::Block block,
     Volume volume = series->at(shown);
     return LoadedVolume{std::move(volume),
                         VolumeChoice::file(choice.path(), window).atTime(shown, series->count()),
-                        std::move(intensities), std::nullopt, std::move(series)};
+                        std::move(intensities), block.patient, std::move(series)};
 }
 
 } // namespace
@@ -55,6 +55,7 @@ VolumeLoader::Block VolumeLoader::readFile(const QString& path,
     block.bytes = imported.block();
     block.spacing = imported.spacing();
     block.intensities = imported.intensities();
+    block.patient = imported.source().patient;
     block.owner = imported.blockOwner();
     block.timePoints = imported.source().timePointsRead;
     if (block.timePoints > 1)
@@ -77,7 +78,7 @@ VolumeLoadResult VolumeLoader::load(const VolumeChoice& choice, const ResourceLo
             VolumeSource::volumeOf(std::move(block.bytes), block.spacing, std::move(block.owner));
         return VolumeLoadResult::loaded(LoadedVolume{std::move(volume),
                                                      VolumeChoice::file(choice.path(), window),
-                                                     block.intensities, std::nullopt});
+                                                     block.intensities, block.patient});
     } catch (const VolumeReadCancelled&) {
         return VolumeLoadResult::cancelled();
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Bzip2.h"
+#include "PatientSpace.h"
 #include "SourceIntensities.h"
 #include "VolumeLoadResult.h"
 
@@ -26,6 +27,7 @@ public:
         QByteArray bytes;
         std::array<float, 3> spacing{1.0f, 1.0f, 1.0f}; // 1 × 1 × 1 for .dat files
         std::optional<SourceIntensities> intensities;   // other formats only
+        std::optional<PatientSpace> patient;            // of a file that states it
         // Keeps `bytes` when Qt does not own them (memory shared with the
         // reader process); hold it as long as the bytes.
         std::shared_ptr<const void> owner;

@@ -4,6 +4,7 @@
 #include "DicomTrace.h"
 #include "ImageIOAnnouncement.h"
 #include "ImageIOChooser.h"
+#include "OrientationStatement.h"
 #include "RegularFile.h"
 #include "TiffStackIO.h"
 #include "VolumeImportError.h"
@@ -51,6 +52,9 @@ VolumeReading seriesReading(DicomSeries series)
     reading.notes = series.notes;
     reading.warnings = series.warnings;
     reading.dicomZSpacing = series.zSpacing;
+    reading.dicomPlacement = series.placement;
+    reading.statesOrientation = series.placement.has_value();
+    reading.unit = series.unit;
     return reading;
 }
 
@@ -71,6 +75,7 @@ VolumeReading VolumeReading::of(const QString& path)
     reading.files = {ImageIOChooser::nativeName(path)};
     reading.announced = ImageIOAnnouncement::of(*reading.io);
     reading.timeInComponents = ImageIOAnnouncement::timeAxisInComponents(*reading.io);
+    reading.statesOrientation = OrientationStatement::of(*reading.io, path);
     if (auto* tiff = dynamic_cast<TiffStackIO*>(reading.io.GetPointer()))
         if (const QString why = tiff->readHereBecause(); !why.isEmpty())
             reading.notes << QStringLiteral("its %1 read through libtiff, which ITK's reader does "

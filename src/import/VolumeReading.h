@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnnouncedImage.h"
+#include "FilePlacement.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,12 @@ struct VolumeReading {
     QStringList notes;                   // for the description, before the general ones
     QStringList warnings;                // after the notes, and for the status bar
     std::optional<double> dicomZSpacing; // DICOM's own (DicomGeometry), not ITK's
+    // Whether the file states where it lies in the patient
+    // (OrientationStatement); for DICOM, where (DicomGeometry), else ITK's
+    // origin and direction of the image read.
+    bool statesOrientation = false;
+    std::optional<FilePlacement> dicomPlacement;
+    QString unit;                  // of the source values: "HU", or empty
     bool timeInComponents = false; // MINC's 4D files: see ImageIOAnnouncement::timeAxisInComponents
     // Whether every time point of a 4D image is read, as the memory check
     // allows (VolumeImporter); otherwise the first alone, and `timeNote`

@@ -50,6 +50,9 @@ class TestCliImport : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void infoAddsWhatTheFileSaid();
+    void infoNamesTheOrientation_data();
+    void infoNamesTheOrientation();
+    void convertWritesTheTurnedVoxels();
     void infoTakesAWindow();
     void infoRefusesWhatIsNoVolume_data();
     void infoRefusesWhatIsNoVolume();
@@ -130,6 +133,66 @@ void TestCliImport::infoAddsWhatTheFileSaid()
     QVERIFY2(withoutSizes.startsWith(QString::fromUtf8(ofDat.out.chopped(2)).remove(sizes)),
              r.out.constData());
     QCOMPARE(json(ofDat.out).value(QStringLiteral("size_max")).toDouble(), 5.0);
+}
+
+// The phantom of tests/import/data/oriented/ (tools/fixtures/make_oriented.py).
+void TestCliImport::infoNamesTheOrientation_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QByteArray>("direction");
+    QTest::newRow("RAS NIfTI") << "RAS.nii"
+                               << "RAS"
+                               << QByteArray(R"("direction": [[-1, 0, 0], [0, -1, 0], [0, 0, 1]])");
+    QTest::newRow("ASL NIfTI") << "ASL.nii"
+                               << "ASL"
+                               << QByteArray(R"("direction": [[0, 0, 1], [-1, 0, 0], [0, 1, 0]])");
+    QTest::newRow("LSA DICOM") << "dicom-LSA"
+                               << "LSA"
+                               << QByteArray(R"("direction": [[1, 0, 0], [0, 0, -1], [0, 1, 0]])");
+    QTest::newRow("MRC: none") << ""
+                               << "" << QByteArray();
+}
+
+void TestCliImport::infoNamesTheOrientation()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, code);
+    QFETCH(QByteArray, direction);
+    QString file = QStringLiteral(QUENFAR_SOURCE_DIR "/tests/import/data/oriented/") + fixture;
+    if (fixture.isEmpty()) {
+        QString missing;
+        file =
+            write(QStringLiteral("mrc"), QStringLiteral("a.mrc"), pattern("int16", 0, 1), &missing);
+        if (file.isEmpty())
+            QSKIP(qPrintable(missing));
+    }
+    const Run r = cli({QStringLiteral("info"), file});
+    QCOMPARE(r.exitCode, 0);
+    const QJsonObject o = json(r.out);
+    QCOMPARE(o.value(QStringLiteral("orientation")).toString(), code);
+    QCOMPARE(o.contains(QStringLiteral("direction")), !code.isEmpty());
+    if (!direction.isEmpty())
+        QVERIFY2(r.out.contains(direction), r.out.constData());
+}
+
+// The .dat file holds the voxels as shown, turned onto LPS, and says so; a
+// file in LPS already is written as it is, without the words.
+void TestCliImport::convertWritesTheTurnedVoxels()
+{
+    const QString oriented = QStringLiteral(QUENFAR_SOURCE_DIR "/tests/import/data/oriented/");
+    const Run ras = cli({QStringLiteral("convert"), oriented + QStringLiteral("RAS.nii"),
+                         path(QStringLiteral("ras.dat"))});
+    QCOMPARE(ras.exitCode, 0);
+    QVERIFY2(ras.out.endsWith(", turned from RAS onto LPS\n"), ras.out.constData());
+    const Run lps = cli({QStringLiteral("convert"), oriented + QStringLiteral("LPS.nii"),
+                         path(QStringLiteral("lps.dat"))});
+    QCOMPARE(lps.exitCode, 0);
+    QVERIFY2(!lps.out.contains("turned"), lps.out.constData());
+    QFile a(path(QStringLiteral("ras.dat")));
+    QFile b(path(QStringLiteral("lps.dat")));
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(a.readAll(), b.readAll());
 }
 
 void TestCliImport::infoTakesAWindow()

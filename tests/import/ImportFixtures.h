@@ -262,8 +262,13 @@ inline Written writeMinc(const QDir& dir, const QString& name, const Pattern& p)
                      : QStringList{QStringLiteral("-double"), QStringLiteral("-odouble")});
     args << QStringLiteral("-xstep") << QString::number(p.spacing[0], 'g', 17)
          << QStringLiteral("-ystep") << QString::number(p.spacing[1], 'g', 17)
-         << QStringLiteral("-zstep") << QString::number(p.spacing[2], 'g', 17)
-         << QStringLiteral("-input") << raw << path;
+         << QStringLiteral("-zstep")
+         << QString::number(p.spacing[2], 'g', 17)
+         // MINC's world runs RAS: these axes run LPS, the order Quenfar
+         // shows, so that the pattern is read back as written.
+         << QStringLiteral("-xdircos") << QStringLiteral("-1") << QStringLiteral("0")
+         << QStringLiteral("0") << QStringLiteral("-ydircos") << QStringLiteral("0")
+         << QStringLiteral("-1") << QStringLiteral("0") << QStringLiteral("-input") << raw << path;
     if (p.timePoints > 1)
         args << QString::number(p.timePoints);
     args << QString::number(p.z) << QString::number(p.y) << QString::number(p.x);

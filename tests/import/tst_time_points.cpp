@@ -16,6 +16,9 @@ namespace {
 // in the column x = t + 1. Over all time points: −200 … 1200.
 const QString kFixture =
     QStringLiteral(QUENFAR_SOURCE_DIR "/tests/import/data/moving_mark_4d.nii.gz");
+// The same stored in RAS order, turned onto LPS when read.
+const QString kTurnedFixture =
+    QStringLiteral(QUENFAR_SOURCE_DIR "/tests/import/data/moving_mark_4d_ras.nii.gz");
 constexpr double kLow = -200;
 constexpr double kHigh = 1200;
 
@@ -44,6 +47,7 @@ private Q_SLOTS:
     void everyTimePointWithOneMapping_data();
     void everyTimePointWithOneMapping();
     void aTimePointBeyondTheFileIsTheLast();
+    void aTurnedFileTurnsEveryTimePoint();
     void tooLittleMemoryKeepsTheFirst();
 };
 
@@ -104,6 +108,30 @@ void TestTimePoints::aTimePointBeyondTheFileIsTheLast()
     QVERIFY2(result.volume()->intensities->text.endsWith(
                  QStringLiteral("; time point 9 asked for, of 5: 4 shown")),
              qPrintable(result.volume()->intensities->text));
+}
+
+void TestTimePoints::aTurnedFileTurnsEveryTimePoint()
+{
+    VolumeLoadResult result = VolumeLoader::load(VolumeChoice::file(kTurnedFixture), kNoDatasets);
+    QVERIFY2(result.isLoaded(), qPrintable(result.message()));
+    const LoadedVolume& loaded = *result.volume();
+    QCOMPARE(loaded.timePoints(), 5);
+    QVERIFY(loaded.patient);
+    QCOMPARE(loaded.patient->fileOrientation, QStringLiteral("RAS"));
+    // x and y flipped, in every time point: shown (x, y, z) is the file's
+    // (7 − x, 5 − y, z).
+    for (int t = 0; t < 5; ++t) {
+        const Volume v = loaded.timeSeries->at(t);
+        for (int z = 0; z < 4; ++z)
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 8; ++x)
+                    if (int(v.value(x, y, z)) != twelveBit(sourceValue(7 - x, 5 - y, z, t)))
+                        QFAIL(qPrintable(QStringLiteral("time point %1, voxel (%2, %3, %4)")
+                                             .arg(t)
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(z)));
+    }
 }
 
 void TestTimePoints::tooLittleMemoryKeepsTheFirst()

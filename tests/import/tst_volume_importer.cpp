@@ -254,7 +254,16 @@ void TestVolumeImporter::readsFormats()
     QCOMPARE(imported.source().timePoints, pattern.timePoints);
     // Memory allows every time point of these small files.
     QCOMPARE(imported.source().timePointsRead, pattern.timePoints);
-    QVERIFY(imported.source().description.contains(QStringLiteral("orientation not applied")));
+    // The fixtures of the formats that state an orientation are written in
+    // LPS order (so that the pattern reads back as written); the others
+    // state none and keep the file's index order.
+    const bool oriented = format.startsWith(QLatin1String("nifti")) ||
+                          format == QLatin1String("dicom") || format == QLatin1String("minc");
+    QCOMPARE(imported.source().patient ? imported.source().patient->fileOrientation : QString(),
+             oriented ? QStringLiteral("LPS") : QString());
+    QVERIFY(imported.source().description.contains(
+        oriented ? QStringLiteral("orientation LPS, as shown")
+                 : QStringLiteral("no orientation in the file: voxels in its index order")));
     if (pattern.timePoints > 1)
         QVERIFY(imported.source().description.contains(
             QStringLiteral("all %1 time points").arg(pattern.timePoints)));

@@ -86,7 +86,9 @@ def pattern(np, dtype, x, y, z, offset, scale, time):
 def write_nifti(nib, np, kind, data, spacing, path):
     # nibabel takes arrays indexed (x, y, z[, t]).
     array = np.ascontiguousarray(np.transpose(data)) if data.ndim > 2 else data.T
-    affine = np.diag(list(spacing) + [1.0])
+    # Axes toward the patient's left, posterior and superior (LPS), the
+    # order Quenfar shows, so that the pattern is read back as written.
+    affine = np.diag([-spacing[0], -spacing[1], spacing[2], 1.0])
     image_class = {"nifti": nib.Nifti1Image, "nifti-2d": nib.Nifti1Image,
                    "nifti-sheared": nib.Nifti1Image, "nifti2": nib.Nifti2Image,
                    "nifti-pair": nib.Nifti1Pair}[kind]
