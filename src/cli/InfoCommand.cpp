@@ -13,6 +13,7 @@
 #include "WindowOption.h"
 
 #include <QTextStream>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -68,18 +69,24 @@ void describeImport(const ImportedVolume& imported, JsonWriter& json)
                  .raw(QStringLiteral("to"),
                       QStringLiteral("[0, %1]").arg(IntensityMapping::kMaxIntensity))
                  .string(QStringLiteral("text"), m.text())
-                 .toString())
-        .string(QStringLiteral("source"), imported.source().description)
+                 .toString());
+    // The unit of the source values, when the file names one ("HU").
+    if (!imported.source().unit.isEmpty())
+        json.string(QStringLiteral("unit"), imported.source().unit);
+    json.string(QStringLiteral("source"), imported.source().description)
         .integer(QStringLiteral("timePoints"), imported.source().timePoints)
         .integer(QStringLiteral("timePointsRead"), imported.source().timePointsRead);
     if (const std::optional<PatientSpace>& patient = imported.source().patient) {
-        const std::array<double, 9>& d = patient->fileDirection;
+        // NIfTI's quaternions leave rounding dust of 1e-19 where a cosine is
+        // 0: printed as 0, as it is meant (adding 0.0 also makes −0 plain).
+        const auto cosine = [&](std::size_t i) {
+            const double v = patient->fileDirection[i];
+            return RealText::fromDouble(std::abs(v) < 1e-12 ? 0.0 : v + 0.0);
+        };
         QStringList rows;
-        for (int r = 0; r < 3; ++r)
+        for (std::size_t r = 0; r < 3; ++r)
             rows << QStringLiteral("[%1, %2, %3]")
-                        .arg(RealText::fromDouble(d[3 * r] + 0.0),
-                             RealText::fromDouble(d[3 * r + 1] + 0.0),
-                             RealText::fromDouble(d[3 * r + 2] + 0.0));
+                        .arg(cosine(3 * r), cosine(3 * r + 1), cosine(3 * r + 2));
         json.string(QStringLiteral("orientation"), patient->fileOrientation)
             .raw(QStringLiteral("direction"),
                  QLatin1Char('[') + rows.join(QStringLiteral(", ")) + QLatin1Char(']'));

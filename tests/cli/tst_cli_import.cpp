@@ -141,17 +141,22 @@ void TestCliImport::infoNamesTheOrientation_data()
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QByteArray>("direction");
+    QTest::addColumn<QString>("unit"); // of the source values
     QTest::newRow("RAS NIfTI") << "RAS.nii"
                                << "RAS"
-                               << QByteArray(R"("direction": [[-1, 0, 0], [0, -1, 0], [0, 0, 1]])");
+                               << QByteArray(R"("direction": [[-1, 0, 0], [0, -1, 0], [0, 0, 1]])")
+                               << "";
     QTest::newRow("ASL NIfTI") << "ASL.nii"
                                << "ASL"
-                               << QByteArray(R"("direction": [[0, 0, 1], [-1, 0, 0], [0, 1, 0]])");
-    QTest::newRow("LSA DICOM") << "dicom-LSA"
-                               << "LSA"
-                               << QByteArray(R"("direction": [[1, 0, 0], [0, 0, -1], [0, 1, 0]])");
+                               << QByteArray(R"("direction": [[0, 0, 1], [-1, 0, 0], [0, 1, 0]])")
+                               << "";
+    QTest::newRow("LSA DICOM CT") << "dicom-LSA"
+                                  << "LSA"
+                                  << QByteArray(
+                                         R"("direction": [[1, 0, 0], [0, 0, -1], [0, 1, 0]])")
+                                  << "HU";
     QTest::newRow("MRC: none") << ""
-                               << "" << QByteArray();
+                               << "" << QByteArray() << "";
 }
 
 void TestCliImport::infoNamesTheOrientation()
@@ -159,6 +164,7 @@ void TestCliImport::infoNamesTheOrientation()
     QFETCH(QString, fixture);
     QFETCH(QString, code);
     QFETCH(QByteArray, direction);
+    QFETCH(QString, unit);
     QString file = QStringLiteral(QUENFAR_SOURCE_DIR "/tests/import/data/oriented/") + fixture;
     if (fixture.isEmpty()) {
         QString missing;
@@ -172,6 +178,7 @@ void TestCliImport::infoNamesTheOrientation()
     const QJsonObject o = json(r.out);
     QCOMPARE(o.value(QStringLiteral("orientation")).toString(), code);
     QCOMPARE(o.contains(QStringLiteral("direction")), !code.isEmpty());
+    QCOMPARE(o.value(QStringLiteral("unit")).toString(), unit);
     if (!direction.isEmpty())
         QVERIFY2(r.out.contains(direction), r.out.constData());
 }
