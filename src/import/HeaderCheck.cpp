@@ -190,6 +190,10 @@ std::optional<QString> HeaderCheck::metaImage(const QString& path)
             if (const std::optional<QString> bad = badMatrix(key, value, dimensions))
                 return refuse(*bad);
         if (key == QLatin1String("ElementDataFile")) {
+            // MetaIO reads an empty name as data at an offset it works out
+            // from sizes it does not have (an allocation of 2^63 bytes).
+            if (value.isEmpty())
+                return refuse(QStringLiteral("ElementDataFile names no file"));
             if (value.compare(QLatin1String("LIST"), Qt::CaseInsensitive) == 0 ||
                 value.contains(QLatin1Char('%')) || value.contains(QLatin1Char(' ')))
                 return refuse(QStringLiteral(

@@ -143,6 +143,10 @@ void TestRefusedFiles::refusedInBoundedTime_data()
     // With the machine's memory the reader took GiBs within seconds.
     row("TIFF first page of 2³¹ rows", "tiff-first-page-2-31-rows.tif", "", {}, hangs, mended);
     row("MetaImage with corrupt zlib data", "metaimage-corrupt-zlib.mha", "", {}, false, mended);
+    // Found by fuzz_volume_importer: compressed data and an ElementDataFile
+    // that names nothing; MetaIO asked for 2⁶³ bytes.
+    row("MetaImage compressed, its ElementDataFile naming no file",
+        "metaimage-compressed-data-named-no-file.mha", "", {}, false, mended);
     // Found by fuzz_volume_importer after the mends: tags ITK's copy of
     // libtiff copied by their count and type past its buffers.
     row("TIFF tag of a type TIFF does not define", "tiff-tag-of-an-undefined-type.tif", "", {},

@@ -17,7 +17,8 @@ file (tifffile's output mutated by fuzz_volume_importer). Two more came
 from fuzz_volume_importer on 2027-01-03: the MINC 2 file whose attribute
 libhdf5 copies past its buffer, as found, and the DICOM series of 2 bits
 stored with a rescale, written with pydicom from the file the fuzzer found
-(three copies at positions 0, 1 and 2 mm).
+(three copies at positions 0, 1 and 2 mm); and one more later that day, as
+found: the MetaImage whose compressed data's ElementDataFile names no file.
 """
 import gzip
 import io
