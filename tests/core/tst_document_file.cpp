@@ -215,39 +215,27 @@ void TestDocumentFile::writtenLayout()
     const std::optional<PropertyListValue> root = PropertyListReader::read(bytes, nullptr);
     QVERIFY(root && root->asDictionary());
     const PropertyListValue::Dictionary& entries = *root->asDictionary();
-    QCOMPARE(entries.size(), std::size_t(21));
+    QCOMPARE(entries.size(), std::size_t(23));
     QStringList keys;
-    for (const char* key : {"steps2DSlider",
-                            "steps3DSlider",
-                            "stepsize3DSlider",
-                            "stepsize3DButton",
-                            "sliceSlider",
-                            "offsetX2DSlider",
-                            "offsetY2DSlider",
-                            "zoom2DSlider",
-                            "latitudeSlider",
-                            "longitudeSlider",
-                            "orientationSlider",
-                            "offsetX3DSlider",
-                            "offsetY3DSlider",
-                            "zoom3DSlider",
-                            "directionPopUp",
-                            "datasetPopUp",
-                            "modusPopUp",
-                            "method2DPopUp",
-                            "method3DPopUp",
-                            "transferFunction2DView",
-                            "transferFunction3DView"})
+    for (const char* key :
+         {"steps2DSlider",   "steps3DSlider",          "stepsize3DSlider",      "stepsize3DButton",
+          "sliceSlider",     "offsetX2DSlider",        "offsetY2DSlider",       "zoom2DSlider",
+          "latitudeSlider",  "longitudeSlider",        "orientationSlider",     "offsetX3DSlider",
+          "offsetY3DSlider", "zoom3DSlider",           "directionPopUp",        "datasetPopUp",
+          "modusPopUp",      "method2DPopUp",          "method3DPopUp",         "window2DLow",
+          "window2DHigh",    "transferFunction2DView", "transferFunction3DView"})
         keys << QLatin1String(key);
-    for (int i = 0; i < 21; ++i) {
+    for (int i = 0; i < 23; ++i) {
         QCOMPARE(entries[i].first, keys[i]);
-        // Fourteen reals (the switch among them), five integers, two arrays.
+        // Fourteen reals (the switch among them), five integers, the
+        // window's two reals, two arrays.
         const PropertyListValue::Type expected = i < 14   ? PropertyListValue::Type::Real
                                                  : i < 19 ? PropertyListValue::Type::Integer
+                                                 : i < 21 ? PropertyListValue::Type::Real
                                                           : PropertyListValue::Type::Array;
         QCOMPARE(entries[i].second.type(), expected);
     }
-    const auto* points = entries[20].second.asArray();
+    const auto* points = entries[22].second.asArray();
     QVERIFY(points && !points->empty());
     const PropertyListValue& first = points->front();
     const auto* point = first.asDictionary();
@@ -295,8 +283,9 @@ void TestDocumentFile::missingKeysReadAsZero()
                    entry(QStringLiteral("unknownKey"), QStringLiteral("<string>x</string>")))),
         QString(), nullptr));
     doc.restore();
-    SettingsSet expected; // every field 0
+    SettingsSet expected; // every field 0 but the window, which came later:
     expected.zoom3DSlider = 30;
+    expected.window2DHigh = 4095; // a document without it has the full range
     QCOMPARE(doc.settings(), expected);
     QCOMPARE(*doc.transferFunction2DView().points(), defaults(true));
     QCOMPARE(*doc.transferFunction3DView().points(), defaults(false));
