@@ -111,6 +111,9 @@ private Q_SLOTS:
     void switchReadAsInteger_data();
     void switchReadAsInteger();
     void missingKeysReadAsZero();
+    void windowRoundTrips();
+    void windowIsBroughtIntoRange_data();
+    void windowIsBroughtIntoRange();
     void popUpIndexesAreBroughtIntoTheirItems_data();
     void popUpIndexesAreBroughtIntoTheirItems();
     void pointsBeyondTheCapAreAReadError();
@@ -320,6 +323,44 @@ void TestDocumentFile::popUpIndexesAreBroughtIntoTheirItems()
     QVERIFY(doc.readFromData(plist(dict(entry(key, stored))), QString(), nullptr));
     doc.restore();
     QCOMPARE(double(findSetting(key)->read(doc.settings())), double(index));
+}
+
+void TestDocumentFile::windowRoundTrips()
+{
+    DocumentModel doc;
+    doc.settings().window2DLow = std::nextafter(1000.3f, 0.f);
+    doc.settings().window2DHigh = std::nextafter(3000.7f, 4095.f);
+    DocumentModel restored;
+    roundTrip(doc, restored);
+    QCOMPARE(std::bit_cast<std::uint32_t>(restored.settings().window2DLow),
+             std::bit_cast<std::uint32_t>(doc.settings().window2DLow));
+    QCOMPARE(std::bit_cast<std::uint32_t>(restored.settings().window2DHigh),
+             std::bit_cast<std::uint32_t>(doc.settings().window2DHigh));
+}
+
+void TestDocumentFile::windowIsBroughtIntoRange_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<float>("value");
+    const QString low = QStringLiteral("window2DLow");
+    const QString high = QStringLiteral("window2DHigh");
+    QTest::newRow("low inside") << low << real(QStringLiteral("812.5")) << 812.5f;
+    QTest::newRow("low as an integer") << low << integer(900) << 900.f;
+    QTest::newRow("low below 0") << low << real(QStringLiteral("-50")) << 0.f;
+    QTest::newRow("high above 4095") << high << integer(5000) << 4095.f;
+    QTest::newRow("high far below") << high << real(QStringLiteral("-1e39")) << 0.f;
+}
+
+void TestDocumentFile::windowIsBroughtIntoRange()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(float, value);
+    DocumentModel doc;
+    QVERIFY(doc.readFromData(plist(dict(entry(key, stored))), QString(), nullptr));
+    doc.restore();
+    QCOMPARE(float(findSetting(key)->read(doc.settings())), value);
 }
 
 void TestDocumentFile::pointsBeyondTheCapAreAReadError()
