@@ -16,11 +16,13 @@
 #include "VoxelDocument.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 
 using Kind = TransferFunctionPreset::Kind;
 
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void ctWindowsOnlyForHounsfieldUnits();
     void ctWindowSetsTheWindowThroughTheRange_data();
     void ctWindowSetsTheWindowThroughTheRange();
+    void aDicomCtOffersItsWindows();
 
 private:
     VoxelDocument* newDocument() { return windowtest::showNewDocument(*controller_); }
@@ -356,6 +359,41 @@ void TestTransferFunctionPresetsMenu::ctWindowSetsTheWindowThroughTheRange()
     // The same again changes nothing and records nothing.
     action->trigger();
     QCOMPARE(w.steps.size(), 1);
+}
+
+void TestTransferFunctionPresetsMenu::aDicomCtOffersItsWindows()
+{
+    // A CT series as the importer reads it: its unit and range come from
+    // the files, and the 2D editor's menu of the document offers the
+    // windows through them.
+    const QString series =
+        QStringLiteral(QUENFAR_SOURCE_DIR "/tests/import/data/oriented/dicom-LPS");
+    VoxelDocument* d = newDocument();
+    d->openVolumeFile(series);
+    QVERIFY(QTest::qWaitFor([d, series] { return d->model().volume().path() == series; }, 30000));
+    const std::optional<SourceIntensities> source = d->volume().shownIntensities();
+    QVERIFY(source);
+    QCOMPARE(source->unit, QStringLiteral("HU"));
+    const auto [r0, r1] = source->range;
+    QVERIFY(r0 <= 0 && r1 >= 80); // brain's 0…80 lies inside
+
+    TransferFunctionPresetMenu* menu = presetsMenu(d->transferFunction2DEditor(), Route::Button);
+    QVERIFY(menu);
+    menu->refresh();
+    QAction* brain = findAction(menu, kCtWindows[0]);
+    QVERIFY(brain);
+    const int steps = d->undoStack()->count();
+    brain->trigger();
+    const auto twelveBit = [&](double hu) { return (hu - r0) / (r1 - r0) * 4095; };
+    QVERIFY(std::abs(d->settings().window2DLow - twelveBit(0)) < 1e-2);
+    QVERIFY(std::abs(d->settings().window2DHigh - twelveBit(80)) < 1e-2);
+    QCOMPARE(d->undoStack()->count(), steps + 1);
+    QCOMPARE(d->undoStack()->undoText(), kCtWindows[0]);
+    QCOMPARE(d->window()->findChild<QLabel*>(QStringLiteral("windowLabel"))->text(),
+             QStringLiteral("W 80 L 40"));
+    // The 3D editor's menu has none.
+    TransferFunctionPresetMenu* menu3D = presetsMenu(d->transferFunction3DEditor(), Route::Button);
+    QVERIFY(menu3D && !texts(menu3D).contains(kCtWindows[1]));
 }
 
 void TestTransferFunctionPresetsMenu::builtInNamesAreRefused()
