@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -187,8 +188,10 @@ bool showFileVolume(benchmark::State& state)
 }
 
 // `edit`: each frame follows a colour-table upload, as an edit in the
-// transfer-function editor makes one.
-void timeFrames(benchmark::State& state, bool configured, bool edit = false)
+// transfer-function editor makes one. `change`, when given: each frame
+// follows a call of it instead (a step of a drag).
+void timeFrames(benchmark::State& state, bool configured, bool edit = false,
+                const std::function<void()>& change = {})
 {
     Renderer& r = renderer();
     if (!r.view.isSetUp()) {
@@ -206,6 +209,10 @@ void timeFrames(benchmark::State& state, bool configured, bool edit = false)
         r.view.loadTransferFunction(nullptr);
         r.view.renderFrameSynchronously();
     }
+    if (change) {
+        change();
+        r.view.renderFrameSynchronously();
+    }
     double cpuMs = 0;
     for (auto _ : state) {
         QElapsedTimer t;
@@ -213,6 +220,8 @@ void timeFrames(benchmark::State& state, bool configured, bool edit = false)
         t.start();
         if (edit)
             r.view.loadTransferFunction(nullptr);
+        if (change)
+            change();
         r.view.renderFrameSynchronously();
         state.SetIterationTime(double(t.nsecsElapsed()) / 1.0e9);
         cpuMs += processCpuMs() - cpuBefore;
@@ -292,6 +301,34 @@ void BM_TableEdit(benchmark::State& state)
     timeFrames(state, configured, edit);
 }
 
+// A drag of the 2D window against full frames, at 1920 × 1080 and 200
+// steps: range(0) the 2D method (0–3), range(1) 0 full frames under a fixed
+// window, 1 a drag (each frame moves the window's level by one unit; the
+// projections recolour the values the first step kept, the slice and
+// compositing draw anew).
+void BM_WindowDrag(benchmark::State& state)
+{
+    const int method = int(state.range(0));
+    const bool drag = state.range(1) != 0;
+    const bool configured = configure(0, method, 200, 0, true, QSize(1920, 1080));
+    SettingsSet& s = renderer().doc.settings();
+    s.window2DLow = 1000;
+    s.window2DHigh = 3000;
+    state.SetLabel(std::string("2D ") + RenderMethods::kTitles2D[std::size_t(method)] +
+                   (drag ? ", window drag" : ", full frame"));
+    float step = 0;
+    timeFrames(state, configured, false, [&] {
+        if (!drag)
+            return;
+        step = step >= 500 ? 0 : step + 1;
+        s.window2DLow = 1000 + step;
+        s.window2DHigh = 3000 + step;
+    });
+    // The other benchmarks draw without a window.
+    s.window2DLow = 0;
+    s.window2DHigh = 4095;
+}
+
 // The volume of QUENFAR_BENCH_VOLUME: range(0) a 3D method (0–4) at 200
 // steps, 20 + a 3D method (20–24) at one sample per voxel, or 10 + a 2D
 // method (11–13, the projections) at 200 samples along the axis.
@@ -341,6 +378,12 @@ BENCHMARK(BM_VersusVtk)
 BENCHMARK(BM_TableEdit)
     ->ArgsProduct({{2, 3, 11, 12}, {0, 1}})
     ->ArgNames({"method", "edit"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_WindowDrag)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgNames({"method", "drag"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -26,6 +26,9 @@
 // 1/256 of the axis): dense matter hides what lies behind, thin matter
 // shows it through.
 //
+// The 2D window (windowedValue) moves the values the table is read at; in
+// compositing only the colours, not the opacities.
+//
 // Texture coordinates outside [0, 1] show the background.
 
 uniform float stepsize;
@@ -82,7 +85,7 @@ float depthFromViewer(float u)
 
 vec4 opaque(float value)
 {
-    return vec4(classify(value).rgb, 1.0);
+    return vec4(classify(windowedValue(value)).rgb, 1.0);
 }
 
 float step2D()
@@ -168,7 +171,10 @@ March march(int kind, vec2 st)
             vec4 c = classify(v);
             float opacity = clamp(v * c.a * 0.5, 0.0, 1.0);
             float alpha = 1.0 - pow(1.0 - opacity, exponent);
-            m.sum.rgb += (1.0 - m.sum.a) * alpha * c.rgb;
+            // The window recolours; the opacity stays the table's at the
+            // sample's own value, which the bricks' skipping was told.
+            vec3 colour = windowed ? classify(windowedValue(v)).rgb : c.rgb;
+            m.sum.rgb += (1.0 - m.sum.a) * alpha * colour;
             m.sum.a += (1.0 - m.sum.a) * alpha;
         }
         m.i += 1.0;

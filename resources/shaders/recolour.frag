@@ -12,6 +12,7 @@ uniform sampler2DRect keptTexture;
 // Maximum intensity in 3D: the colour times its opacity, with that opacity;
 // otherwise the colour, opaque.
 uniform bool premultiplied;
+// (The 2D window's uniforms are sampling.glsl's; off in 3D.)
 
 void main()
 {
@@ -20,6 +21,7 @@ void main()
         gl_FragColor = vec4(0.0);
         return;
     }
-    vec4 c = classify(kept.r);
+    // The 2D window acts here too, so that a change of it recolours.
+    vec4 c = classify(windowedValue(kept.r));
     gl_FragColor = premultiplied ? vec4(c.rgb * c.a, c.a) : vec4(c.rgb, 1.0);
 }

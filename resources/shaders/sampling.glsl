@@ -5,6 +5,12 @@
 uniform sampler3D voxelTexture;
 uniform sampler1D transferFunctionTexture;
 uniform sampler3D brickTexture;  // BrickGrid::occupancy, one texel per brick
+// The 2D window (DisplayWindow) on the unit scale of intensity(): set by the
+// 2D passes only. Off for the full window, so that its values, and with them
+// its pixels, stay exactly as without one.
+uniform bool windowed;
+uniform float windowLow;    // low·16/65535
+uniform float windowScale;  // 65535 / (16·(high − low))
 
 const float BRICKS = float(BRICKS_PER_AXIS);
 
@@ -18,6 +24,12 @@ float intensity(vec3 p)
 vec4 classify(float value)
 {
     return texture1D(transferFunctionTexture, value * (255.0 / 256.0) + 0.5 / 256.0);
+}
+
+// Where a value lands in the colour table's 0…1 under the window.
+float windowedValue(float value)
+{
+    return windowed ? clamp((value - windowLow) * windowScale, 0.0, 1.0) : value;
 }
 
 // Bricks split the texture coordinates into BRICKS equal parts per axis.

@@ -1,5 +1,6 @@
 #include "RecolourPass.h"
 
+#include "DisplayWindow.h"
 #include "ProgramUniforms.h"
 #include "RenderMethods.h"
 #include "ViewState.h"
@@ -20,10 +21,26 @@ bool RecolourPass::premultiplies(bool twoD, int method)
     return !twoD && method == RenderMethods::MaximumIntensity3D;
 }
 
-void RecolourPass::draw(QOpenGLFunctions_2_0& gl, const ViewState& s, bool premultiplied)
+void RecolourPass::setWindowUniforms(QOpenGLFunctions_2_0& gl, unsigned program,
+                                     const DisplayWindow& window)
+{
+    // On the unit scale v·16/65535 of intensity(); the full window sets
+    // none but the switch.
+    const ProgramUniforms u(gl, program);
+    u.set("windowed", GLint(!window.isFull()));
+    if (window.isFull())
+        return;
+    constexpr double kUnit = 16.0 / 65535.0;
+    u.set("windowLow", GLfloat(window.low() * kUnit));
+    u.set("windowScale", GLfloat(1.0 / (window.width() * kUnit)));
+}
+
+void RecolourPass::draw(QOpenGLFunctions_2_0& gl, const ViewState& s, bool premultiplied,
+                        const DisplayWindow& window)
 {
     gl.glUseProgram(s.shader_recolour);
     ProgramUniforms(gl, s.shader_recolour).set("premultiplied", GLint(premultiplied));
+    setWindowUniforms(gl, s.shader_recolour, window);
     const GLint w = GLint(s.w);
     const GLint h = GLint(s.h);
     gl.glLoadIdentity();

@@ -1,6 +1,8 @@
 #include "SlicePass.h"
 
+#include "DisplayWindow.h"
 #include "ProgramUniforms.h"
+#include "RecolourPass.h"
 #include "SettingsSet.h"
 #include "SliceParameters.h"
 #include "SliceQuad.h"
@@ -36,6 +38,7 @@ void SlicePass::draw(QOpenGLFunctions_2_0& gl, const ViewState& s, const Setting
     // Not one of the pass's own values: the benchmark's switch, 0 otherwise.
     ProgramUniforms(gl, program).set("disabledShortcuts", GLint(disabledShortcuts));
     ProgramUniforms(gl, program).set("keepIntensity", GLint(keepIntensity));
+    RecolourPass::setWindowUniforms(gl, program, DisplayWindow::of(settings));
     gl.glLoadIdentity();
 
     const SliceQuad quad = quadFor(s, settings);

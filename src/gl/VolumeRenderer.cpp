@@ -2,6 +2,7 @@
 
 #include "BrickTexture.h"
 #include "CheckGLError.h"
+#include "DisplayWindow.h"
 #include "FatalError.h"
 #include "GlFunctions.h"
 #include "GradientTexture.h"
@@ -319,7 +320,11 @@ VolumeRenderer::KeptInputs VolumeRenderer::keptInputs(const SettingsSet& setting
                                                       QSize size) const
 {
     const bool twoD = RenderMethods::is2D(settings.modusPopUp);
-    return {settings, volumeVersion_, twoD ? 0 : reachVersion_, size, target, disabledShortcuts_};
+    // The window is recoloured, not marched: values kept under one window
+    // serve every other.
+    SettingsSet marched = settings;
+    DisplayWindow().storeIn(marched);
+    return {marched, volumeVersion_, twoD ? 0 : reachVersion_, size, target, disabledShortcuts_};
 }
 
 void VolumeRenderer::march(const SettingsSet& settings, GLuint target, bool keepIntensity)
@@ -344,11 +349,16 @@ bool VolumeRenderer::drawKept(const SettingsSet& settings, GLuint target, QSize 
     if (!keeping_ || !RecolourPass::recolours(twoD, method))
         return false;
     const KeptInputs inputs = keptInputs(settings, target, size);
-    // An edit of the transfer function: only the colour table changed since
-    // the last frame of these methods.
-    const bool edit = lastDrawn_ == inputs && lastTable_ != colourTableVersion_;
+    // The window acts in 2D only; in 3D it is the full one whatever the
+    // record holds.
+    const DisplayWindow window = twoD ? DisplayWindow::of(settings) : DisplayWindow();
+    // An edit of the transfer function or of the 2D window: only the colour
+    // table or the window changed since the last frame of these methods.
+    const bool edit =
+        lastDrawn_ == inputs && (lastTable_ != colourTableVersion_ || lastWindow_ != window);
     lastDrawn_ = inputs;
     lastTable_ = colourTableVersion_;
+    lastWindow_ = window;
     lastFrameRecoloured_ = edit && keptFrom_ == inputs && intensities_.size() == size;
     if (!lastFrameRecoloured_) {
         keptFrom_.reset();
@@ -363,9 +373,10 @@ bool VolumeRenderer::drawKept(const SettingsSet& settings, GLuint target, QSize 
         fbo().glBindFramebuffer(GL_FRAMEBUFFER, target);
         keptFrom_ = inputs;
     }
-    // Only an edit of the colour table recolours: its program waits for one.
+    // Only an edit of the colour table or the window recolours: its program
+    // waits for one.
     ensureProgram("recolour", 0);
-    RecolourPass::draw(gl(), state_, RecolourPass::premultiplies(twoD, method));
+    RecolourPass::draw(gl(), state_, RecolourPass::premultiplies(twoD, method), window);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColourTable.h"
+#include "DisplayWindow.h"
 #include "GlName.h"
 #include "GradientVolume.h"
 #include "IntensityTarget.h"
@@ -74,14 +75,13 @@ public:
     // Draws one frame of `settings` into framebuffer `target` (a name of
     // the current context; 0 is the default) of `size` device pixels. The
     // ray targets follow the size; before the first volume only clears.
-    // An edit of the transfer function in maximum and average intensity
-    // (the colour table changed since the last frame, nothing else: same
-    // volume, settings, size, target and benchmark switch, and in 3D the
-    // same bricks skipped) keeps the values it marched in a float target of
-    // the size, and the edits after it recolour those values, the same
-    // pixels without marching again. Every other frame marches straight to
-    // colours; one with nothing changed at all marches too, as a frame the
-    // caller asks for again to time it.
+    // An edit of the transfer function or of the 2D window in maximum and
+    // average intensity (the colour table or the window changed since the
+    // last frame, nothing else: same volume, other settings, size, target
+    // and benchmark switch, and in 3D the same bricks skipped) keeps the values it marched in a
+    // float target of the size, and the edits after it recolour those values, the same pixels
+    // without marching again. Every other frame marches straight to colours; one with nothing
+    // changed at all marches too, as a frame the caller asks for again to time it.
     void draw(const SettingsSet& settings, GLuint target, QSize size);
     // One frame of `size` drawn into an off-screen target and read back
     // (opaque RGB, as a window composes the frame). The ray targets are
@@ -143,6 +143,7 @@ private:
     std::optional<KeptInputs> keptFrom_;  // of the values in intensities_
     std::optional<KeptInputs> lastDrawn_; // of the last frame of maximum or average intensity
     quint64 lastTable_ = 0;               // the colour table that frame was drawn with
+    DisplayWindow lastWindow_;            // and the 2D window
     bool keeping_ = true;                 // false while drawImage draws
     bool lastFrameRecoloured_ = false;
     // The occupancy in the brick texture, and a count of the changes of its

@@ -1,6 +1,7 @@
 #include "RenderViewInteraction.h"
 
 #include "CocoaOpenGLView.h"
+#include "DisplayWindowControl.h"
 #include "FloatSlider.h"
 #include "RenderDocument.h"
 #include "RenderMethods.h"
@@ -65,10 +66,17 @@ bool RenderViewInteraction::mousePressed(const QMouseEvent& event)
         return true; // one drag at a time; other buttons wait for its end
     const Qt::MouseButton button = event.button();
     const bool left = button == Qt::LeftButton;
-    if (!left && button != Qt::MiddleButton)
+    const bool window = isWindowButton(event);
+    if (window && event.type() == QEvent::MouseButtonDblClick) {
+        resetWindow();
+        return true;
+    }
+    if (!left && button != Qt::MiddleButton && !window)
         return false;
     const SettingsSet& s = view_->doc()->settings();
-    if (in2D())
+    if (window)
+        drag_ = Drag::Window2D;
+    else if (in2D())
         drag_ = Drag::Pan2D;
     else
         drag_ = left && !(event.modifiers() & Qt::ShiftModifier) ? Drag::Rotate : Drag::Shift3D;
@@ -80,13 +88,33 @@ bool RenderViewInteraction::mousePressed(const QMouseEvent& event)
     pressRotation_ = {s.longitudeSlider, s.latitudeSlider};
     pressOffset3D_ = {s.offsetX3DSlider, s.offsetY3DSlider};
     pressView2D_ = view2D();
+    pressWindow_ = DisplayWindow::of(s);
     return true;
+}
+
+bool RenderViewInteraction::isWindowButton(const QMouseEvent& event) const
+{
+    if (!windowControl_ || !in2D())
+        return false;
+    return event.button() == Qt::RightButton ||
+           (event.button() == Qt::LeftButton && (event.modifiers() & Qt::ControlModifier));
+}
+
+void RenderViewInteraction::resetWindow()
+{
+    // One gesture, so that the reset is one undo step of its own.
+    Q_EMIT gestureStarted();
+    windowControl_->reset();
+    Q_EMIT gestureFinished();
 }
 
 bool RenderViewInteraction::mouseMoved(const QMouseEvent& event)
 {
     if (drag_ != Drag::None)
         dragTo(event.position());
+    // The window's own message stays while it is dragged.
+    if (drag_ == Drag::Window2D)
+        return true;
     if (in2D())
         showReadout(event.position());
     else
@@ -308,6 +336,13 @@ void RenderViewInteraction::dragTo(QPointF position)
         setSlider(&SettingsSet::offsetY2DSlider, panned.offsetY);
         break;
     }
+    case Drag::Window2D:
+        // In logical pixels: a drag across the view spans the full range
+        // whatever the screen's scale.
+        windowControl_->set(
+            pressWindow_.dragged(moved.x(), moved.y(), view_->width(), view_->height()),
+            DisplayWindowControl::stepName());
+        break;
     case Drag::None:
         break;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DisplayWindow.h"
 #include "SettingsSet.h"
 #include "SliceQuad.h"
 #include "ViewNavigation.h"
@@ -10,6 +11,7 @@
 #include <functional>
 
 class CocoaOpenGLView;
+class DisplayWindowControl;
 class FloatSlider;
 class QKeyEvent;
 class QMouseEvent;
@@ -24,7 +26,9 @@ class QWheelEvent;
 //       Shift, shifts it; the wheel changes the field of view.
 //   2D: a left or middle drag pans the image, the wheel zooms about the
 //       pointer, and the status bar names the voxel (or the column) under
-//       the pointer and its raw value.
+//       the pointer and its raw value. A right drag, or a left drag with
+//       Ctrl, sets the window (DisplayWindowControl): right widens it, up
+//       raises its level; a double click with either resets it.
 //   Keys, once a click gave the view the focus: in 3D the arrows turn the
 //       volume (5° a press, 1° with Shift) as a drag that way would; in 2D
 //       they shift the image by a twentieth of the view, and Page Up/Down
@@ -56,6 +60,9 @@ public:
 
     // What Home does (VoxelDocument::resetView); nothing without one.
     void setResetView(std::function<void()> reset) { resetView_ = std::move(reset); }
+    // What a window drag sets (not owned; it outlives this object); without
+    // one the drag does nothing.
+    void setWindowControl(DisplayWindowControl* control) { windowControl_ = control; }
 
 Q_SIGNALS:
     void gestureStarted();
@@ -65,9 +72,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Drag { None, Rotate, Shift3D, Pan2D };
+    enum class Drag { None, Rotate, Shift3D, Pan2D, Window2D };
 
     bool mousePressed(const QMouseEvent& event);
+    bool isWindowButton(const QMouseEvent& event) const;
+    void resetWindow();
     bool mouseMoved(const QMouseEvent& event);
     bool mouseReleased(const QMouseEvent& event);
     bool wheelTurned(const QWheelEvent& event);
@@ -102,6 +111,7 @@ private:
     QStatusBar* statusBar_;
     QString shownReadout_; // the message this object put up, if still shown
     std::function<void()> resetView_;
+    DisplayWindowControl* windowControl_ = nullptr;
     bool keyGesture_ = false; // a key of the view held down
 
     // The drag under way: its button, where it began and the values then.
@@ -111,4 +121,5 @@ private:
     ViewNavigation::Rotation pressRotation_;
     ViewNavigation::Offset pressOffset3D_;
     SliceQuad::Input pressView2D_;
+    DisplayWindow pressWindow_;
 };

@@ -71,6 +71,8 @@ void SettingsPanelBinding::configureControls()
     // The interface file lays the controls out; what they hold comes from
     // the settings table.
     for (const SettingDescriptor& row : settingsTable()) {
+        if (!row.hasControl())
+            continue; // set in the view or a menu (DisplayWindowControl)
         QWidget* widget = control(row);
         const QSignalBlocker blocker(widget);
         if (auto* s = qobject_cast<FloatSlider*>(widget)) {

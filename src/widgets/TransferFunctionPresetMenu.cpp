@@ -1,5 +1,6 @@
 #include "TransferFunctionPresetMenu.h"
 
+#include "DisplayWindowControl.h"
 #include "TransferFunctionPresetStore.h"
 #include "TransferFunctionPresets.h"
 #include "TransferFunctionView.h"
@@ -91,6 +92,7 @@ void TransferFunctionPresetMenu::refresh()
         const QString name = preset.name;
         addAction(name, this, [this, name] { choose(name); });
     }
+    addWindowPresets();
     const QStringList userNames = TransferFunctionPresetStore().userPresetNames(k);
     if (!userNames.isEmpty())
         addSeparator();
@@ -102,6 +104,22 @@ void TransferFunctionPresetMenu::refresh()
     QAction* save = addAction(saveTitle(), this, [this] { saveCurrent(); });
     save->setObjectName(QStringLiteral("savePresetAction"));
     addMenu(deleteMenu_)->setEnabled(!userNames.isEmpty());
+}
+
+void TransferFunctionPresetMenu::addWindowPresets()
+{
+    // The CT windows set the 2D window, not the points: for a volume in
+    // Hounsfield units only, whose range says where they lie.
+    DisplayWindowControl* control = DisplayWindowControl::forEditor(editor_);
+    if (kind() != TransferFunctionPreset::Kind::Editor2D || !control ||
+        !control->inHounsfieldUnits())
+        return;
+    addSeparator();
+    for (const DisplayWindow::Preset& preset : DisplayWindow::ctPresets()) {
+        QAction* action = addAction(DisplayWindowControl::presetTitle(preset), control,
+                                    [control, preset] { control->applyPreset(preset); });
+        action->setObjectName(QStringLiteral("windowPresetAction"));
+    }
 }
 
 TransferFunctionPreset::Kind TransferFunctionPresetMenu::kind() const

@@ -13,7 +13,9 @@ class TransferFunctionView;
 // the user's, then "Save as Preset…" and a "Delete Preset" submenu listing
 // only the user's. It is filled anew each time it opens, so that a preset
 // saved from another editor or document is there. Choosing a preset replaces
-// the editor's points in place, as an edit would.
+// the editor's points in place, as an edit would. The 2D editor's menu also
+// offers the CT windows (DisplayWindowControl) for a volume in Hounsfield
+// units.
 class TransferFunctionPresetMenu : public QMenu {
     Q_OBJECT
 
@@ -45,6 +47,7 @@ public:
 
 private:
     TransferFunctionPreset::Kind kind() const;
+    void addWindowPresets();
     void choose(const QString& name);
     void saveCurrent();
     void deleteUserPreset(const QString& name);

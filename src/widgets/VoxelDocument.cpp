@@ -1,6 +1,7 @@
 #include "VoxelDocument.h"
 
 #include "CocoaOpenGLView.h"
+#include "DisplayWindowControl.h"
 #include "DocumentExporter.h"
 #include "DocumentModel.h"
 #include "FatalError.h"
@@ -94,6 +95,7 @@ VoxelDocument::VoxelDocument()
     window_->statusBar()->addPermanentWidget(volumeLabel);
     volume_ = std::make_unique<DocumentVolume>(*model_, *ui_->oglview, *ui_->datasetPopUp,
                                                *volumeLabel, *window_);
+    addDisplayWindowControl();
     connect(volume_.get(), &DocumentVolume::fileEntryReselected, this,
             [this] { dataSettingsChanged(ui_->datasetPopUp); });
     connect(volume_.get(), &DocumentVolume::loadEnded, this, &VoxelDocument::volumeLoadEnded);
@@ -104,6 +106,7 @@ VoxelDocument::VoxelDocument()
         transferFunction2DEditor()->setHistogram(histogram);
         transferFunction3DEditor()->setHistogram(histogram);
         fit_->fitNewDocumentIn2D();
+        windowControl_->refresh();
     });
     NotificationCenter::defaultCenter().addObserver(
         this, kTransferFunctionChanged, [this](const Notification& n) {
@@ -128,6 +131,23 @@ void VoxelDocument::connectTimeControl()
         timeControl_->setTimePoints(volume_->timePoints(), t);
         markEdited();
     });
+}
+
+// The 2D window's changes from the view and the 2D editor's presets: the
+// control lives on the editor, whose menus look for it there.
+void VoxelDocument::addDisplayWindowControl()
+{
+    windowControl_ =
+        new DisplayWindowControl(model_->settings(), window_->statusBar(),
+                                 DisplayWindowControl::Callbacks{
+                                     [this] {
+                                         oglview()->update();
+                                         markEdited();
+                                     },
+                                     [this](const QString& name) { recorder_->recordChange(name); },
+                                     [this] { return volume_->shownIntensities(); }},
+                                 transferFunction2DEditor());
+    interaction_->setWindowControl(windowControl_);
 }
 
 // The presets button sits at the right of the editor's caption, in the
@@ -268,6 +288,7 @@ void VoxelDocument::documentWasReverted()
     model_->restore();
     shareEditorPoints();
     binding_->showRecordInControls();
+    windowControl_->refresh();
     if (RenderMethods::is2D(modus) != RenderMethods::is2D(model_->settings().modusPopUp))
         placer_->fitPanelToMode(RenderMethods::is2D(model_->settings().modusPopUp), false);
     PanelAnimator::setHidden(view2d(), !RenderMethods::is2D(model_->settings().modusPopUp), false);
@@ -507,6 +528,7 @@ void VoxelDocument::applyState(const DocumentState& state)
     *model_->transferFunction2DView().points() = state.points2D;
     *model_->transferFunction3DView().points() = state.points3D;
     binding_->showRecordChangedFrom(old);
+    windowControl_->refresh();
     oglview()->loadTransferFunction(this);
     oglview()->update();
     ui_->transferFunction2DView->update();

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CocoaOpenGLView;
+class DisplayWindowControl;
 class DocumentExporter;
 class DocumentModel;
 class FloatSlider;
@@ -131,6 +132,7 @@ public:
 private:
     void awakeFromNib();
     void addPresetButton(QLabel* caption, TransferFunctionView* editor);
+    void addDisplayWindowControl();
     void addViewMenu();
     void connectTimeControl();
     void addEditMenu();
@@ -142,8 +144,9 @@ private:
     std::unique_ptr<Ui::VoxelDocument> ui_;
     std::unique_ptr<DocumentModel> model_;
     std::unique_ptr<DocumentVolume> volume_;
-    RenderViewInteraction* interaction_ = nullptr; // a child of the render view
-    TimeControl* timeControl_ = nullptr;           // a child of the status bar
+    RenderViewInteraction* interaction_ = nullptr;  // a child of the render view
+    TimeControl* timeControl_ = nullptr;            // a child of the status bar
+    DisplayWindowControl* windowControl_ = nullptr; // a child of the 2D editor
     std::unique_ptr<UndoRecorder> recorder_;
     std::unique_ptr<WindowPlacer> placer_;
     std::unique_ptr<SettingsPanelBinding> binding_;

@@ -5,6 +5,7 @@
 
 #include "../FullDisk.h"
 #include "CliTestSupport.h"
+#include "ColourTable.h"
 #include "DocumentModel.h"
 #include "VolumeFixtures.h"
 
@@ -59,6 +60,16 @@ QProcessEnvironment withoutEgl(QProcessEnvironment env, const QTemporaryDir& dir
     return env;
 }
 
+// The red of the colour table at `t` (0…1), as the shaders' linear
+// filtering between its entries gives it.
+double tableRedAt(const ColourTable::Bytes& table, double t)
+{
+    const double position = std::clamp(t, 0.0, 1.0) * 255.0;
+    const int lower = std::min(int(position), 254);
+    const double w = position - lower;
+    return (1 - w) * table[std::size_t(4 * lower)] + w * table[std::size_t(4 * (lower + 1))];
+}
+
 QByteArray bytesOf(const QString& path)
 {
     QFile f(path);
@@ -77,6 +88,8 @@ private Q_SLOTS:
     void framesPrintsTheMedian();
     void documentAndSettingsAreUsed();
     void theDocumentsOwnVolumeIsUsed();
+    void windowIsSetFromTheCommandLine_data();
+    void windowIsSetFromTheCommandLine();
     void badVolumeFailsWithTheMessage_data();
     void badVolumeFailsWithTheMessage();
     void aFullDiskFailsAndKeepsTheOldPng();
@@ -190,6 +203,52 @@ void TestCliRender::documentAndSettingsAreUsed()
     // At depth 0.25 the slice cuts the ball (radius 8 of 24) off-centre:
     // the middle of the image is inside the ball, opaque in the colour map.
     QVERIFY(qGray(QImage(slice).pixel(48, 36)) > 40);
+}
+
+void TestCliRender::windowIsSetFromTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("assignments");
+    QTest::addColumn<double>("tableAt"); // where the slice's 2000 reads the table
+    QTest::newRow("full") << QStringList() << 2000 * 16.0 / 65535.0;
+    QTest::newRow("low 1000") << QStringList{QStringLiteral("window2DLow=1000")}
+                              << (2000 - 1000) / 3095.0;
+    QTest::newRow("1500 to 2500") << QStringList{QStringLiteral("window2DLow=1500"),
+                                                 QStringLiteral("window2DHigh=2500")}
+                                  << 0.5;
+    QTest::newRow("above the value")
+        << QStringList{QStringLiteral("window2DLow=2500"), QStringLiteral("window2DHigh=2600")}
+        << 0.0;
+    // Holds nothing: the full range.
+    QTest::newRow("reversed") << QStringList{QStringLiteral("window2DLow=3000"),
+                                             QStringLiteral("window2DHigh=1000")}
+                              << 2000 * 16.0 / 65535.0;
+}
+
+void TestCliRender::windowIsSetFromTheCommandLine()
+{
+    QFETCH(QStringList, assignments);
+    QFETCH(double, tableAt);
+    // 2000 everywhere: the slice's middle reads the table at one place.
+    const QString uniform = write(QStringLiteral("uniform.dat"),
+                                  volumeBlock(16, 16, 16, std::vector<std::uint16_t>(4096, 2000)));
+    const QString document = write(QStringLiteral("slice.quenfar"), sliceDocument());
+    const QString out = dir_.filePath(QStringLiteral("window.png"));
+    QStringList args = {document,
+                        QStringLiteral("--volume"),
+                        uniform,
+                        QStringLiteral("--size"),
+                        QStringLiteral("96x72"),
+                        QStringLiteral("--out"),
+                        out};
+    for (const QString& a : assignments)
+        args << QStringLiteral("--set") << a;
+    const Run r = cli(args);
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const ColourTable::Bytes table = ColourTable::build(DocumentModel().transferFunction2DView());
+    const double expected = tableRedAt(table, tableAt);
+    const int red = qRed(QImage(out).pixel(48, 36));
+    QVERIFY2(std::abs(red - expected) <= 2,
+             qPrintable(QStringLiteral("red %1, expected %2").arg(red).arg(expected)));
 }
 
 void TestCliRender::theDocumentsOwnVolumeIsUsed()

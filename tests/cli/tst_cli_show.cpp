@@ -119,7 +119,7 @@ void TestCliShow::showsDocument()
     QJsonParseError parseError;
     const QJsonObject o = QJsonDocument::fromJson(r.out, &parseError).object();
     QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
-    QCOMPARE(o.size(), 21);
+    QCOMPARE(o.size(), 23);
 
     // Nine significant digits are enough to carry every float unchanged.
     // (The JSON carries no sign of zero; the --plist test checks that it is kept.)
@@ -135,6 +135,9 @@ void TestCliShow::showsDocument()
     QCOMPARE(o.value(QStringLiteral("datasetPopUp")).toInt(), 1);
     QCOMPARE(o.value(QStringLiteral("modusPopUp")).toInt(), 0);
     QCOMPARE(o.value(QStringLiteral("method3DPopUp")).toInt(), 4);
+    // A document without a 2D window has the full range.
+    QCOMPARE(o.value(QStringLiteral("window2DLow")).toDouble(), 0.0);
+    QCOMPARE(o.value(QStringLiteral("window2DHigh")).toDouble(), 4095.0);
 
     // Points as stored: integers stay integers, reals stay reals; missing
     // components read as 0 and alpha is always 1.
@@ -158,8 +161,8 @@ void TestCliShow::showsSparseDocumentExactly()
             R"("stepsize3DSlider": 0, "latitudeSlider": 0, "longitudeSlider": 0, )"
             R"("orientationSlider": 0, "offsetX3DSlider": 0, "offsetY3DSlider": 0, )"
             R"("zoom3DSlider": 30, "directionPopUp": 0, "datasetPopUp": 0, "modusPopUp": 0, )"
-            R"("method2DPopUp": 0, "method3DPopUp": 0, "transferFunction2DView": null, )"
-            R"("transferFunction3DView": null})"
+            R"("method2DPopUp": 0, "method3DPopUp": 0, "window2DLow": 0, "window2DHigh": 4095, )"
+            R"("transferFunction2DView": null, "transferFunction3DView": null})"
             "\n"));
 }
 
@@ -191,7 +194,7 @@ print(json.dumps(out))
     QVERIFY(p.waitForFinished(60000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    QCOMPARE(o.size(), 21 + 2);
+    QCOMPARE(o.size(), 23 + 2);
 
     for (const Slider& s : kSliders) {
         const QJsonArray v = o.value(QLatin1String(s.key)).toArray();

@@ -111,6 +111,9 @@ private Q_SLOTS:
     void switchReadAsInteger_data();
     void switchReadAsInteger();
     void missingKeysReadAsZero();
+    void windowRoundTrips();
+    void windowIsBroughtIntoRange_data();
+    void windowIsBroughtIntoRange();
     void popUpIndexesAreBroughtIntoTheirItems_data();
     void popUpIndexesAreBroughtIntoTheirItems();
     void pointsBeyondTheCapAreAReadError();
@@ -215,39 +218,27 @@ void TestDocumentFile::writtenLayout()
     const std::optional<PropertyListValue> root = PropertyListReader::read(bytes, nullptr);
     QVERIFY(root && root->asDictionary());
     const PropertyListValue::Dictionary& entries = *root->asDictionary();
-    QCOMPARE(entries.size(), std::size_t(21));
+    QCOMPARE(entries.size(), std::size_t(23));
     QStringList keys;
-    for (const char* key : {"steps2DSlider",
-                            "steps3DSlider",
-                            "stepsize3DSlider",
-                            "stepsize3DButton",
-                            "sliceSlider",
-                            "offsetX2DSlider",
-                            "offsetY2DSlider",
-                            "zoom2DSlider",
-                            "latitudeSlider",
-                            "longitudeSlider",
-                            "orientationSlider",
-                            "offsetX3DSlider",
-                            "offsetY3DSlider",
-                            "zoom3DSlider",
-                            "directionPopUp",
-                            "datasetPopUp",
-                            "modusPopUp",
-                            "method2DPopUp",
-                            "method3DPopUp",
-                            "transferFunction2DView",
-                            "transferFunction3DView"})
+    for (const char* key :
+         {"steps2DSlider",   "steps3DSlider",          "stepsize3DSlider",      "stepsize3DButton",
+          "sliceSlider",     "offsetX2DSlider",        "offsetY2DSlider",       "zoom2DSlider",
+          "latitudeSlider",  "longitudeSlider",        "orientationSlider",     "offsetX3DSlider",
+          "offsetY3DSlider", "zoom3DSlider",           "directionPopUp",        "datasetPopUp",
+          "modusPopUp",      "method2DPopUp",          "method3DPopUp",         "window2DLow",
+          "window2DHigh",    "transferFunction2DView", "transferFunction3DView"})
         keys << QLatin1String(key);
-    for (int i = 0; i < 21; ++i) {
+    for (int i = 0; i < 23; ++i) {
         QCOMPARE(entries[i].first, keys[i]);
-        // Fourteen reals (the switch among them), five integers, two arrays.
+        // Fourteen reals (the switch among them), five integers, the
+        // window's two reals, two arrays.
         const PropertyListValue::Type expected = i < 14   ? PropertyListValue::Type::Real
                                                  : i < 19 ? PropertyListValue::Type::Integer
+                                                 : i < 21 ? PropertyListValue::Type::Real
                                                           : PropertyListValue::Type::Array;
         QCOMPARE(entries[i].second.type(), expected);
     }
-    const auto* points = entries[20].second.asArray();
+    const auto* points = entries[22].second.asArray();
     QVERIFY(points && !points->empty());
     const PropertyListValue& first = points->front();
     const auto* point = first.asDictionary();
@@ -295,8 +286,9 @@ void TestDocumentFile::missingKeysReadAsZero()
                    entry(QStringLiteral("unknownKey"), QStringLiteral("<string>x</string>")))),
         QString(), nullptr));
     doc.restore();
-    SettingsSet expected; // every field 0
+    SettingsSet expected; // every field 0 but the window, which came later:
     expected.zoom3DSlider = 30;
+    expected.window2DHigh = 4095; // a document without it has the full range
     QCOMPARE(doc.settings(), expected);
     QCOMPARE(*doc.transferFunction2DView().points(), defaults(true));
     QCOMPARE(*doc.transferFunction3DView().points(), defaults(false));
@@ -331,6 +323,44 @@ void TestDocumentFile::popUpIndexesAreBroughtIntoTheirItems()
     QVERIFY(doc.readFromData(plist(dict(entry(key, stored))), QString(), nullptr));
     doc.restore();
     QCOMPARE(double(findSetting(key)->read(doc.settings())), double(index));
+}
+
+void TestDocumentFile::windowRoundTrips()
+{
+    DocumentModel doc;
+    doc.settings().window2DLow = std::nextafter(1000.3f, 0.f);
+    doc.settings().window2DHigh = std::nextafter(3000.7f, 4095.f);
+    DocumentModel restored;
+    roundTrip(doc, restored);
+    QCOMPARE(std::bit_cast<std::uint32_t>(restored.settings().window2DLow),
+             std::bit_cast<std::uint32_t>(doc.settings().window2DLow));
+    QCOMPARE(std::bit_cast<std::uint32_t>(restored.settings().window2DHigh),
+             std::bit_cast<std::uint32_t>(doc.settings().window2DHigh));
+}
+
+void TestDocumentFile::windowIsBroughtIntoRange_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<float>("value");
+    const QString low = QStringLiteral("window2DLow");
+    const QString high = QStringLiteral("window2DHigh");
+    QTest::newRow("low inside") << low << real(QStringLiteral("812.5")) << 812.5f;
+    QTest::newRow("low as an integer") << low << integer(900) << 900.f;
+    QTest::newRow("low below 0") << low << real(QStringLiteral("-50")) << 0.f;
+    QTest::newRow("high above 4095") << high << integer(5000) << 4095.f;
+    QTest::newRow("high far below") << high << real(QStringLiteral("-1e39")) << 0.f;
+}
+
+void TestDocumentFile::windowIsBroughtIntoRange()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(float, value);
+    DocumentModel doc;
+    QVERIFY(doc.readFromData(plist(dict(entry(key, stored))), QString(), nullptr));
+    doc.restore();
+    QCOMPARE(float(findSetting(key)->read(doc.settings())), value);
 }
 
 void TestDocumentFile::pointsBeyondTheCapAreAReadError()

@@ -61,6 +61,8 @@ void TestSettingsTable::rows_data()
     row("modusPopUp", K::PopUp, 1, 0, 1, 16, H::Mode);
     row("method2DPopUp", K::PopUp, 0, 0, 3, 17, H::Method2D);
     row("method3DPopUp", K::PopUp, 1, 0, 4, 18, H::Redraw);
+    row("window2DLow", K::Value, 0, 0, 4095, 19, H::Redraw);
+    row("window2DHigh", K::Value, 4095, 0, 4095, 20, H::Redraw);
 }
 
 void TestSettingsTable::rows()
@@ -85,11 +87,13 @@ void TestSettingsTable::rows()
 void TestSettingsTable::documentOrderIsAPermutation()
 {
     // The order of the file, as literal names.
-    const QStringList expected = names(
-        {"steps2DSlider", "steps3DSlider", "stepsize3DSlider", "stepsize3DButton", "sliceSlider",
-         "offsetX2DSlider", "offsetY2DSlider", "zoom2DSlider", "latitudeSlider", "longitudeSlider",
-         "orientationSlider", "offsetX3DSlider", "offsetY3DSlider", "zoom3DSlider",
-         "directionPopUp", "datasetPopUp", "modusPopUp", "method2DPopUp", "method3DPopUp"});
+    const QStringList expected =
+        names({"steps2DSlider",   "steps3DSlider",   "stepsize3DSlider",  "stepsize3DButton",
+               "sliceSlider",     "offsetX2DSlider", "offsetY2DSlider",   "zoom2DSlider",
+               "latitudeSlider",  "longitudeSlider", "orientationSlider", "offsetX3DSlider",
+               "offsetY3DSlider", "zoom3DSlider",    "directionPopUp",    "datasetPopUp",
+               "modusPopUp",      "method2DPopUp",   "method3DPopUp",     "window2DLow",
+               "window2DHigh"});
     QStringList ordered;
     for (const SettingDescriptor* d : settingsInDocumentOrder()) {
         QVERIFY(d);

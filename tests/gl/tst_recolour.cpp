@@ -97,7 +97,24 @@ QString firstDifference(const QImage& a, const QImage& b)
 }
 
 // What changes besides the table between the kept frame and the next.
-enum class Change { None, NoEdit, Settings, Method, Volume, Size, Target, Reach, ExportBetween };
+enum class Change {
+    None,
+    NoEdit,
+    Settings,
+    Method,
+    Volume,
+    Size,
+    Target,
+    Reach,
+    ExportBetween,
+    Window
+};
+
+void setWindow(SettingsSet& s, float low, float high)
+{
+    s.window2DLow = low;
+    s.window2DHigh = high;
+}
 
 } // namespace
 
@@ -111,6 +128,8 @@ private Q_SLOTS:
     void aTableEditIsTheFrameDrawnAfresh();
     void anyOtherChangeMarchesAgain_data();
     void anyOtherChangeMarchesAgain();
+    void aWindowDragRecolours_data();
+    void aWindowDragRecolours();
 };
 
 void TestRecolour::aTableEditIsTheFrameDrawnAfresh_data()
@@ -198,6 +217,9 @@ void TestRecolour::anyOtherChangeMarchesAgain_data()
     // The 2D projections do not read the reach.
     QTest::newRow("2D other reach") << m2 << Change::Reach << true;
     QTest::newRow("2D export between") << m2 << Change::ExportBetween << true;
+    // The window with the table: both are recoloured in 2D; 3D has no window.
+    QTest::newRow("2D window too") << m2 << Change::Window << true;
+    QTest::newRow("3D window too") << m3 << Change::Window << true;
 }
 
 void TestRecolour::anyOtherChangeMarchesAgain()
@@ -254,6 +276,9 @@ void TestRecolour::anyOtherChangeMarchesAgain()
     case Change::ExportBetween:
         QVERIFY(!renderer.drawImage(settings, QSize(40, 30)).isNull());
         break;
+    case Change::Window:
+        setWindow(settings, 900, 2300);
+        break;
     }
     if (change != Change::NoEdit)
         renderer.upload(next);
@@ -261,6 +286,58 @@ void TestRecolour::anyOtherChangeMarchesAgain()
     QCOMPARE(renderer.lastFrameRecoloured(), recolours);
     const QImage fresh = freshFrame(volume, next, settings, *target);
     QVERIFY2(drawn == fresh, qPrintable(firstDifference(drawn, fresh)));
+}
+
+void TestRecolour::aWindowDragRecolours_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::newRow("2D maximum") << int(RenderMethods::MaximumIntensity2D);
+    QTest::newRow("2D average") << int(RenderMethods::AverageIntensity2D);
+}
+
+void TestRecolour::aWindowDragRecolours()
+{
+    // A drag of the window in a 2D projection changes the window frame after
+    // frame and nothing else: the first change marches and keeps its
+    // values, the rest recolour them, each the frame a fresh renderer draws.
+    QFETCH(int, method);
+    const OffscreenGlContext context;
+    if (!context.isCurrent())
+        QSKIP("no OpenGL 2.0 context");
+    QOpenGLFramebufferObject target(kSize);
+    const Volume volume = patternVolume();
+    const ColourTable::Bytes t = table(0, 0);
+    SettingsSet settings = settingsFor(RenderMethods::Mode2D, method);
+
+    VolumeRenderer renderer;
+    QCOMPARE(renderer.upload(volume), QString());
+    renderer.upload(t);
+    const QImage full = frame(renderer, settings, target);
+    struct Step {
+        float low;
+        float high;
+        bool recoloured;
+    };
+    const std::vector<Step> steps = {
+        {1000, 3000, false}, {1200, 2600, true}, {0, 4095, true}, {2000, 2001, true}};
+    std::vector<QImage> drawn;
+    for (const Step& step : steps) {
+        setWindow(settings, step.low, step.high);
+        drawn.push_back(frame(renderer, settings, target));
+        QCOMPARE(renderer.lastFrameRecoloured(), step.recoloured);
+    }
+    // Another renderer binds its own textures to the units: only after the
+    // drag.
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        setWindow(settings, steps[i].low, steps[i].high);
+        const QImage fresh = freshFrame(volume, t, settings, target);
+        QVERIFY2(
+            drawn[i] == fresh,
+            qPrintable(QStringLiteral("window %1 to %2: ").arg(steps[i].low).arg(steps[i].high) +
+                       firstDifference(drawn[i], fresh)));
+        // The full window again is the first frame, to the bit.
+        QCOMPARE(drawn[i] == full, steps[i].low == 0 && steps[i].high == 4095);
+    }
 }
 
 QUENFAR_GL_TEST_MAIN(TestRecolour)

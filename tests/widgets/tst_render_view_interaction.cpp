@@ -2,6 +2,7 @@
 #include "DialogAnswerer.h"
 #include "DocumentController.h"
 #include "DocumentPrompts.h"
+#include "DocumentState.h"
 #include "DocumentWindowTestSupport.h"
 #include "FloatSlider.h"
 #include "GLDriverResidency.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -119,6 +121,10 @@ private Q_SLOTS:
     void readoutNamesTheVoxelUnderThePointer();
     void readoutClearsOutsideTheVolume();
     void dragIn2DKeepsThePointUnderThePointer();
+    void windowDragIn2D_data();
+    void windowDragIn2D();
+    void doubleClickResetsTheWindow();
+    void windowButtonsDoNothingIn3D();
 
 private:
     VoxelDocument* newDocument();
@@ -346,6 +352,93 @@ void TestRenderViewInteraction::dragIn2DKeepsThePointUnderThePointer()
                             .arg(held.x())
                             .arg(held.y())));
     QCOMPARE(statusText(d), before);
+}
+
+void TestRenderViewInteraction::windowDragIn2D_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QPointF>("drag"); // as fractions of the view's width and height
+    QTest::addColumn<float>("low");
+    QTest::addColumn<float>("high");
+    QTest::addColumn<QString>("status");
+    const Qt::KeyboardModifiers none;
+    // From the full range 0…4095 (centre 2047.5): a drag across the whole
+    // view changes the width, or the level, by the full range.
+    QTest::newRow("right, a quarter left narrows")
+        << Qt::RightButton << none << QPointF(-0.25, 0) << 511.875f << 3583.125f
+        << QStringLiteral("W 3071 L 2048");
+    QTest::newRow("ctrl and left, up raises the level")
+        << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << QPointF(-0.25, -0.125)
+        << 1023.75f << 4095.f << QStringLiteral("W 3071 L 2559");
+    QTest::newRow("right, down lowers it") << Qt::RightButton << none << QPointF(-0.5, 0.25) << 0.f
+                                           << 2047.5f << QStringLiteral("W 2048 L 1024");
+    // The other drags pan and leave the window.
+    QTest::newRow("left pans") << Qt::LeftButton << none << QPointF(-0.25, 0.25) << 0.f << 4095.f
+                               << QString();
+    QTest::newRow("middle pans") << Qt::MiddleButton << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                 << QPointF(-0.25, 0.25) << 0.f << 4095.f << QString();
+}
+
+void TestRenderViewInteraction::windowDragIn2D()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QPointF, drag);
+    QFETCH(float, low);
+    QFETCH(float, high);
+    QFETCH(QString, status);
+    VoxelDocument* d = newDocument();
+    showNumberedVolumeIn2D(d);
+    QWidget* view = d->oglview();
+    const SettingsSet start = d->settings();
+    const QPointF from(view->width() / 2.0, view->height() / 2.0);
+    const QPointF to = from + QPointF(drag.x() * view->width(), drag.y() * view->height());
+    dragAcross(view, from, to, button, modifiers);
+    QCOMPARE(d->settings().window2DLow, low);
+    QCOMPARE(d->settings().window2DHigh, high);
+    const bool panned = status.isEmpty();
+    QCOMPARE(d->settings().offsetX2DSlider != start.offsetX2DSlider, panned);
+    QCOMPARE(d->settings().zoom2DSlider, start.zoom2DSlider);
+    if (panned)
+        return;
+    // A .dat file's units are its 12-bit values; the window stays named
+    // after the drag, beside the readout the next move shows.
+    QCOMPARE(statusText(d), status);
+    auto* label = d->window()->findChild<QLabel*>(QStringLiteral("windowLabel"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), status);
+    QVERIFY(d->isEdited());
+}
+
+void TestRenderViewInteraction::doubleClickResetsTheWindow()
+{
+    VoxelDocument* d = newDocument();
+    showNumberedVolumeIn2D(d);
+    QWidget* view = d->oglview();
+    const QPointF at(view->width() / 2.0, view->height() / 2.0);
+    dragAcross(view, at, at + QPointF(-view->width() / 4.0, 0), Qt::RightButton);
+    QVERIFY(d->settings().window2DHigh - d->settings().window2DLow < 4095);
+    // As Qt delivers one: press, release, double click, release.
+    sendMouse(view, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    sendMouse(view, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+    sendMouse(view, QEvent::MouseButtonDblClick, at, Qt::RightButton, Qt::RightButton);
+    sendMouse(view, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+    QCOMPARE(d->settings().window2DLow, 0.f);
+    QCOMPARE(d->settings().window2DHigh, 4095.f);
+    QCOMPARE(statusText(d), QStringLiteral("W 4095 L 2048"));
+    // The full range needs no label.
+    QCOMPARE(d->window()->findChild<QLabel*>(QStringLiteral("windowLabel"))->text(), QString());
+}
+
+void TestRenderViewInteraction::windowButtonsDoNothingIn3D()
+{
+    VoxelDocument* d = newDocument();
+    QCOMPARE(d->settings().modusPopUp, 1);
+    const SettingsSet start = d->settings();
+    dragAcross(d->oglview(), QPointF(200, 150), QPointF(120, 100), Qt::RightButton);
+    QVERIFY(DocumentState::sameSettings(d->settings(), start));
+    QVERIFY(!d->isEdited());
 }
 
 int main(int argc, char** argv)

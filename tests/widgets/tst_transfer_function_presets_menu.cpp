@@ -1,5 +1,6 @@
 #include "CocoaOpenGLView.h"
 #include "ColourTable.h"
+#include "DisplayWindowControl.h"
 #include "DocumentController.h"
 #include "DocumentModel.h"
 #include "DocumentPrompts.h"
@@ -11,13 +12,17 @@
 #include "TransferFunctionPresetStore.h"
 #include "TransferFunctionPresets.h"
 #include "TransferFunctionView.h"
+#include "TransferFunctionViewRestricted.h"
 #include "VoxelDocument.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 
 using Kind = TransferFunctionPreset::Kind;
 
@@ -68,6 +73,11 @@ private Q_SLOTS:
     void choosingAPresetReplacesTheSharedPoints();
     void aSavedLookReachesOtherDocumentsAndCanBeDeleted();
     void builtInNamesAreRefused();
+    void ctWindowsOnlyForHounsfieldUnits_data();
+    void ctWindowsOnlyForHounsfieldUnits();
+    void ctWindowSetsTheWindowThroughTheRange_data();
+    void ctWindowSetsTheWindowThroughTheRange();
+    void aDicomCtOffersItsWindows();
 
 private:
     VoxelDocument* newDocument() { return windowtest::showNewDocument(*controller_); }
@@ -222,6 +232,168 @@ void TestTransferFunctionPresetsMenu::aSavedLookReachesOtherDocumentsAndCanBeDel
     QVERIFY(!findAction(fromA, QStringLiteral("My Bone")));
     QVERIFY(!findAction(fromA, TransferFunctionPresetMenu::deleteTitle())->isEnabled());
     QCOMPARE(TransferFunctionPresetStore().userPresetNames(Kind::Editor3D), QStringList{});
+}
+
+namespace {
+
+const QStringList kCtWindows = {
+    QStringLiteral("Brain (W 80 L 40)"), QStringLiteral("Soft Tissue (W 400 L 40)"),
+    QStringLiteral("Lung (W 1500 L \u2212600)"), QStringLiteral("Bone (W 1800 L 400)")};
+
+std::optional<SourceIntensities> sourceOf(double low, double high, const QString& unit)
+{
+    SourceIntensities s;
+    s.range = {low, high};
+    s.unit = unit;
+    return s;
+}
+
+// A 2D editor with a window control of its own, as a document makes them,
+// on a record and a volume's source the test gives.
+struct WindowedEditor {
+    explicit WindowedEditor(std::optional<SourceIntensities> source)
+    {
+        record = SettingsSet::defaults();
+        control = new DisplayWindowControl(
+            record, &statusBar,
+            DisplayWindowControl::Callbacks{[this] { ++edits; },
+                                            [this](const QString& name) { steps << name; },
+                                            [source] { return source; }},
+            &editor);
+    }
+
+    TransferFunctionViewRestricted editor;
+    QStatusBar statusBar;
+    SettingsSet record;
+    DisplayWindowControl* control; // owned by the editor
+    int edits = 0;
+    QStringList steps;
+};
+
+} // namespace
+
+void TestTransferFunctionPresetsMenu::ctWindowsOnlyForHounsfieldUnits_data()
+{
+    QTest::addColumn<std::optional<SourceIntensities>>("source");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("CT") << sourceOf(-1024, 3071, QStringLiteral("HU")) << true;
+    QTest::newRow("MR, no unit") << sourceOf(0, 1162, QString()) << false;
+    QTest::newRow(".dat or built-in") << std::optional<SourceIntensities>() << false;
+}
+
+void TestTransferFunctionPresetsMenu::ctWindowsOnlyForHounsfieldUnits()
+{
+    QFETCH(std::optional<SourceIntensities>, source);
+    QFETCH(bool, offered);
+    WindowedEditor w(source);
+    TransferFunctionPresetMenu menu(&w.editor, nullptr);
+    const QStringList shown = texts(&menu);
+    for (const QString& title : kCtWindows)
+        QCOMPARE(shown.contains(title), offered);
+    // The editor's own presets are there either way.
+    QVERIFY(shown.contains(QStringLiteral("Viridis")));
+
+    // Never in the 3D editor's menu, nor in a document's 2D editor for a
+    // .dat file.
+    if (offered) {
+        TransferFunctionView editor3D;
+        new DisplayWindowControl(w.record, nullptr, {{}, {}, [source] { return source; }},
+                                 &editor3D);
+        TransferFunctionPresetMenu menu3D(&editor3D, nullptr);
+        QVERIFY(!texts(&menu3D).contains(kCtWindows.front()));
+    } else if (!source) {
+        VoxelDocument* d = newDocument();
+        QVERIFY(DisplayWindowControl::forEditor(d->transferFunction2DEditor()));
+        TransferFunctionPresetMenu* documentMenu =
+            presetsMenu(d->transferFunction2DEditor(), Route::Button);
+        QVERIFY(documentMenu);
+        documentMenu->refresh();
+        QVERIFY(!texts(documentMenu).contains(kCtWindows.front()));
+        QVERIFY(texts(documentMenu).contains(QStringLiteral("Viridis")));
+    }
+}
+
+void TestTransferFunctionPresetsMenu::ctWindowSetsTheWindowThroughTheRange_data()
+{
+    QTest::addColumn<double>("rangeLow");
+    QTest::addColumn<double>("rangeHigh");
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<float>("low");
+    QTest::addColumn<float>("high");
+    QTest::addColumn<QString>("status");
+    // One HU per 12-bit unit: HU + 1024.
+    QTest::newRow("brain") << -1024.0 << 3071.0 << 0 << 1024.f << 1104.f
+                           << QStringLiteral("W 80 L 40");
+    QTest::newRow("soft tissue") << -1024.0 << 3071.0 << 1 << 864.f << 1264.f
+                                 << QStringLiteral("W 400 L 40");
+    // −1350 HU lies below the range: cut there, and said so.
+    QTest::newRow("lung, cut") << -1024.0 << 3071.0 << 2 << 0.f << 1174.f
+                               << QStringLiteral("W 1174 L \u2212437 (Lung (W 1500 L \u2212600) "
+                                                 "cut at the file's range)");
+    // Two HU per unit from −2048: bone's −500…1300 HU.
+    QTest::newRow("bone, two HU a unit")
+        << -2048.0 << 6142.0 << 3 << 774.f << 1674.f << QStringLiteral("W 1800 L 400");
+}
+
+void TestTransferFunctionPresetsMenu::ctWindowSetsTheWindowThroughTheRange()
+{
+    QFETCH(double, rangeLow);
+    QFETCH(double, rangeHigh);
+    QFETCH(int, preset);
+    QFETCH(float, low);
+    QFETCH(float, high);
+    QFETCH(QString, status);
+    WindowedEditor w(sourceOf(rangeLow, rangeHigh, QStringLiteral("HU")));
+    TransferFunctionPresetMenu menu(&w.editor, nullptr);
+    const auto points = *w.editor.points();
+    QAction* action = findAction(&menu, kCtWindows[preset]);
+    QVERIFY(action);
+    action->trigger();
+    QCOMPARE(w.record.window2DLow, low);
+    QCOMPARE(w.record.window2DHigh, high);
+    QCOMPARE(w.statusBar.currentMessage(), status);
+    QCOMPARE(w.steps, QStringList{kCtWindows[preset]});
+    QCOMPARE(w.edits, 1);
+    // A window, not a look: the points stay.
+    QCOMPARE(*w.editor.points(), points);
+    // The same again changes nothing and records nothing.
+    action->trigger();
+    QCOMPARE(w.steps.size(), 1);
+}
+
+void TestTransferFunctionPresetsMenu::aDicomCtOffersItsWindows()
+{
+    // A CT series as the importer reads it: its unit and range come from
+    // the files, and the 2D editor's menu of the document offers the
+    // windows through them.
+    const QString series =
+        QStringLiteral(QUENFAR_SOURCE_DIR "/tests/import/data/oriented/dicom-LPS");
+    VoxelDocument* d = newDocument();
+    d->openVolumeFile(series);
+    QVERIFY(QTest::qWaitFor([d, series] { return d->model().volume().path() == series; }, 30000));
+    const std::optional<SourceIntensities> source = d->volume().shownIntensities();
+    QVERIFY(source);
+    QCOMPARE(source->unit, QStringLiteral("HU"));
+    const auto [r0, r1] = source->range;
+    QVERIFY(r0 <= 0 && r1 >= 80); // brain's 0…80 lies inside
+
+    TransferFunctionPresetMenu* menu = presetsMenu(d->transferFunction2DEditor(), Route::Button);
+    QVERIFY(menu);
+    menu->refresh();
+    QAction* brain = findAction(menu, kCtWindows[0]);
+    QVERIFY(brain);
+    const int steps = d->undoStack()->count();
+    brain->trigger();
+    const auto twelveBit = [&](double hu) { return (hu - r0) / (r1 - r0) * 4095; };
+    QVERIFY(std::abs(d->settings().window2DLow - twelveBit(0)) < 1e-2);
+    QVERIFY(std::abs(d->settings().window2DHigh - twelveBit(80)) < 1e-2);
+    QCOMPARE(d->undoStack()->count(), steps + 1);
+    QCOMPARE(d->undoStack()->undoText(), kCtWindows[0]);
+    QCOMPARE(d->window()->findChild<QLabel*>(QStringLiteral("windowLabel"))->text(),
+             QStringLiteral("W 80 L 40"));
+    // The 3D editor's menu has none.
+    TransferFunctionPresetMenu* menu3D = presetsMenu(d->transferFunction3DEditor(), Route::Button);
+    QVERIFY(menu3D && !texts(menu3D).contains(kCtWindows[1]));
 }
 
 void TestTransferFunctionPresetsMenu::builtInNamesAreRefused()

@@ -154,6 +154,7 @@ private Q_SLOTS:
     void undoAndRedoRestoreExactly();
     void dragIsOneStep_data();
     void dragIsOneStep();
+    void windowDragIsOneStep();
     void savedStateDecidesEditedMark();
     void volumeLoadClearsHistory();
     void keysMoveTheirSlider_data();
@@ -344,6 +345,47 @@ void TestUndo::dragIsOneStep()
     QVERIFY(d->currentState().sameAs(first));
     d->undoStack()->undo();
     QVERIFY(d->currentState().sameAs(start));
+}
+
+void TestUndo::windowDragIsOneStep()
+{
+    VoxelDocument* d = newDocument();
+    showSmallVolume(d);
+    popUp(d, "modusPopUp")->setCurrentIndex(0);
+    const DocumentState start = d->currentState();
+    const QImage startPicture = picture(d);
+    const int steps = d->undoStack()->count();
+    QWidget* view = d->oglview();
+    const QPointF at = viewCentre(d);
+    // A right drag in five moves: one step.
+    mousetest::sendMouse(view, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    for (int i = 1; i <= 5; ++i)
+        mousetest::sendMouse(view, QEvent::MouseMove, at + QPointF(-30 * i, -10 * i), Qt::NoButton,
+                             Qt::RightButton);
+    mousetest::sendMouse(view, QEvent::MouseButtonRelease, at + QPointF(-150, -50), Qt::RightButton,
+                         Qt::NoButton);
+    const DocumentState dragged = d->currentState();
+    const QImage draggedPicture = picture(d);
+    QVERIFY(dragged.settings.window2DHigh - dragged.settings.window2DLow < 4095);
+    QVERIFY(draggedPicture != startPicture);
+    QCOMPARE(d->undoStack()->count(), steps + 1);
+    QCOMPARE(undoText(d), QStringLiteral("Undo Window and Level"));
+
+    d->undoStack()->undo();
+    QVERIFY(d->currentState().sameAs(start));
+    QCOMPARE(picture(d), startPicture);
+    d->undoStack()->redo();
+    QVERIFY(d->currentState().sameAs(dragged));
+    QCOMPARE(picture(d), draggedPicture);
+
+    // The reset is a step of its own.
+    mousetest::sendMouse(view, QEvent::MouseButtonDblClick, at, Qt::RightButton, Qt::RightButton);
+    mousetest::sendMouse(view, QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+    QCOMPARE(d->undoStack()->count(), steps + 2);
+    QCOMPARE(undoText(d), QStringLiteral("Undo Reset Window"));
+    QCOMPARE(picture(d), startPicture);
+    d->undoStack()->undo();
+    QVERIFY(d->currentState().sameAs(dragged));
 }
 
 void TestUndo::savedStateDecidesEditedMark()

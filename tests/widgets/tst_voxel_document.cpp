@@ -121,7 +121,10 @@ void TestVoxelDocument::panelShowsTheSettingsTable()
     QCOMPARE(d->settings(), expected);
     for (const SettingDescriptor& s : settingsTable()) {
         QWidget* control = d->control(s.key());
-        QVERIFY2(control, s.name);
+        // The view and the menus set the values without a control.
+        QVERIFY2(bool(control) == s.hasControl(), s.name);
+        if (!control)
+            continue;
         if (auto* slider = qobject_cast<FloatSlider*>(control)) {
             QCOMPARE(float(slider->minimumValue()), s.minimum);
             QCOMPARE(float(slider->maximumValue()), s.maximum);

@@ -3,6 +3,7 @@
 #include "SettingsSet.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -138,6 +139,13 @@ void DocumentFormat::restoreSettings(const PropertyListValue& root, SettingsSet&
         // brought into the items, as a slider brings its value into range.
         if (setting.kind == SettingDescriptor::Kind::PopUp)
             stored = std::clamp(stored, double(setting.minimum), double(setting.maximum));
+        // A value without a control has no slider to bring it into range,
+        // and came after the first documents: one without it, or with a
+        // value that is not a number, has the default (the full 2D window).
+        if (setting.kind == SettingDescriptor::Kind::Value)
+            stored = value && std::isfinite(stored)
+                         ? std::clamp(stored, double(setting.minimum), double(setting.maximum))
+                         : double(setting.defaultValue);
         setting.write(settings, stored);
     }
 }

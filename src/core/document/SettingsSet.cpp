@@ -22,6 +22,12 @@ constexpr SettingDescriptor popUp(const char* name, float def, std::span<const c
     return {name, K::PopUp, def, 0, float(items.size() - 1), nullptr, field, order, handler, items};
 }
 
+constexpr SettingDescriptor value(const char* name, float def, float min, float max,
+                                  float SettingsSet::*field, int order, SettingHandler handler)
+{
+    return {name, K::Value, def, min, max, field, nullptr, order, handler, {}};
+}
+
 constexpr SettingDescriptor onOff(const char* name, float def, std::int32_t SettingsSet::*field,
                                   int order, SettingHandler handler)
 {
@@ -34,10 +40,13 @@ constexpr SettingDescriptor onOff(const char* name, float def, std::int32_t Sett
     popUp(#field, def, items, &SettingsSet::field, order, SettingHandler::handler),
 #define QUENFAR_SWITCH_ROW(field, def, order, handler)                                             \
     onOff(#field, def, &SettingsSet::field, order, SettingHandler::handler),
+#define QUENFAR_VALUE_ROW(field, def, min, max, order, handler)                                    \
+    value(#field, def, min, max, &SettingsSet::field, order, SettingHandler::handler),
 
-constexpr std::array<SettingDescriptor, kSettingCount> kTable = {
-    {QUENFAR_SETTINGS(QUENFAR_SLIDER_ROW, QUENFAR_POPUP_ROW, QUENFAR_SWITCH_ROW)}};
+constexpr std::array<SettingDescriptor, kSettingCount> kTable = {{QUENFAR_SETTINGS(
+    QUENFAR_SLIDER_ROW, QUENFAR_POPUP_ROW, QUENFAR_SWITCH_ROW, QUENFAR_VALUE_ROW)}};
 
+#undef QUENFAR_VALUE_ROW
 #undef QUENFAR_SLIDER_ROW
 #undef QUENFAR_POPUP_ROW
 #undef QUENFAR_SWITCH_ROW
@@ -72,7 +81,7 @@ static_assert(coversEveryRowOnce(kDocumentOrder),
 // holds something, and a default within it; a pop-up has items to show.
 constexpr bool wellFormed(const SettingDescriptor& d)
 {
-    const bool slider = d.kind == K::Slider;
+    const bool slider = d.kind == K::Slider || d.kind == K::Value;
     return (slider ? d.sliderField && !d.intField : d.intField && !d.sliderField) &&
            d.minimum < d.maximum && d.minimum <= d.defaultValue && d.defaultValue <= d.maximum &&
            (d.kind == K::PopUp) == !d.items.empty();
@@ -105,7 +114,7 @@ constexpr const SettingDescriptor& rowOf(Field field, Member SettingDescriptor::
     static_assert(std::string_view(                                                                \
                       rowOf(&SettingsSet::field, &SettingDescriptor::intField).name) == #field);
 QUENFAR_SETTINGS(QUENFAR_FIELD_REACHES_ITS_ROW, QUENFAR_INT_FIELD_REACHES_ITS_ROW,
-                 QUENFAR_INT_FIELD_REACHES_ITS_ROW)
+                 QUENFAR_INT_FIELD_REACHES_ITS_ROW, QUENFAR_FIELD_REACHES_ITS_ROW)
 #undef QUENFAR_FIELD_REACHES_ITS_ROW
 #undef QUENFAR_INT_FIELD_REACHES_ITS_ROW
 
@@ -113,12 +122,12 @@ QUENFAR_SETTINGS(QUENFAR_FIELD_REACHES_ITS_ROW, QUENFAR_INT_FIELD_REACHES_ITS_RO
 
 double SettingDescriptor::read(const SettingsSet& s) const
 {
-    return kind == Kind::Slider ? double(s.*sliderField) : double(s.*intField);
+    return isInteger() ? double(s.*intField) : double(s.*sliderField);
 }
 
 void SettingDescriptor::write(SettingsSet& s, double value) const
 {
-    if (kind == Kind::Slider)
+    if (!isInteger())
         s.*sliderField = static_cast<float>(value);
     else
         s.*intField = truncToInt32(value);
