@@ -319,7 +319,8 @@ VolumeRenderer::KeptInputs VolumeRenderer::keptInputs(const SettingsSet& setting
                                                       QSize size) const
 {
     const bool twoD = RenderMethods::is2D(settings.modusPopUp);
-    return {settings, volumeVersion_, twoD ? 0 : reachVersion_, size, target, disabledShortcuts_};
+    return {settings, volumeVersion_,     twoD ? 0 : reachVersion_, size,
+            target,   disabledShortcuts_, state_.patientView};
 }
 
 void VolumeRenderer::march(const SettingsSet& settings, GLuint target, bool keepIntensity)
