@@ -237,7 +237,7 @@ void DocumentVolume::handOver(LoadedVolume volume)
     handedDataset_ = model_.settings().datasetPopUp;
     const bool setUp = view_.isSetUp();
     // A view that is set up shows it (or refuses it) before this returns.
-    view_.setVolume(std::move(volume.volume));
+    view_.setVolume(std::move(volume.volume), std::move(volume.patient));
     if (!setUp) {
         haveVolume_ = true;
         replaced_ = true;

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class CocoaOpenGLView;
 class FloatSlider;
@@ -56,6 +57,10 @@ public:
 
     // What Home does (VoxelDocument::resetView); nothing without one.
     void setResetView(std::function<void()> reset) { resetView_ = std::move(reset); }
+    // How the volume on screen became 12-bit intensities, for the readout
+    // to give its values in the file's units. Non-owning: the document's
+    // DocumentVolume keeps it and outlives this object.
+    void setSourceIntensities(const std::optional<SourceIntensities>* source) { source_ = source; }
 
 Q_SIGNALS:
     void gestureStarted();
@@ -101,6 +106,7 @@ private:
     ControlLookup controls_;
     QStatusBar* statusBar_;
     QString shownReadout_; // the message this object put up, if still shown
+    const std::optional<SourceIntensities>* source_ = nullptr;
     std::function<void()> resetView_;
     bool keyGesture_ = false; // a key of the view held down
 

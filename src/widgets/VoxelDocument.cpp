@@ -7,6 +7,7 @@
 #include "FloatSlider.h"
 #include "NotificationCenter.h"
 #include "PanelAnimator.h"
+#include "PatientViewControls.h"
 #include "RememberedState.h"
 #include "RenderMethods.h"
 #include "RenderViewInteraction.h"
@@ -93,6 +94,7 @@ VoxelDocument::VoxelDocument()
     window_->statusBar()->addPermanentWidget(volumeLabel);
     volume_ = std::make_unique<DocumentVolume>(*model_, *ui_->oglview, *ui_->datasetPopUp,
                                                *volumeLabel, *window_);
+    interaction_->setSourceIntensities(&volume_->shownIntensities());
     connect(volume_.get(), &DocumentVolume::fileEntryReselected, this,
             [this] { dataSettingsChanged(ui_->datasetPopUp); });
     connect(volume_.get(), &DocumentVolume::loadEnded, this, &VoxelDocument::volumeLoadEnded);
@@ -209,6 +211,8 @@ void VoxelDocument::addViewMenu()
     QAction* reset = menu->addAction(tr("&Reset View"), QKeySequence(Qt::CTRL | Qt::Key_0), this,
                                      [this] { resetView(); });
     reset->setObjectName(QStringLiteral("resetViewAction"));
+    patientControls_ = new PatientViewControls(*menu, *ui_->oglview, *ui_->directionPopUp, this);
+    exporter_->setOverlay(&patientControls_->overlay());
 }
 
 void VoxelDocument::resetView()

@@ -16,6 +16,7 @@ class FloatSlider;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
+class PatientViewControls;
 class RenderViewInteraction;
 class SettingsPanelBinding;
 class TransferFunctionView;
@@ -138,7 +139,8 @@ private:
     std::unique_ptr<Ui::VoxelDocument> ui_;
     std::unique_ptr<DocumentModel> model_;
     std::unique_ptr<DocumentVolume> volume_;
-    RenderViewInteraction* interaction_ = nullptr; // a child of the render view
+    RenderViewInteraction* interaction_ = nullptr;   // a child of the render view
+    PatientViewControls* patientControls_ = nullptr; // a child of this document
     std::unique_ptr<UndoRecorder> recorder_;
     std::unique_ptr<WindowPlacer> placer_;
     std::unique_ptr<SettingsPanelBinding> binding_;
