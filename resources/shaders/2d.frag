@@ -35,6 +35,11 @@ uniform float stepsize;
 uniform float depth;
 uniform float maxsum;
 uniform int side;
+// SliceOrientation's flips: the image's s and t against their volume axes,
+// for a volume in patient space. One flip alone puts the viewer on the
+// other side of the depth axis.
+uniform bool flipAcross;
+uniform bool flipUp;
 // Benchmark only: 2 turns empty-space skipping off. Never set otherwise, so 0.
 uniform int disabledShortcuts;
 // The projections only: write the value the colour table is read at, as
@@ -66,7 +71,7 @@ void lookAlong(int direction)
     acrossAxis = unitAlong(row.x);
     upAxis = unitAlong(row.y);
     depthAxis = unitAlong(row.z);
-    fromHighSide = row.w != 0;
+    fromHighSide = (row.w != 0) != (flipAcross != flipUp);
 }
 
 // Each coordinate lands on its axis unchanged: the other terms are exact
@@ -215,6 +220,10 @@ void main()
         return;
     }
     lookAlong(side);
+    if (flipAcross)
+        st.x = 1.0 - st.x;
+    if (flipUp)
+        st.y = 1.0 - st.y;
 #if METHOD == MAXIMUM_INTENSITY_2D
     gl_FragColor = maximumIntensity(st);
 #elif METHOD == AVERAGE_INTENSITY_2D

@@ -10,6 +10,7 @@
 #include "GlFunctions.h"
 #include "HeadlessGl.h"
 #include "OffscreenGlContext.h"
+#include "OrientationOverlayPainter.h"
 #include "PngWriter.h"
 #include "ResourceLocator.h"
 #include "SettingsSet.h"
@@ -240,7 +241,13 @@ int render(const RenderCommand::Options& o, double beforeMainMs, std::unique_ptr
                         .arg(loaded.volume()->timePoints() - 1));
     if (!renderer)
         return fail(QStringLiteral("no OpenGL context (is there a display?)"));
-    const QImage frame = renderFirstFrame(*renderer, doc, choice, loaded.volume()->volume, o.size);
+    // A volume in patient space is shown as the application shows it by
+    // default: radiological, with its letters or marker.
+    const PatientView patientView{loaded.volume()->patient.has_value()};
+    renderer->setPatientView(patientView);
+    const QImage frame = OrientationOverlayPainter::painted(
+        renderFirstFrame(*renderer, doc, choice, loaded.volume()->volume, o.size), doc.settings(),
+        patientView, {});
     const double firstFrameMs = StartupTimeline::millisecondsSinceProcessStart();
     GLDriverResidency::keepLoaded();
     if (o.frames > 0)

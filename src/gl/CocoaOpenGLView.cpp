@@ -111,12 +111,21 @@ template <typename F> void CocoaOpenGLView::withViewContext(F&& operation)
     fatalOnException(operation);
 }
 
-void CocoaOpenGLView::setVolume(Volume volume)
+void CocoaOpenGLView::setVolume(Volume volume, std::optional<PatientSpace> patient)
 {
     StartupTimeline::mark("view: volume given");
     pending_ = std::move(volume);
+    pendingPatient_ = std::move(patient);
     if (setUp_)
         withViewContext([this] { showPendingVolumes(); });
+}
+
+void CocoaOpenGLView::setConvention(PatientView::Convention convention)
+{
+    if (convention == convention_)
+        return;
+    convention_ = convention;
+    update();
 }
 
 void CocoaOpenGLView::loadTransferFunction(QObject* /*sender*/)
@@ -169,6 +178,8 @@ void CocoaOpenGLView::paintGL()
         shownReduced_ = factor > 1;
         if (setUp_)
             shownFrame_ = inputs;
+        if (changed)
+            Q_EMIT frameChanged();
     });
 }
 
@@ -229,6 +240,7 @@ void CocoaOpenGLView::drawReduced(int factor)
     }
     QElapsedTimer clock;
     clock.start();
+    renderer_->setPatientView(patientView());
     renderer_->draw(doc_->settings(), reducedTarget_->handle(), small);
     renderer_->reshape(full, defaultFramebufferObject());
     QOpenGLFramebufferObject::blitFramebuffer(nullptr, QRect(QPoint(), full), reducedTarget_.get(),
@@ -251,7 +263,8 @@ CocoaOpenGLView::FrameInputs CocoaOpenGLView::frameInputs() const
             renderer_ ? renderer_->volumeVersion() : 0,
             drawableSize(),
             defaultFramebufferObject(),
-            disabledShortcuts_};
+            disabledShortcuts_,
+            patientView()};
 }
 
 void CocoaOpenGLView::contextAboutToBeDestroyed()
@@ -332,6 +345,7 @@ void CocoaOpenGLView::drawRect()
         gl().glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;
     }
+    renderer_->setPatientView(patientView());
     renderer_->draw(doc_->settings(), defaultFramebufferObject(), drawableSize());
     // Presenting is the widget's business: Qt composes its framebuffer into
     // the window after this returns.
@@ -355,7 +369,10 @@ QImage CocoaOpenGLView::renderImage(QSize size)
     QImage image;
     if (!context() || !setUp_ || size.isEmpty())
         return image;
-    withViewContext([this, size, &image] { image = renderer_->drawImage(doc_->settings(), size); });
+    withViewContext([this, size, &image] {
+        renderer_->setPatientView(patientView());
+        image = renderer_->drawImage(doc_->settings(), size);
+    });
     return image;
 }
 
@@ -366,7 +383,9 @@ void CocoaOpenGLView::showPendingVolumes()
     // A handler of the signals may give the next volume at once.
     while (pending_) {
         Volume volume = std::move(*pending_);
+        std::optional<PatientSpace> patient = std::move(pendingPatient_);
         pending_.reset();
+        pendingPatient_.reset();
         prefetchGradients(volume);
         // A volume that cannot be shown leaves the one on screen whole.
         if (const QString refusal = renderer_->upload(volume); !refusal.isEmpty()) {
@@ -376,6 +395,7 @@ void CocoaOpenGLView::showPendingVolumes()
         // Kept for reading voxels under the pointer; the texture holds
         // the same.
         shown_ = std::move(volume);
+        shownPatient_ = std::move(patient);
         Q_EMIT volumeShown();
         // A handler may have made another context current.
         makeCurrent();

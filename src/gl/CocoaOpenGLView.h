@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ColourTable.h"
+#include "PatientSpace.h"
+#include "PatientView.h"
 #include "SettingsSet.h"
 #include "ViewState.h"
 #include "Volume.h"
@@ -53,8 +55,10 @@ public:
     // that was) when the view is set up, otherwise at set-up; then
     // volumeShown, or volumeRefused when the graphics card cannot hold it,
     // and the volume on screen stays. A volume given before set-up that
-    // another replaces before it is never shown, and says nothing.
-    void setVolume(Volume volume);
+    // another replaces before it is never shown, and says nothing. With
+    // `patient` the volume's axes are LPS (see PatientSpace) and it is shown
+    // in patient space; without, in index order.
+    void setVolume(Volume volume, std::optional<PatientSpace> patient = std::nullopt);
     // Rebuilds the colour table from the document's transfer function of the
     // current mode. Makes this view's context current for the duration (and
     // restores the previous one), so it may be called from anywhere; before
@@ -67,6 +71,15 @@ public:
     // The volume on screen with its voxels, or nullptr before the first
     // load: what the pointer readout and the histograms read.
     const Volume* shownVolume() const { return shown_ ? &*shown_ : nullptr; }
+    // Where the volume on screen lies in the patient; nullptr for a volume
+    // shown in index order, and before the first load.
+    const PatientSpace* shownPatient() const { return shownPatient_ ? &*shownPatient_ : nullptr; }
+    // How the frames show the volume on screen: in patient space or not,
+    // and the user's convention for the 2D views.
+    PatientView patientView() const { return {shownPatient_.has_value(), convention_}; }
+    // The convention of the 2D views of a volume in patient space
+    // (radiological until set); a change redraws.
+    void setConvention(PatientView::Convention convention);
     bool isSetUp() const { return setUp_; }
     QTimer* redrawTimer() const { return timer; }
 
@@ -113,6 +126,10 @@ public:
 Q_SIGNALS:
     // The volume setVolume gave is uploaded; shownVolume() is the new one.
     void volumeShown();
+    // A frame with other inputs than the last one's (settings, volume,
+    // convention, size) has been drawn: what is painted over the view
+    // follows.
+    void frameChanged();
     // The volume setVolume gave cannot be shown, for the reason `message`
     // (the error the user sees); what was shown stays.
     void volumeRefused(const QString& message);
@@ -133,6 +150,7 @@ private:
         QSize size;
         GLuint target = 0;
         int shortcuts = 0;
+        PatientView patient;
 
         bool operator==(const FrameInputs&) const = default;
     };
@@ -160,7 +178,10 @@ private:
     QTimer* timer = nullptr; // the redraw timer, a child of the view
     RenderDocument* doc_ = nullptr;
     std::optional<Volume> shown_;
-    std::optional<Volume> pending_; // given, to upload at set-up
+    std::optional<Volume> pending_;              // given, to upload at set-up
+    std::optional<PatientSpace> shownPatient_;   // of shown_
+    std::optional<PatientSpace> pendingPatient_; // of pending_
+    PatientView::Convention convention_ = PatientView::Convention::Radiological;
     QMetaObject::Connection contextConnection_;
     bool setUp_ = false;
     int disabledShortcuts_ = 0;

@@ -26,8 +26,10 @@ void setProjection(QOpenGLFunctions_2_0& gl, const RayCastingParameters& p)
                    GLdouble(RayCastingParameters::kFar));
 }
 
-// T · Rx · Ry · Rz: the orientation turn applies to the box first.
-void setModelView(QOpenGLFunctions_2_0& gl, const RayCastingParameters& p)
+// T · Rx · Ry · Rz: the orientation turn applies to the box first, after
+// the stand-up turn of a volume in patient space (OrientationMarker draws
+// the same turn).
+void setModelView(QOpenGLFunctions_2_0& gl, const RayCastingParameters& p, bool standUp)
 {
     gl.glMatrixMode(GL_MODELVIEW);
     gl.glPushMatrix();
@@ -36,6 +38,8 @@ void setModelView(QOpenGLFunctions_2_0& gl, const RayCastingParameters& p)
     gl.glRotatef(p.latitude, 1, 0, 0);
     gl.glRotatef(p.longitude, 0, 1, 0);
     gl.glRotatef(p.orientation, 0, 0, 1);
+    if (standUp)
+        gl.glRotatef(PatientView::kStandUpDegrees, 1, 0, 0);
 }
 
 void drawFaces(QOpenGLFunctions_2_0& gl)
@@ -117,7 +121,7 @@ void RayCastingPass::draw(QOpenGLFunctions_2_0& gl, QOpenGLFunctions& fbo, const
 
     setProjection(gl, p);
     CheckGLError(GLCheckPlace::kAfterProjection);
-    setModelView(gl, p);
+    setModelView(gl, p, s.patientView.inPatientSpace);
 
     gl.glColor4f(1, 1, 1, 1);
     gl.glEnableClientState(GL_VERTEX_ARRAY);

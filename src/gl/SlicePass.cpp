@@ -19,6 +19,8 @@ void setSliceUniforms(QOpenGLFunctions_2_0& gl, GLuint program, const SliceParam
     u.set("depth", GLfloat(p.depth));
     u.set("side", GLint(p.side));
     u.set("maxsum", GLfloat(p.maxsum));
+    u.set("flipAcross", GLint(p.flipAcross));
+    u.set("flipUp", GLint(p.flipUp));
 }
 
 SliceQuad quadFor(const ViewState& s, const SettingsSet& settings)
@@ -31,7 +33,7 @@ SliceQuad quadFor(const ViewState& s, const SettingsSet& settings)
 void SlicePass::draw(QOpenGLFunctions_2_0& gl, const ViewState& s, const SettingsSet& settings,
                      int disabledShortcuts, bool keepIntensity)
 {
-    const SliceParameters p = SliceParameters::compute(settings, s.maxsum);
+    const SliceParameters p = SliceParameters::compute(settings, s.maxsum, s.patientView);
     const GLuint program = s.program2D(p.method);
     gl.glUseProgram(program);
     setSliceUniforms(gl, program, p);

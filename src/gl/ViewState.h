@@ -2,6 +2,7 @@
 
 #include "BrickGrid.h"
 #include "OccupiedBox.h"
+#include "PatientView.h"
 #include "RenderMethods.h"
 #include "VolumeStatistics.h"
 
@@ -23,6 +24,8 @@ struct ViewState {
     float size_max = 0; // largest and smallest extent in voxels
     float size_min = 0;
     float maxsum = 0; // largest mean along z of v·16/65535
+    // Whether the volume is shown in patient space, and in which convention.
+    PatientView patientView;
 
     // "2d" and "3d" have one program per method of their mode (ShaderSet).
     std::array<GLuint, RenderMethods::kTitles2D.size()> shader_2d{};

@@ -324,7 +324,8 @@ VolumeRenderer::KeptInputs VolumeRenderer::keptInputs(const SettingsSet& setting
     // serve every other.
     SettingsSet marched = settings;
     DisplayWindow().storeIn(marched);
-    return {marched, volumeVersion_, twoD ? 0 : reachVersion_, size, target, disabledShortcuts_};
+    return {marched, volumeVersion_,     twoD ? 0 : reachVersion_, size,
+            target,  disabledShortcuts_, state_.patientView};
 }
 
 void VolumeRenderer::march(const SettingsSet& settings, GLuint target, bool keepIntensity)

@@ -93,6 +93,11 @@ public:
     // device pixels and binds `target`; draw does it when the size changes.
     void reshape(QSize size, GLuint target);
 
+    // How the frames from now on show the volume: in patient space (the
+    // volume uploaded has LPS axes) or in index order, and the convention
+    // of the 2D views. Index order until set; an upload keeps it.
+    void setPatientView(const PatientView& view) { state_.patientView = view; }
+
     const ViewState& state() const { return state_; }
     bool hasVolume() const { return state_.hasVolume(); }
     // Counts of the uploads, for a frame cache: a frame drawn with the
@@ -120,6 +125,7 @@ private:
         QSize size;
         GLuint target = 0;
         int shortcuts = 0;
+        PatientView patient;
 
         bool operator==(const KeptInputs&) const = default;
     };

@@ -6,6 +6,8 @@
 #include "Document.h"
 #include "DocumentPrompts.h"
 #include "ExportPrompts.h"
+#include "OrientationOverlay.h"
+#include "OrientationOverlayPainter.h"
 #include "PngWriter.h"
 #include "RenderDocument.h"
 #include "SafeFileWriter.h"
@@ -50,13 +52,16 @@ void DocumentExporter::exportImage()
             tr("Width and height must each be 1 to %1 pixels.").arg(ExportPrompts::kMaxImageSide));
         return;
     }
-    const QImage image = view_.renderImage(size);
+    QImage image = view_.renderImage(size);
     if (image.isNull()) {
         showExportError(description, tr("The view could not be rendered at %1 × %2 pixels.")
                                          .arg(size.width())
                                          .arg(size.height()));
         return;
     }
+    if (overlay_)
+        image = OrientationOverlayPainter::painted(image, content_.settings(), view_.patientView(),
+                                                   overlay_->shown());
     QString reason;
     if (!PngWriter::write(image, request->path, &reason))
         showExportError(description, reason);

@@ -5,6 +5,7 @@
 
 class CocoaOpenGLView;
 class Document;
+class OrientationOverlay;
 class RenderDocument;
 
 // A document's two exports: the view as a PNG, drawn again by the same
@@ -20,6 +21,10 @@ public:
     DocumentExporter(const Document& document, const RenderDocument& content,
                      CocoaOpenGLView& view);
 
+    // The overlay whose letters and marker an exported image shows as the
+    // view does; none until set. Non-owning: a child of the view.
+    void setOverlay(const OrientationOverlay* overlay) { overlay_ = overlay; }
+
     void exportImage();
     void exportColourTable();
 
@@ -31,4 +36,5 @@ private:
     const Document& document_;
     const RenderDocument& content_;
     CocoaOpenGLView& view_;
+    const OrientationOverlay* overlay_ = nullptr;
 };

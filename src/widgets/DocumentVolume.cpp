@@ -243,7 +243,7 @@ void DocumentVolume::handOver(LoadedVolume volume)
     handedDataset_ = model_.settings().datasetPopUp;
     const bool setUp = view_.isSetUp();
     // A view that is set up shows it (or refuses it) before this returns.
-    view_.setVolume(std::move(volume.volume));
+    view_.setVolume(std::move(volume.volume), std::move(volume.patient));
     if (!setUp) {
         haveVolume_ = true;
         replaced_ = true;
@@ -261,8 +261,11 @@ void DocumentVolume::showTimePoint(int t)
         t == timePoint())
         return;
     steppingTo_ = t;
-    // The view uploads it before this returns.
-    view_.setVolume(shownSeries_->at(t));
+    // The view uploads it before this returns. Every time point lies where
+    // the first does.
+    const PatientSpace* patient = view_.shownPatient();
+    view_.setVolume(shownSeries_->at(t),
+                    patient ? std::optional<PatientSpace>(*patient) : std::nullopt);
     steppingTo_ = -1;
 }
 

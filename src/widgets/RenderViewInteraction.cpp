@@ -416,8 +416,12 @@ void RenderViewInteraction::showReadout(QPointF logical)
     const SettingsSet& s = view_->doc()->settings();
     const QPointF pixel =
         ViewNavigation::devicePixelCentre(logical, view_->devicePixelRatio(), drawableHeight());
+    ViewNavigation::ReadoutContext context;
+    context.orientation = SliceOrientation::of(s.directionPopUp, view_->patientView());
+    context.patient = view_->shownPatient();
+    context.source = source_ && *source_ ? &**source_ : nullptr;
     const QString text =
-        ViewNavigation::readout(*volume, view2D(), s.method2DPopUp, s.sliceSlider, pixel);
+        ViewNavigation::readout(*volume, view2D(), s.method2DPopUp, s.sliceSlider, pixel, context);
     if (text.isEmpty()) {
         clearReadout();
         return;

@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class CocoaOpenGLView;
 class DisplayWindowControl;
@@ -63,6 +64,10 @@ public:
     // What a window drag sets (not owned; it outlives this object); without
     // one the drag does nothing.
     void setWindowControl(DisplayWindowControl* control) { windowControl_ = control; }
+    // How the volume on screen became 12-bit intensities, for the readout
+    // to give its values in the file's units. Non-owning: the document's
+    // DocumentVolume keeps it and outlives this object.
+    void setSourceIntensities(const std::optional<SourceIntensities>* source) { source_ = source; }
 
 Q_SIGNALS:
     void gestureStarted();
@@ -110,6 +115,7 @@ private:
     ControlLookup controls_;
     QStatusBar* statusBar_;
     QString shownReadout_; // the message this object put up, if still shown
+    const std::optional<SourceIntensities>* source_ = nullptr;
     std::function<void()> resetView_;
     DisplayWindowControl* windowControl_ = nullptr;
     bool keyGesture_ = false; // a key of the view held down

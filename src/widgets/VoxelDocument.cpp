@@ -8,6 +8,7 @@
 #include "FloatSlider.h"
 #include "NotificationCenter.h"
 #include "PanelAnimator.h"
+#include "PatientViewControls.h"
 #include "RememberedState.h"
 #include "RenderMethods.h"
 #include "RenderViewInteraction.h"
@@ -96,6 +97,7 @@ VoxelDocument::VoxelDocument()
     volume_ = std::make_unique<DocumentVolume>(*model_, *ui_->oglview, *ui_->datasetPopUp,
                                                *volumeLabel, *window_);
     addDisplayWindowControl();
+    interaction_->setSourceIntensities(&volume_->shownIntensities());
     connect(volume_.get(), &DocumentVolume::fileEntryReselected, this,
             [this] { dataSettingsChanged(ui_->datasetPopUp); });
     connect(volume_.get(), &DocumentVolume::loadEnded, this, &VoxelDocument::volumeLoadEnded);
@@ -261,6 +263,8 @@ void VoxelDocument::addViewMenu()
         timeControl_->setPlaying(!timeControl_->isPlaying());
     });
     play->setObjectName(QStringLiteral("playTimePointsAction"));
+    patientControls_ = new PatientViewControls(*menu, *ui_->oglview, *ui_->directionPopUp, this);
+    exporter_->setOverlay(&patientControls_->overlay());
 }
 
 void VoxelDocument::resetView()

@@ -17,6 +17,7 @@ class FloatSlider;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
+class PatientViewControls;
 class RenderViewInteraction;
 class SettingsPanelBinding;
 class TimeControl;
@@ -144,9 +145,10 @@ private:
     std::unique_ptr<Ui::VoxelDocument> ui_;
     std::unique_ptr<DocumentModel> model_;
     std::unique_ptr<DocumentVolume> volume_;
-    RenderViewInteraction* interaction_ = nullptr;  // a child of the render view
-    TimeControl* timeControl_ = nullptr;            // a child of the status bar
-    DisplayWindowControl* windowControl_ = nullptr; // a child of the 2D editor
+    RenderViewInteraction* interaction_ = nullptr;   // a child of the render view
+    TimeControl* timeControl_ = nullptr;             // a child of the status bar
+    DisplayWindowControl* windowControl_ = nullptr;  // a child of the 2D editor
+    PatientViewControls* patientControls_ = nullptr; // a child of this document
     std::unique_ptr<UndoRecorder> recorder_;
     std::unique_ptr<WindowPlacer> placer_;
     std::unique_ptr<SettingsPanelBinding> binding_;

@@ -11,6 +11,7 @@
 #include "ExportPrompts.h"
 #include "FloatSlider.h"
 #include "GLDriverResidency.h"
+#include "PatientSpace.h"
 #include "SettingsSet.h"
 #include "VoxelDocument.h"
 
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void failuresAreReportedAndLeaveFilesAlone();
     void aFullDiskIsReportedAndLeavesTheOldFile_data();
     void aFullDiskIsReportedAndLeavesTheOldFile();
+    void overlaysAreExportedInPatientSpaceOnly();
 
 private:
     VoxelDocument* newDocument();
@@ -289,6 +291,58 @@ void TestExport::aFullDiskIsReportedAndLeavesTheOldFile()
              QStringList{description + QStringLiteral(" | No space left on device")});
     QCOMPARE(readAll(path), old);
     QCOMPARE(disk.entries(), (QStringList{QString::fromLatin1(FullDisk::kFiller), name}));
+}
+
+void TestExport::overlaysAreExportedInPatientSpaceOnly()
+{
+    // The export against the same frame without the overlay: the box
+    // around the pixels the letters or the marker changed.
+    const auto overlayBox = [this](VoxelDocument* d, const QString& name) {
+        const QSize size(240, 180);
+        export_.image = ExportPrompts::ImageRequest{dir_.filePath(name), size};
+        d->exportImage();
+        const QImage exported = QImage(dir_.filePath(name)).convertToFormat(QImage::Format_RGB32);
+        const QImage frame = d->oglview()->renderImage(size).convertToFormat(QImage::Format_RGB32);
+        QRect box;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (exported.pixel(x, y) != frame.pixel(x, y))
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const auto corners = [](const QRect& r) {
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(r.left())
+            .arg(r.top())
+            .arg(r.right())
+            .arg(r.bottom());
+    };
+    VoxelDocument* d = newDocument();
+    auto* modus = qobject_cast<QComboBox*>(d->control(QStringLiteral("modusPopUp")));
+    auto* direction = qobject_cast<QComboBox*>(d->control(QStringLiteral("directionPopUp")));
+    modus->setCurrentIndex(0);
+    QCOMPARE(overlayBox(d, QStringLiteral("index.png")), QRect());
+    QCOMPARE(direction->itemText(1), QStringLiteral("Top (x and y)"));
+
+    // The same voxels in patient space: letters at the four edges.
+    d->oglview()->setVolume(*d->oglview()->shownVolume(), PatientSpace{});
+    const QRect letters = overlayBox(d, QStringLiteral("letters.png"));
+    QVERIFY2(letters.left() < 20 && letters.right() > 220 && letters.top() < 20 &&
+                 letters.bottom() > 160,
+             qPrintable(corners(letters)));
+    QCOMPARE(direction->itemText(1), QStringLiteral("Axial from below"));
+    auto* window = qobject_cast<QMainWindow*>(d->window());
+    window->findChild<QAction*>(QStringLiteral("neurologicalAction"))->trigger();
+    QCOMPARE(direction->itemText(1), QStringLiteral("Axial from above"));
+    window->findChild<QAction*>(QStringLiteral("edgeLettersAction"))->trigger();
+    QCOMPARE(overlayBox(d, QStringLiteral("off.png")), QRect());
+
+    // In 3D the marker, in the lower left corner only.
+    modus->setCurrentIndex(1);
+    const QRect marker = overlayBox(d, QStringLiteral("marker.png"));
+    QVERIFY(!marker.isEmpty());
+    QVERIFY2(marker.right() < 120 && marker.top() > 60, qPrintable(corners(marker)));
+    QCOMPARE(prompts_.errors, QStringList());
 }
 
 int main(int argc, char** argv)

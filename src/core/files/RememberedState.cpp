@@ -12,6 +12,9 @@ const QString kWindowPosition = QStringLiteral("window/position");
 const QString kWindowSize = QStringLiteral("window/size");
 const QString kPanelOffset = QStringLiteral("panel/offset");
 const QString kRecentPaths = QStringLiteral("recent/paths");
+const QString kNeurological = QStringLiteral("view/neurological");
+const QString kEdgeLetters = QStringLiteral("view/edgeLetters");
+const QString kMarker = QStringLiteral("view/marker");
 
 QString folderKey(RememberedState::Folder kind)
 {
@@ -113,6 +116,36 @@ void RememberedState::addRecentPath(const QString& path)
 void RememberedState::clearRecentPaths()
 {
     settings_->remove(kRecentPaths);
+}
+
+bool RememberedState::neurologicalConvention() const
+{
+    return settings_->value(kNeurological, false).toBool();
+}
+
+void RememberedState::setNeurologicalConvention(bool on)
+{
+    settings_->setValue(kNeurological, on);
+}
+
+bool RememberedState::showsEdgeLetters() const
+{
+    return settings_->value(kEdgeLetters, true).toBool();
+}
+
+void RememberedState::setShowsEdgeLetters(bool on)
+{
+    settings_->setValue(kEdgeLetters, on);
+}
+
+bool RememberedState::showsOrientationMarker() const
+{
+    return settings_->value(kMarker, true).toBool();
+}
+
+void RememberedState::setShowsOrientationMarker(bool on)
+{
+    settings_->setValue(kMarker, on);
 }
 
 void RememberedState::sync()

@@ -21,6 +21,11 @@ class QSettings;
 //   folders/volume    QString the folder of the last volume chosen by dialog
 //   recent/paths      QStringList documents and volumes, newest first, at
 //                             most kMaxRecent
+//   view/neurological bool    2D views of volumes in patient space with the
+//                             patient's right on the right (default false)
+//   view/edgeLetters  bool    the patient directions at the 2D view's edges
+//                             (default true)
+//   view/marker       bool    the 3D view's orientation marker (default true)
 class RememberedState {
 public:
     enum class Folder { Open, Save, Volume };
@@ -52,6 +57,13 @@ public:
     // paths and descriptor names (CommandLinePath) are ignored.
     void addRecentPath(const QString& path);
     void clearRecentPaths();
+
+    bool neurologicalConvention() const;
+    void setNeurologicalConvention(bool on);
+    bool showsEdgeLetters() const;
+    void setShowsEdgeLetters(bool on);
+    bool showsOrientationMarker() const;
+    void setShowsOrientationMarker(bool on);
 
     // Writes what is pending to the file.
     void sync();

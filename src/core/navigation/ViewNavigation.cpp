@@ -1,5 +1,6 @@
 #include "ViewNavigation.h"
 
+#include "PatientReadout.h"
 #include "RayCastingParameters.h"
 #include "RenderMethods.h"
 #include "ViewingDirection.h"
@@ -47,19 +48,45 @@ QString axisName(int axis)
     return QString(QLatin1Char("xyz"[axis]));
 }
 
-QString voxelText(const Volume& volume, const std::array<int, 3>& v)
+// " at R 12.5 A −40.0 S 3.0 mm" for a volume in patient space; empty
+// otherwise.
+QString placeText(const Volume& volume, const std::array<int, 3>& v,
+                  const ViewNavigation::ReadoutContext& context, int leaveOut = -1)
 {
-    return QStringLiteral("Voxel x %1, y %2, z %3: %4")
+    if (!context.patient)
+        return {};
+    return QStringLiteral(" at ") +
+           PatientReadout::position(*context.patient, volume.spacing(), v, leaveOut);
+}
+
+// " (−24.0 HU)" for a file of another format; empty otherwise.
+QString sourceText(double value, const ViewNavigation::ReadoutContext& context)
+{
+    if (!context.source)
+        return {};
+    return QStringLiteral(" (") + PatientReadout::sourceValue(value, *context.source) +
+           QLatin1Char(')');
+}
+
+QString voxelText(const Volume& volume, const std::array<int, 3>& v,
+                  const ViewNavigation::ReadoutContext& context)
+{
+    const std::uint16_t value = volume.value(v[0], v[1], v[2]);
+    return QStringLiteral("Voxel x %1, y %2, z %3%4: %5%6")
         .arg(v[0])
         .arg(v[1])
         .arg(v[2])
-        .arg(volume.value(v[0], v[1], v[2]));
+        .arg(placeText(volume, v, context))
+        .arg(value)
+        .arg(sourceText(value, context));
 }
 
 // The largest or the mean raw value of the column through `v` along `axis`.
-QString columnText(const Volume& volume, std::array<int, 3> v, int axis, bool mean)
+QString columnText(const Volume& volume, std::array<int, 3> v, int axis, bool mean,
+                   const ViewNavigation::ReadoutContext& context)
 {
     const std::array<int, 3> extents = {volume.x(), volume.y(), volume.z()};
+    const QString place = placeText(volume, v, context, axis);
     std::uint64_t sum = 0;
     std::uint16_t largest = 0;
     for (v[axis] = 0; v[axis] < extents[axis]; ++v[axis]) {
@@ -67,15 +94,16 @@ QString columnText(const Volume& volume, std::array<int, 3> v, int axis, bool me
         sum += value;
         largest = std::max(largest, value);
     }
-    QStringList place;
+    QStringList names;
     for (int a = 0; a < 3; ++a)
         if (a != axis)
-            place << axisName(a) + QLatin1Char(' ') + QString::number(v[a]);
-    const QString value =
-        mean ? QStringLiteral("mean ") + QString::number(double(sum) / extents[axis], 'f', 1)
-             : QStringLiteral("max ") + QString::number(largest);
-    return QStringLiteral("Column %1 (along %2): %3")
-        .arg(place.join(QStringLiteral(", ")), axisName(axis), value);
+            names << axisName(a) + QLatin1Char(' ') + QString::number(v[a]);
+    const double average = double(sum) / extents[axis];
+    const QString value = mean ? QStringLiteral("mean ") + QString::number(average, 'f', 1)
+                               : QStringLiteral("max ") + QString::number(largest);
+    return QStringLiteral("Column %1%2 (along %3): %4%5")
+        .arg(names.join(QStringLiteral(", ")), place, axisName(axis), value,
+             sourceText(mean ? average : double(largest), context));
 }
 
 } // namespace
@@ -227,6 +255,13 @@ std::optional<std::array<int, 3>> ViewNavigation::voxelIndex(const std::array<fl
 QString ViewNavigation::readout(const Volume& volume, const SliceQuad::Input& view,
                                 std::int32_t method, float depth, QPointF point)
 {
+    return readout(volume, view, method, depth, point, ReadoutContext{});
+}
+
+QString ViewNavigation::readout(const Volume& volume, const SliceQuad::Input& view,
+                                std::int32_t method, float depth, QPointF point,
+                                const ReadoutContext& context)
+{
     if (!volume.voxelBytes())
         return {};
     const std::optional<QPointF> st = textureCoordinate(view, point);
@@ -237,12 +272,13 @@ QString ViewNavigation::readout(const Volume& volume, const SliceQuad::Input& vi
         method == MaximumIntensity2D || method == AverageIntensity2D || method == Compositing2D;
     // A projection covers the whole axis; any depth inside it names the
     // column.
-    const std::array<float, 3> p = volumePosition(*st, projection ? 0.5f : depth, view.direction);
+    const std::array<float, 3> p = volumePosition(context.orientation.volumeCoordinate(*st),
+                                                  projection ? 0.5f : depth, view.direction);
     const std::optional<std::array<int, 3>> v = voxelIndex(p, {volume.x(), volume.y(), volume.z()});
     if (!v)
         return {};
     if (!projection)
-        return voxelText(volume, *v);
+        return voxelText(volume, *v, context);
     return columnText(volume, *v, ViewingDirection::of(view.direction).depth,
-                      method == AverageIntensity2D);
+                      method == AverageIntensity2D, context);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "PatientSpace.h"
+#include "SliceOrientation.h"
 #include "SliceQuad.h"
+#include "SourceIntensities.h"
 
 #include <QPointF>
 #include <QString>
@@ -116,13 +119,28 @@ struct ViewNavigation {
     static std::optional<std::array<int, 3>> voxelIndex(const std::array<float, 3>& p,
                                                         const std::array<int, 3>& extents);
 
+    // What the readout knows beyond the volume: how the image lies on
+    // screen, and, when known, where the volume lies in the patient and
+    // what its values were in the file. Non-owning; nullptr when unknown.
+    struct ReadoutContext {
+        SliceOrientation orientation;
+        const PatientSpace* patient = nullptr;
+        const SourceIntensities* source = nullptr;
+    };
+
     // What the status bar shows for the pointer at `point` (device pixels)
     // over the 2D image of `volume`: "Voxel x 12, y 40, z 7: 1234" for the
     // slice at `depth`, "Column x 12, z 7 (along y): max 2047" for maximum
     // intensity and compositing, "…: mean 512.3" for the average. Methods are
     // method2DPopUp's indexes; any other index reads as the slice, as the
-    // pass draws it. Empty outside the volume, or when the volume holds no
-    // voxels any more.
+    // pass draws it. With a patient space the voxel's (or the column's)
+    // place follows in RAS millimetres, "Voxel x 12, y 40, z 7 at R 12.5
+    // A −40.0 S 3.0 mm: 1234", and with source intensities the value in the
+    // file's units, "1234 (−24.0 HU)" (see PatientReadout). Empty outside
+    // the volume, or when the volume holds no voxels any more.
+    static QString readout(const Volume& volume, const SliceQuad::Input& view, std::int32_t method,
+                           float depth, QPointF point, const ReadoutContext& context);
+    // The readout of a volume in index order, of no file of another format.
     static QString readout(const Volume& volume, const SliceQuad::Input& view, std::int32_t method,
                            float depth, QPointF point);
 };

@@ -1,8 +1,10 @@
 #include "SliceParameters.h"
 
 #include "SettingsSet.h"
+#include "SliceOrientation.h"
 
-SliceParameters SliceParameters::compute(const SettingsSet& settings, float maxsum)
+SliceParameters SliceParameters::compute(const SettingsSet& settings, float maxsum,
+                                         const PatientView& view)
 {
     SliceParameters p;
     p.stepsize = 1.0f / settings.steps2DSlider;
@@ -10,5 +12,8 @@ SliceParameters SliceParameters::compute(const SettingsSet& settings, float maxs
     p.side = settings.directionPopUp;
     p.method = settings.method2DPopUp;
     p.maxsum = maxsum;
+    const SliceOrientation o = SliceOrientation::of(settings.directionPopUp, view);
+    p.flipAcross = o.flipAcross;
+    p.flipUp = o.flipUp;
     return p;
 }
