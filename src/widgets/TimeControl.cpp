@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -112,4 +113,20 @@ void TimeControl::showState()
     play_->setToolTip(isPlaying() ? tr("Pause the time points")
                                   : tr("Play the time points (Ctrl+Page Down steps)"));
     label_->setText(tr("time point %1 of %2").arg(current_).arg(count_));
+}
+
+void TimeControl::addActionsTo(QMenu& menu)
+{
+    menu.addSeparator();
+    QAction* next =
+        menu.addAction(tr("&Next Time Point"), QKeySequence(Qt::CTRL | Qt::Key_PageDown), this,
+                       [this] { step(1); });
+    next->setObjectName(QStringLiteral("nextTimePointAction"));
+    QAction* previous =
+        menu.addAction(tr("&Previous Time Point"), QKeySequence(Qt::CTRL | Qt::Key_PageUp), this,
+                       [this] { step(-1); });
+    previous->setObjectName(QStringLiteral("previousTimePointAction"));
+    QAction* play =
+        menu.addAction(tr("Play &Time Points"), this, [this] { setPlaying(!isPlaying()); });
+    play->setObjectName(QStringLiteral("playTimePointsAction"));
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QLabel;
+class QMenu;
 class QSlider;
 class QSpinBox;
 class QToolButton;
@@ -38,6 +39,10 @@ public:
 
     void setPlaying(bool playing);
     bool isPlaying() const { return timer_.isActive(); }
+
+    // Next and Previous Time Point (Ctrl+Page Down/Up) and Play Time Points
+    // at the end of `menu`, after a separator.
+    void addActionsTo(QMenu& menu);
     int framesPerSecond() const;
     void setFramesPerSecond(int fps);
 

@@ -250,19 +250,7 @@ void VoxelDocument::addViewMenu()
     QAction* reset = menu->addAction(tr("&Reset View"), QKeySequence(Qt::CTRL | Qt::Key_0), this,
                                      [this] { resetView(); });
     reset->setObjectName(QStringLiteral("resetViewAction"));
-    menu->addSeparator();
-    QAction* next =
-        menu->addAction(tr("&Next Time Point"), QKeySequence(Qt::CTRL | Qt::Key_PageDown), this,
-                        [this] { timeControl_->step(1); });
-    next->setObjectName(QStringLiteral("nextTimePointAction"));
-    QAction* previous =
-        menu->addAction(tr("&Previous Time Point"), QKeySequence(Qt::CTRL | Qt::Key_PageUp), this,
-                        [this] { timeControl_->step(-1); });
-    previous->setObjectName(QStringLiteral("previousTimePointAction"));
-    QAction* play = menu->addAction(tr("Play &Time Points"), this, [this] {
-        timeControl_->setPlaying(!timeControl_->isPlaying());
-    });
-    play->setObjectName(QStringLiteral("playTimePointsAction"));
+    timeControl_->addActionsTo(*menu);
     patientControls_ = new PatientViewControls(*menu, *ui_->oglview, *ui_->directionPopUp, this);
     exporter_->setOverlay(&patientControls_->overlay());
 }
