@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::array<std::uint32_t, 22> kKept = {
+constexpr std::array<std::uint32_t, 25> kKept = {
     0x00020002, // MediaStorageSOPClassUID
     0x00080016, // SOPClassUID
     0x00080060, // Modality
@@ -31,7 +31,10 @@ constexpr std::array<std::uint32_t, 22> kKept = {
     0x00280011, // Columns
     0x00280030, // PixelSpacing
     0x00280100, // BitsAllocated
+    0x00280101, // BitsStored
     0x00280103, // PixelRepresentation
+    0x00281052, // RescaleIntercept
+    0x00281053, // RescaleSlope
     0x00281054, // RescaleType
     0x3004000C, // GridFrameOffsetVector
 };

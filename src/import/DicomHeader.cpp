@@ -1,5 +1,6 @@
 #include "DicomHeader.h"
 
+#include "IntensityMapping.h"
 #include "VolumeImportError.h"
 
 #include <QFileInfo>
@@ -32,6 +33,10 @@ constexpr std::uint32_t kFrameIncrementPointer = 0x00280009;
 constexpr std::uint32_t kRows = 0x00280010;
 constexpr std::uint32_t kColumns = 0x00280011;
 constexpr std::uint32_t kBitsAllocated = 0x00280100;
+constexpr std::uint32_t kBitsStored = 0x00280101;
+constexpr std::uint32_t kPixelRepresentation = 0x00280103;
+constexpr std::uint32_t kRescaleIntercept = 0x00281052;
+constexpr std::uint32_t kRescaleSlope = 0x00281053;
 constexpr std::uint32_t kRescaleType = 0x00281054;
 constexpr std::uint32_t kGridFrameOffsets = 0x3004000C;
 constexpr std::uint32_t kSharedGroups = 0x52009229;
@@ -230,6 +235,10 @@ DicomHeader DicomHeader::read(const QString& path)
     h.columns = fields.u16(tag::kColumns, "Columns", 0);
     h.samples = fields.u16(tag::kSamples, "SamplesPerPixel", 1);
     h.bitsAllocated = fields.u16(tag::kBitsAllocated, "BitsAllocated", 0);
+    h.bitsStored = fields.u16(tag::kBitsStored, "BitsStored", h.bitsAllocated);
+    h.pixelRepresentation = fields.u16(tag::kPixelRepresentation, "PixelRepresentation", 0);
+    h.rescaleSlope = fields.number(tag::kRescaleSlope, "RescaleSlope");
+    h.rescaleIntercept = fields.number(tag::kRescaleIntercept, "RescaleIntercept");
     h.planarConfiguration = fields.u16(tag::kPlanarConfiguration, "PlanarConfiguration", 0);
     if (const QString frames = fields.text(tag::kFrames); !frames.isEmpty()) {
         bool ok = false;
@@ -394,8 +403,42 @@ std::optional<QString> encapsulatedProblem(const DicomHeader& h, const DicomFile
 // slice spacing); and on functional groups without an orientation in the
 // shared groups, the first frame's or the top level (it needs one to make
 // the slice spacing from the frames' positions).
+// GDCM rescales integer pixels by a whole slope and intercept into the
+// smallest integer type that holds the stored values' rescaled range (by
+// its maximum alone, when the minimum is negative), and asserts when that
+// type is smaller than the stored one: 2 bits stored in 16 rescaled by 3
+// and −10 fit a byte.
+std::optional<QString> rescaleProblem(const DicomHeader& h)
+{
+    const double slope = h.rescaleSlope.value_or(1.0);
+    const double intercept = h.rescaleIntercept.value_or(0.0);
+    if ((slope == 1.0 && intercept == 0.0) || slope != std::trunc(slope) ||
+        intercept != std::trunc(intercept) || h.bitsStored < 1 || h.bitsStored > 32 ||
+        h.bitsStored > h.bitsAllocated || (h.bitsAllocated != 16 && h.bitsAllocated != 32))
+        return std::nullopt;
+    const bool isSigned = h.pixelRepresentation == 1;
+    const double top = std::ldexp(1.0, isSigned ? h.bitsStored - 1 : h.bitsStored) - 1.0;
+    const double bottom = isSigned ? -top - 1.0 : 0.0;
+    const double low = std::min(slope * bottom, slope * top) + intercept;
+    const double high = std::max(slope * bottom, slope * top) + intercept;
+    const int fitBits = high <= (low >= 0 ? 255.0 : 127.0)       ? 8
+                        : high <= (low >= 0 ? 65535.0 : 32767.0) ? 16
+                                                                 : 32;
+    if (fitBits >= h.bitsAllocated)
+        return std::nullopt;
+    return QStringLiteral("%1 bits stored in %2 with the rescale slope %3 and intercept %4, "
+                          "which GDCM cannot read (their range %5…%6 fits %7 bits)")
+        .arg(h.bitsStored)
+        .arg(h.bitsAllocated)
+        .arg(IntensityMapping::formatValue(slope), IntensityMapping::formatValue(intercept),
+             IntensityMapping::formatValue(low), IntensityMapping::formatValue(high))
+        .arg(fitBits);
+}
+
 std::optional<QString> gdcmProblem(const DicomHeader& h)
 {
+    if (std::optional<QString> p = rescaleProblem(h))
+        return p;
     if (h.functionalGroups && !h.orientation &&
         (h.frameOrientations.empty() || !h.frameOrientations.front()))
         return QStringLiteral("functional groups without an ImageOrientationPatient, which GDCM "

@@ -27,6 +27,10 @@ struct DicomHeader {
     int columns = 0;
     int samples = 1;
     int bitsAllocated = 0;
+    int bitsStored = 0;
+    int pixelRepresentation = 0; // 1: signed
+    std::optional<double> rescaleSlope;
+    std::optional<double> rescaleIntercept;
     int planarConfiguration = 0;
     std::uint64_t frames = 1;
     bool framesGiven = false; // NumberOfFrames is there

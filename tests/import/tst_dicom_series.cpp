@@ -176,6 +176,9 @@ void TestDicomSeries::refusesWhatDoesNotStack_data()
     row("slices of two orientations", "dicom-mixed-orientation", "", "unsupported",
         "the series' slices lie in different orientations: %1 at \\(1, 0, 0, 0, 1, 0\\), %1 at "
         "\\(1, 0, 0, 0, 0, −1\\)");
+    row("7 bits stored, rescaled into a byte", "dicom-7-bits-rescaled", "", "unreadable",
+        "7 bits stored in 16 with the rescale slope 1 and intercept 1, which GDCM cannot read "
+        "\\(their range 1…128 fits 8 bits\\)");
     row("PixelData shorter than a slice", "dicom-short-pixeldata", "", "unreadable",
         "%1 of the series: PixelData holds 20 bytes; 4 × 5 × 2 bytes are expected");
     row("multi-frame, a frame's position missing", "dicom-enhanced-gap", "", "unsupported",

@@ -159,13 +159,14 @@ void TestRefusedFiles::refusedInBoundedTime_data()
         "tiff-custom-tag-count-overruns-readtifftags.tif");
     // Should improve: libnetcdf aborts on this MINC 1 header, in the reader.
     row("MINC 1 header libnetcdf aborts on", "minc1-netcdf-header-aborts.mnc");
+    // Found by fuzz_volume_importer: GDCM asserts ("Pixel type larger than
+    // output") on a series of 2 bits stored in 16 with a rescale whose
+    // range fits a smaller type; refused from the header now.
+    row("DICOM series of 2 bits stored with a rescale: GDCM asserts",
+        "dicom-series-bits-stored-2-with-rescale", "", {}, false, mended);
     // Should improve (found by fuzz_volume_importer, stops the reader):
-    // GDCM asserts ("Pixel type larger than output") on a series of 2 bits
-    // stored in 16 with a rescale, whose rescaled range fits a smaller type;
     // libhdf5 copies an attribute of this MINC 2 file past its buffer (seen
     // by the sanitizers only: without them the reader reads a volume).
-    row("DICOM series of 2 bits stored with a rescale: GDCM asserts",
-        "dicom-series-bits-stored-2-with-rescale");
     row("MINC 2 whose attribute libhdf5 copies past its buffer",
         "minc2-hdf5-attribute-overruns-memcpy.mnc");
     // libminc reads this file differently from run to run (the campaign saw

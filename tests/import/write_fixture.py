@@ -25,6 +25,7 @@ DICOM series with a fault (the slices of the pattern, in a folder, as
   dicom-mixed-orientation  the last slice lies in the x-z plane
   dicom-no-positions    no ImagePositionPatient; SliceThickness SZ
   dicom-short-pixeldata the second slice's PixelData holds half its bytes
+  dicom-7-bits-rescaled 7 bits stored in 16, rescaled by slope 1, intercept 1
   dicom-with-unreadable a text file and a DICOM file cut in its header
                         beside the series
 Multi-frame files (PATH is a folder that receives "frames.dcm"):
@@ -57,7 +58,8 @@ WRITERS = {"nifti": "nibabel", "nifti2": "nibabel", "nifti-pair": "nibabel",
            "mrc": "mrcfile"}
 DICOM_SERIES_FAULTS = ("dicom-gap", "dicom-irregular", "dicom-duplicate",
                        "dicom-mixed-orientation", "dicom-no-positions",
-                       "dicom-short-pixeldata", "dicom-with-unreadable")
+                       "dicom-short-pixeldata", "dicom-with-unreadable",
+                       "dicom-7-bits-rescaled")
 DICOM_MULTIFRAME = ("dicom-enhanced", "dicom-enhanced-gap", "dicom-enhanced-no-orientation",
                     "dicom-cine",
                     "dicom-multiframe-spacing", "dicom-frames-beyond-data", "dicom-rle",
@@ -176,6 +178,10 @@ def write_dicom(pydicom, np, steps, spacing, offset, scale, folder, fault="dicom
         ds.SliceThickness = spacing[2]
         ds.PixelSpacing = [spacing[1], spacing[0]]  # row spacing (y), then column (x)
         set_pixels(ds, steps.shape[1], steps.shape[2], offset, scale)
+        if fault == "dicom-7-bits-rescaled":
+            # A whole rescale of 7 stored bits fits a byte: GDCM asserts.
+            ds.BitsStored, ds.HighBit = 7, 6
+            ds.RescaleSlope, ds.RescaleIntercept = 1, 1
         pixels = np.ascontiguousarray(steps[k].astype("<u2")).tobytes()
         if fault == "dicom-short-pixeldata" and k == 1:
             pixels = pixels[: len(pixels) // 2]
