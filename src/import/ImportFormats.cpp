@@ -3,6 +3,7 @@
 #include "DicomMark.h"
 #include "VolumeSource.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 const QStringList& ImportFormats::suffixes()
@@ -35,7 +36,28 @@ bool ImportFormats::claims(const QString& path)
     // hold.
     if (VolumeSource::isDatPath(path))
         return false;
-    return QFileInfo(path).isDir() || !suffixOf(path).isEmpty() || DicomMark::inFile(path);
+    return QFileInfo(path).isDir() || !suffixOf(path).isEmpty() || isZarr(path) ||
+           DicomMark::inFile(path);
+}
+
+bool ImportFormats::isZarr(const QString& path)
+{
+    if (path.isEmpty() || VolumeSource::isDatPath(path) || !suffixOf(path).isEmpty())
+        return false;
+    if (QFileInfo(path).fileName().toLower().endsWith(QStringLiteral(".zarr")))
+        return true;
+    const QFileInfo info(path);
+    QDir folder(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    const auto has = [&folder](const char* name) {
+        return QFileInfo::exists(folder.filePath(QLatin1String(name)));
+    };
+    for (int depth = 0; depth <= kZarrDepth; ++depth) {
+        if ((has(".zgroup") && has(".zattrs")) || has(".zarray") || has("zarr.json"))
+            return true;
+        if (!folder.cdUp())
+            return false;
+    }
+    return false;
 }
 
 QString ImportFormats::dialogPatterns()
