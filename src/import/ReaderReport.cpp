@@ -177,7 +177,8 @@ bool readLevel(const QJsonValue& json, std::optional<PyramidLevel>* level)
             return false;
         std::array<std::int64_t, 3> s{};
         for (std::size_t d = 0; d < 3; ++d) {
-            if (!((*sides)[d] >= 1 && (*sides)[d] <= 9.0e15) || (*sides)[d] != std::floor((*sides)[d]))
+            if (!((*sides)[d] >= 1 && (*sides)[d] <= 9.0e15) ||
+                (*sides)[d] != std::floor((*sides)[d]))
                 return false;
             s[d] = std::int64_t((*sides)[d]);
         }
@@ -233,8 +234,7 @@ std::optional<ReaderReport::Content> volumeOf(const QJsonObject& o)
     if (!(o[u"unit"].isUndefined() || o[u"unit"] == QLatin1String("HU")))
         return std::nullopt;
     v.source.unit = o[u"unit"].toString();
-    if (!readPatient(o[u"patient"], &v.source.patient) ||
-        !readLevel(o[u"level"], &v.source.level))
+    if (!readPatient(o[u"patient"], &v.source.patient) || !readLevel(o[u"level"], &v.source.level))
         return std::nullopt;
     return v;
 }

@@ -28,13 +28,14 @@ LoadedVolume timePointOf(const VolumeChoice& choice, VolumeLoader::Block block,
                                  .arg(series->count())
                                  .arg(shown);
     Volume volume = series->at(shown);
-    const std::optional<int> level =
-        block.level ? std::optional(block.level->index) : std::nullopt;
-    return LoadedVolume{std::move(volume),
-                        VolumeChoice::file(choice.path(), window)
-                            .atTime(shown, series->count())
-                            .atLevel(level),
-                        std::move(intensities), block.patient, std::move(series), block.level};
+    const std::optional<int> level = block.level ? std::optional(block.level->index) : std::nullopt;
+    return LoadedVolume{
+        std::move(volume),
+        VolumeChoice::file(choice.path(), window).atTime(shown, series->count()).atLevel(level),
+        std::move(intensities),
+        block.patient,
+        std::move(series),
+        block.level};
 }
 
 } // namespace
@@ -86,9 +87,9 @@ VolumeLoadResult VolumeLoader::load(const VolumeChoice& choice, const ResourceLo
             VolumeSource::volumeOf(std::move(block.bytes), block.spacing, std::move(block.owner));
         const std::optional<int> level =
             block.level ? std::optional(block.level->index) : std::nullopt;
-        return VolumeLoadResult::loaded(
-            LoadedVolume{std::move(volume), VolumeChoice::file(choice.path(), window).atLevel(level),
-                         block.intensities, block.patient, nullptr, block.level});
+        return VolumeLoadResult::loaded(LoadedVolume{
+            std::move(volume), VolumeChoice::file(choice.path(), window).atLevel(level),
+            block.intensities, block.patient, nullptr, block.level});
     } catch (const VolumeReadCancelled&) {
         return VolumeLoadResult::cancelled();
     } catch (...) {

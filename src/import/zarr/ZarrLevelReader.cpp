@@ -219,9 +219,8 @@ ZarrLevelVolume ZarrLevelReader::read(const ZarrImage& image, int level, int tim
 {
     checkLevel(image, level, timePoint);
     QByteArray block(qsizetype(blockBytes(image, level)), Qt::Uninitialized);
-    const IntensityMapping mapping =
-        readTimePoints(image, level, timePoint, 1, window,
-                       reinterpret_cast<unsigned char*>(block.data()));
+    const IntensityMapping mapping = readTimePoints(image, level, timePoint, 1, window,
+                                                    reinterpret_cast<unsigned char*>(block.data()));
     return {std::move(block), mapping, image.spacing(level), image.origin(level), image.unit()};
 }
 

@@ -18,7 +18,9 @@ constexpr int kUnknownSide = 2048;
 
 VolumeHeader headerOf(const std::array<std::int64_t, 3>& e)
 {
-    const auto side = [](std::int64_t v) { return std::uint16_t(std::min<std::int64_t>(v, 65535)); };
+    const auto side = [](std::int64_t v) {
+        return std::uint16_t(std::min<std::int64_t>(v, 65535));
+    };
     return VolumeHeader{side(e[0]), side(e[1]), side(e[2])};
 }
 
@@ -47,9 +49,10 @@ PyramidLevel chooseLevel(const ZarrImage& image, std::uint64_t limit, int maxSid
     if (!chosen) {
         chosen = image.finestFitting(limit, maxSide);
         if (asked && chosen && *asked != *chosen)
-            note = *asked > coarsest
-                       ? QStringLiteral("level %1 asked for, of %2").arg(*asked + 1).arg(coarsest + 1)
-                       : QStringLiteral("level %1 asked for does not fit").arg(*asked + 1);
+            note =
+                *asked > coarsest
+                    ? QStringLiteral("level %1 asked for, of %2").arg(*asked + 1).arg(coarsest + 1)
+                    : QStringLiteral("level %1 asked for does not fit").arg(*asked + 1);
     }
     if (!chosen) {
         if (!withinSide(image.extents(coarsest), std::min(maxSide, 65535)))
@@ -86,8 +89,7 @@ std::array<float, 3> floatSpacing(const std::array<double, 3>& s)
     for (std::size_t a = 0; a < 3; ++a) {
         const double v = s[a];
         // A scale the viewer cannot hold as a positive float is taken as 1.
-        f[a] = v > 0 && v <= std::numeric_limits<float>::max() && float(v) > 0.0f ? float(v)
-                                                                                   : 1.0f;
+        f[a] = v > 0 && v <= std::numeric_limits<float>::max() && float(v) > 0.0f ? float(v) : 1.0f;
     }
     return f;
 }
@@ -97,7 +99,8 @@ std::array<float, 3> floatSpacing(const std::array<double, 3>& s)
 ImportedVolume ZarrVolumeImporter::read(const QString& path, const ImportOptions& options)
 {
     const ZarrImage image = ZarrImage::open(path);
-    const std::uint64_t limit = options.memoryLimit ? options.memoryLimit : AvailableMemory::bytes();
+    const std::uint64_t limit =
+        options.memoryLimit ? options.memoryLimit : AvailableMemory::bytes();
     const int maxSide = options.maxSide > 0 ? options.maxSide : kUnknownSide;
     ImportedVolume::Source source;
     source.level = chooseLevel(image, limit, maxSide, options.level);
@@ -133,9 +136,9 @@ ImportedVolume ZarrVolumeImporter::read(const QString& path, const ImportOptions
     const IntensityMapping mapping =
         ZarrLevelReader::readInto(image, level, count, window, memory.data);
 
-    QStringList notes{QStringLiteral("OME-Zarr store “%1”").arg(QFileInfo(image.store().folder()).fileName()),
-                      source.level->text,
-                      spacingText(image.spacing(level), image.unit())};
+    QStringList notes{
+        QStringLiteral("OME-Zarr store “%1”").arg(QFileInfo(image.store().folder()).fileName()),
+        source.level->text, spacingText(image.spacing(level), image.unit())};
     if (!options.window && image.multiscales().window())
         notes << QStringLiteral("window from the store's omero metadata");
     source.description = notes.join(QStringLiteral("; "));
