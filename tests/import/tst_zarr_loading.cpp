@@ -10,6 +10,7 @@
 #include "ZarrImage.h"
 #include "ZarrLevelReader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,43 @@ QString firstDifference(const Volume& volume, const QByteArray& expected)
             return QStringLiteral("voxel %1: %2, numpy says %3").arg(i).arg(ours).arg(theirs);
     }
     return {};
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray words(std::initializer_list<quint16> values)
+{
+    QByteArray bytes;
+    for (const quint16 v : values) {
+        char word[2];
+        qToLittleEndian(v, word);
+        bytes.append(word, 2);
+    }
+    return bytes;
+}
+
+// A group of two time points of 2 × 1 × 1 voxels, uncompressed, with no
+// window: time point 0 holds 0 and 100, time point 1 100 and 200.
+bool writeTwoTimePoints(const QString& store)
+{
+    const QByteArray attributes = R"({"multiscales": [{"version": "0.4", "axes": [
+        {"name": "t", "type": "time"}, {"name": "z", "type": "space"},
+        {"name": "y", "type": "space"}, {"name": "x", "type": "space"}],
+        "datasets": [{"path": "0", "coordinateTransformations": [
+            {"type": "scale", "scale": [1, 1, 1, 1]}]}]}]})";
+    const QByteArray array = R"({"zarr_format": 2, "shape": [2, 1, 1, 2],
+        "chunks": [1, 1, 1, 2], "dtype": "<u2", "order": "C", "compressor": null,
+        "fill_value": 0, "filters": null})";
+    return QDir().mkpath(store + QStringLiteral("/0")) &&
+           writeFile(store + QStringLiteral("/.zgroup"), R"({"zarr_format": 2})") &&
+           writeFile(store + QStringLiteral("/.zattrs"), attributes) &&
+           writeFile(store + QStringLiteral("/0/.zarray"), array) &&
+           writeFile(store + QStringLiteral("/0/0.0.0.0"), words({0, 100})) &&
+           writeFile(store + QStringLiteral("/0/1.0.0.0"), words({100, 200}));
 }
 
 } // namespace
@@ -174,6 +212,32 @@ private Q_SLOTS:
         QCOMPARE(beyond.volume()->level->note, QStringLiteral("level 8 asked for, of 3"));
         QVERIFY2(beyond.volume()->intensities->text.contains(beyond.volume()->level->note),
                  qPrintable(beyond.volume()->intensities->text));
+    }
+
+    // Without a window, one mapping over every time point read: 0…200 onto
+    // 0…4095; with memory for one time point only, the first with its own
+    // range, and a note.
+    void timePointsShareOneMapping()
+    {
+        const QString store = dir_.filePath(QStringLiteral("two-times.zarr"));
+        QVERIFY(writeTwoTimePoints(store));
+        const ImportedVolume both = ReaderProcess::read(store);
+        QCOMPARE(both.source().timePointsRead, 2);
+        QCOMPARE(both.mapping().low(), 0.0);
+        QCOMPARE(both.mapping().high(), 200.0);
+        const Volume first = Volume::fromBlock(both.block());
+        QCOMPARE(first.value(0, 0, 0), 0);
+        QCOMPARE(first.value(1, 0, 0), 2048);
+        const QByteArray second = both.timePointBlocks().mid(both.block().size());
+        QCOMPARE(Volume::fromBlock(second).value(1, 0, 0), 4095);
+
+        ImportOptions options;
+        options.memoryLimit = ZarrLevelReader::bytesNeeded(ZarrImage::open(store), 0);
+        const ImportedVolume one = ReaderProcess::read(store, options);
+        QCOMPARE(one.source().timePointsRead, 1);
+        QCOMPARE(one.mapping().high(), 100.0);
+        QVERIFY2(one.source().timeNote.startsWith(QStringLiteral("time point 0 of 2 shown")),
+                 qPrintable(one.source().timeNote));
     }
 
     // The level read is the finest whose reading fits the memory limit and
