@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 const QStringList& ImportFormats::suffixes()
 {
@@ -47,6 +48,13 @@ bool ImportFormats::isZarr(const QString& path)
     if (QFileInfo(path).fileName().toLower().endsWith(QStringLiteral(".zarr")))
         return true;
     const QFileInfo info(path);
+    // Inside a store only its own files count: a chunk ("0.1.2", or "2"
+    // with "/" between a key's indices) or its metadata; a document kept
+    // in a store's folder stays a document.
+    static const QRegularExpression storeFile(
+        QStringLiteral("^([0-9]+(\\.[0-9]+)*|\\.zarray|\\.zattrs|\\.zgroup|zarr\\.json)$"));
+    if (!info.isDir() && !storeFile.match(info.fileName()).hasMatch())
+        return false;
     QDir folder(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
     const auto has = [&folder](const char* name) {
         return QFileInfo::exists(folder.filePath(QLatin1String(name)));

@@ -29,7 +29,9 @@ public:
     // (".ome.zarr"), or a folder, at `path` or up to kZarrDepth folders
     // above it, holding ".zgroup" and ".zattrs" (a group), ".zarray" (a bare
     // array) or "zarr.json" (a Zarr v3 store, which the reader refuses by
-    // name). A name with one of suffixes() is never one. The files are only
+    // name); a file found so must be one of a store's own (a chunk, whose
+    // name is indices and dots, or a metadata file). A name with one of
+    // suffixes() is never one. The files are only
     // looked for, never opened here: this runs in the application, and the
     // metadata (which may be a FIFO) is the reader process's to read.
     static bool isZarr(const QString& path);

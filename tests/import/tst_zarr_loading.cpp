@@ -1,3 +1,4 @@
+#include "ImportFormats.h"
 #include "ImportedVolume.h"
 #include "ReaderProcess.h"
 #include "ResourceLocator.h"
@@ -146,6 +147,8 @@ private Q_SLOTS:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         const QString path = inside.isEmpty() ? store : store + QLatin1Char('/') + inside;
         QVERIFY(VolumeLoader::readsOutOfProcess(path));
+        // A document kept in the store's folder is no part of the store.
+        QVERIFY(!ImportFormats::isZarr(store + QStringLiteral("/view.quenfar")));
 
         VolumeLoadResult result = VolumeLoader::load(VolumeChoice::file(path), kNoDatasets);
         QVERIFY2(result.isLoaded(), qPrintable(result.message() + result.explanation()));
