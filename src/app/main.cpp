@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPushButton>
 #include <cstdlib>
 
@@ -27,6 +30,23 @@ namespace {
     box.addButton(QStringLiteral("OK, I'll upgrade"), QMessageBox::AcceptRole);
     box.exec();
     std::exit(1);
+}
+
+// The graphics card's longest 3D texture side, for the reader to choose the
+// level of a multiscale store by (ReaderProcess::setTextureLimit); the
+// reader's own guess stays when no context can be made here.
+void tellTextureLimit()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface))
+        return;
+    GLint side = 0;
+    context.functions()->glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &side);
+    context.doneCurrent();
+    if (side > 0)
+        ReaderProcess::setTextureLimit(side);
 }
 
 // The desktop hands documents and volumes to open as file paths ("Open
@@ -85,6 +105,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quenfar")));
     if (!PreCheckOpenGL())
         refuseOldOpenGL();
+    tellTextureLimit();
     // A reader waits, started, so that a volume's reading does not wait for
     // the reader to start.
     ReaderProcess::keepSpare(true);

@@ -9,6 +9,8 @@
 #include "VolumeFailure.h"
 #include "VolumeSource.h"
 #include "WindowOption.h"
+#include "ZarrConversion.h"
+#include "ZarrError.h"
 
 #include <QTextStream>
 #include <optional>
@@ -19,11 +21,15 @@ struct Options {
     QString in;
     QString out;
     std::optional<std::pair<double, double>> window;
+    ZarrPyramidWriter::Options zarr;
 };
 
-std::optional<Options> parse(const QStringList& args)
+std::optional<Options> parse(QStringList args)
 {
     Options o;
+    bool zarrOptions = false;
+    if (!ZarrConversion::takeOptions(args, &o.zarr, &zarrOptions))
+        return std::nullopt;
     QStringList paths;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String(WindowOption::kName) && i + 1 < args.size() && !o.window) {
@@ -36,7 +42,10 @@ std::optional<Options> parse(const QStringList& args)
             return std::nullopt;
         }
     }
-    if (paths.size() != 2 || !VolumeSource::isDatPath(paths[1]))
+    if (paths.size() != 2)
+        return std::nullopt;
+    const bool zarr = ZarrConversion::isTarget(paths[1]);
+    if (!(VolumeSource::isDatPath(paths[1]) || zarr) || (zarrOptions && !zarr))
         return std::nullopt;
     o.in = paths[0];
     o.out = paths[1];
@@ -52,12 +61,15 @@ int ConvertCommand::run(const QStringList& args)
     if (!o || (o->window && !imported)) {
         QTextStream(stderr)
             << "usage: quenfar-cli convert IN OUT.dat|OUT.dat.bz2 [--window LOW,HIGH]\n"
+               "       quenfar-cli convert IN OUT.ome.zarr [--window LOW,HIGH] [--chunk N]\n"
+               "         [--compressor blosc-zstd|blosc-lz4|zlib|none]\n"
                "(--window applies to the formats read through ITK)\n";
         return 2;
     }
     QByteArray bytes;
     std::shared_ptr<const void> blockOwner; // the reader's memory, under `bytes` until written
     QString summary;
+    QString writeError;
     const bool loaded = VolumeFailure::report([&] {
         QByteArray block;
         if (imported) {
@@ -80,13 +92,24 @@ int ConvertCommand::run(const QStringList& args)
         const Volume volume = Volume::fromBlock(block);
         summary = QStringLiteral("%1 × %2 × %3").arg(volume.x()).arg(volume.y()).arg(volume.z()) +
                   (summary.isEmpty() ? QString() : QStringLiteral(", ") + summary);
+        if (ZarrConversion::isTarget(o->out)) {
+            // The store is written whole or not at all by the writer itself;
+            // its failure is the output's, not the input's.
+            try {
+                summary += QStringLiteral("; ") + ZarrConversion::write(volume, o->out, o->zarr);
+            } catch (const ZarrError& e) {
+                writeError = e.detail();
+            }
+            return;
+        }
         bytes = o->out.endsWith(QStringLiteral(".bz2"), Qt::CaseInsensitive) ? bzip2(block)
                                                                              : std::move(block);
     });
     if (!loaded)
         return 1;
-    QString error;
-    if (!SafeFileWriter::write(o->out, bytes, &error)) {
+    QString error = writeError;
+    if (!error.isEmpty() ||
+        (!ZarrConversion::isTarget(o->out) && !SafeFileWriter::write(o->out, bytes, &error))) {
         QTextStream(stderr) << "quenfar-cli convert: can't write \"" << o->out << "\": " << error
                             << '\n';
         return 1;

@@ -5,8 +5,10 @@
 // `quenfar-cli convert IN OUT.dat|OUT.dat.bz2 [--window LOW,HIGH]`: reads a
 // volume as `info` does (any of the formats read through ITK, or .dat) and
 // writes it in the viewer's own format, compressed with bzip2 when OUT ends
-// with ".bz2", whole or not at all (SafeFileWriter). Prints the extents and
-// the intensity mapping that was applied.
+// with ".bz2", whole or not at all (SafeFileWriter); or, for
+// `OUT.ome.zarr [--chunk N] [--compressor NAME]`, as an OME-Zarr pyramid
+// (ZarrConversion). Prints the extents and the intensity mapping that was
+// applied, and a store's levels.
 class ConvertCommand {
 public:
     // Arguments after "convert". Returns the process exit status: 0 written,

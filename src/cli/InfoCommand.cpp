@@ -76,6 +76,20 @@ void describeImport(const ImportedVolume& imported, JsonWriter& json)
     json.string(QStringLiteral("source"), imported.source().description)
         .integer(QStringLiteral("timePoints"), imported.source().timePoints)
         .integer(QStringLiteral("timePointsRead"), imported.source().timePointsRead);
+    if (const std::optional<PyramidLevel>& level = imported.source().level) {
+        QStringList shapes;
+        for (const std::array<std::int64_t, 3>& shape : level->shapes)
+            shapes << QStringLiteral("[%1, %2, %3]").arg(shape[0]).arg(shape[1]).arg(shape[2]);
+        JsonWriter levelJson;
+        levelJson.integer(QStringLiteral("index"), level->index)
+            .integer(QStringLiteral("count"), level->count)
+            .string(QStringLiteral("text"), level->text)
+            .raw(QStringLiteral("shapes"),
+                 QLatin1Char('[') + shapes.join(QStringLiteral(", ")) + QLatin1Char(']'));
+        if (!level->note.isEmpty())
+            levelJson.string(QStringLiteral("note"), level->note);
+        json.raw(QStringLiteral("level"), levelJson.toString());
+    }
     if (const std::optional<PatientSpace>& patient = imported.source().patient) {
         // NIfTI's quaternions leave rounding dust of 1e-19 where a cosine is
         // 0: printed as 0, as it is meant (adding 0.0 also makes −0 plain).

@@ -29,4 +29,10 @@ struct ImportOptions {
     // Gives the block's memory (the reader process's shared memory); by
     // default a QByteArray of its own. May throw std::bad_alloc.
     std::function<BlockMemory(std::size_t length)> blockMemory;
+    // Of a multiscale store: the longest side a level may have (the
+    // graphics card's 3D texture limit; 0: ReaderProcess::textureLimit()),
+    // and the level to read when it fits (a document's; none: the finest
+    // that fits).
+    int maxSide = 0;
+    std::optional<int> level;
 };

@@ -40,6 +40,11 @@ SourceIntensities ImportedVolume::intensities() const
     SourceIntensities intensities;
     intensities.range = {mapping_.low(), mapping_.high()};
     intensities.text = mapping_.text();
+    if (source_.level) {
+        intensities.text += QStringLiteral("; ") + source_.level->text;
+        if (!source_.level->note.isEmpty())
+            intensities.text += QStringLiteral(" (") + source_.level->note + QLatin1Char(')');
+    }
     if (!source_.timeNote.isEmpty())
         intensities.text += QStringLiteral("; ") + source_.timeNote;
     else if (source_.timePointsRead > 1)

@@ -2,6 +2,7 @@
 
 #include "IntensityMapping.h"
 #include "PatientSpace.h"
+#include "PyramidLevel.h"
 #include "SourceIntensities.h"
 
 #include <QByteArray>
@@ -38,6 +39,8 @@ public:
         // Where the volume lies in the patient, for a file that states it;
         // the block is then turned onto the patient's axes (PatientSpace).
         std::optional<PatientSpace> patient;
+        // Of a multiscale store, the level read.
+        std::optional<PyramidLevel> level;
     };
 
     // `blockOwner` keeps the block's bytes when Qt does not own them (memory

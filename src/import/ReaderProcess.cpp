@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
 #include <csignal>
 #include <limits>
 #include <mutex>
@@ -23,6 +24,12 @@ std::mutex& executableLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+std::atomic<int>& knownTextureLimit()
+{
+    static std::atomic<int> side{0};
+    return side;
 }
 
 QString& executableOverride()
@@ -149,6 +156,8 @@ ImportedVolume ReaderProcess::read(const QString& path, const ImportOptions& opt
     request.memoryBytes = limits.memoryBytes;
     request.seconds = limits.seconds;
     request.window = options.window;
+    request.maxSide = options.maxSide > 0 ? options.maxSide : textureLimit();
+    request.level = options.level;
     request.path = path;
     reader.child->request(request.encode());
     const ReaderChild::Outcome outcome = reader.child->wait(
@@ -191,4 +200,15 @@ void ReaderProcess::setExecutable(const QString& path)
 {
     const std::lock_guard lock(executableLock());
     executableOverride() = path;
+}
+
+int ReaderProcess::textureLimit()
+{
+    const int side = knownTextureLimit().load();
+    return side > 0 ? side : kUnknownTextureLimit;
+}
+
+void ReaderProcess::setTextureLimit(int side)
+{
+    knownTextureLimit().store(side);
 }

@@ -50,6 +50,15 @@ public:
     static ImportedVolume read(const QString& path, const ImportOptions& options,
                                std::stop_token stop, const Limits& limits);
 
+    // The graphics card's longest 3D texture side, which bounds the level
+    // of a multiscale store that is read. Only a GL context knows it: the
+    // application and the command line set it once they have one (0 forgets
+    // it). Until then kUnknownTextureLimit, which every card of the last
+    // decade takes (OpenGL 3's minimum) and llvmpipe exceeds.
+    static constexpr int kUnknownTextureLimit = 2048;
+    static int textureLimit();
+    static void setTextureLimit(int side);
+
     // Whether a reader waits, started ahead, for the next read (SpareReader):
     // the application keeps one, so that a read does not wait for the
     // reader to start.

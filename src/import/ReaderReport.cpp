@@ -139,6 +139,55 @@ bool readPatient(const QJsonValue& json, std::optional<PatientSpace>* patient)
     return true;
 }
 
+QJsonValue levelJson(const PyramidLevel& level)
+{
+    QJsonArray shapes;
+    for (const std::array<std::int64_t, 3>& shape : level.shapes)
+        shapes.append(QJsonArray{double(shape[0]), double(shape[1]), double(shape[2])});
+    QJsonObject o{{QStringLiteral("index"), level.index},
+                  {QStringLiteral("count"), level.count},
+                  {QStringLiteral("text"), level.text},
+                  {QStringLiteral("shapes"), shapes}};
+    if (!level.note.isEmpty())
+        o[u"note"] = level.note;
+    return o;
+}
+
+// A level within its count, one shape of positive whole sides for each.
+bool readLevel(const QJsonValue& json, std::optional<PyramidLevel>* level)
+{
+    if (json.isUndefined())
+        return true;
+    const QJsonObject o = json.toObject();
+    const double index = o[u"index"].toDouble(-1);
+    const double count = o[u"count"].toDouble(-1);
+    const QJsonArray shapes = o[u"shapes"].toArray();
+    if (!json.isObject() || !(count >= 1 && count <= 64) || count != std::floor(count) ||
+        !(index >= 0 && index < count) || index != std::floor(index) || shapes.size() != count ||
+        !o[u"text"].isString() || !(o[u"note"].isUndefined() || o[u"note"].isString()))
+        return false;
+    PyramidLevel l;
+    l.index = int(index);
+    l.count = int(count);
+    l.text = o[u"text"].toString();
+    l.note = o[u"note"].toString();
+    for (const QJsonValue& shape : shapes) {
+        const std::optional<std::vector<double>> sides = finiteNumbers(shape, 3);
+        if (!sides)
+            return false;
+        std::array<std::int64_t, 3> s{};
+        for (std::size_t d = 0; d < 3; ++d) {
+            if (!((*sides)[d] >= 1 && (*sides)[d] <= 9.0e15) ||
+                (*sides)[d] != std::floor((*sides)[d]))
+                return false;
+            s[d] = std::int64_t((*sides)[d]);
+        }
+        l.shapes.push_back(s);
+    }
+    *level = std::move(l);
+    return true;
+}
+
 std::optional<ReaderReport::Content> volumeOf(const QJsonObject& o)
 {
     ReaderReport::Volume v;
@@ -185,7 +234,7 @@ std::optional<ReaderReport::Content> volumeOf(const QJsonObject& o)
     if (!(o[u"unit"].isUndefined() || o[u"unit"] == QLatin1String("HU")))
         return std::nullopt;
     v.source.unit = o[u"unit"].toString();
-    if (!readPatient(o[u"patient"], &v.source.patient))
+    if (!readPatient(o[u"patient"], &v.source.patient) || !readLevel(o[u"level"], &v.source.level))
         return std::nullopt;
     return v;
 }
@@ -237,6 +286,8 @@ QByteArray ReaderReport::encode(const Content& content)
             o[u"unit"] = v->source.unit;
         if (v->source.patient)
             o[u"patient"] = patientJson(v->source.patient);
+        if (v->source.level)
+            o[u"level"] = levelJson(*v->source.level);
         return QJsonDocument(QJsonObject{{QStringLiteral("volume"), o}})
             .toJson(QJsonDocument::Compact);
     }

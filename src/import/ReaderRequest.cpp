@@ -13,6 +13,9 @@ QByteArray ReaderRequest::encode() const
     if (window)
         bytes += "window" + QByteArray(1, '\0') + QByteArray::number(window->first, 'g', 17) +
                  '\0' + QByteArray::number(window->second, 'g', 17) + '\0';
+    bytes += "side" + QByteArray(1, '\0') + QByteArray::number(maxSide) + '\0';
+    if (level)
+        bytes += "level" + QByteArray(1, '\0') + QByteArray::number(*level) + '\0';
     return bytes + "path" + '\0' + QFile::encodeName(path) + '\0';
 }
 
@@ -34,11 +37,22 @@ std::optional<ReaderRequest> ReaderRequest::decode(const QByteArray& bytes)
     qsizetype next = 4;
     if (ok && fields[next] == "window") {
         bool low = false, high = false;
-        ok = fields.size() == 9;
+        ok = fields.size() >= 9;
         if (ok)
             r.window = std::pair(fields[5].toDouble(&low), fields[6].toDouble(&high));
         ok = ok && low && high;
         next = 7;
+    }
+    ok = ok && fields.size() > next + 1 && fields[next] == "side";
+    if (ok) {
+        r.maxSide = fields[next + 1].toInt(&ok);
+        ok = ok && r.maxSide > 0;
+        next += 2;
+    }
+    if (ok && fields.size() > next + 1 && fields[next] == "level") {
+        r.level = fields[next + 1].toInt(&ok);
+        ok = ok && *r.level >= 0;
+        next += 2;
     }
     ok = ok && fields.size() == next + 2 && fields[next] == "path" && !fields[next + 1].isEmpty();
     if (!ok)

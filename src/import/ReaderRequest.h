@@ -16,6 +16,10 @@ struct ReaderRequest {
     std::uint64_t memoryBytes = 0; // above 0
     int seconds = 0;               // above 0
     std::optional<std::pair<double, double>> window;
+    // Of a multiscale store: the graphics card's longest side, and the
+    // level asked for (see ImportOptions).
+    int maxSide = 2048; // above 0
+    std::optional<int> level;
     QString path; // not empty
 
     QByteArray encode() const;

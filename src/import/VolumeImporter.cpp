@@ -11,6 +11,7 @@
 #include "VolumeMemoryError.h"
 #include "VolumeReading.h"
 #include "VolumeSource.h"
+#include "ZarrVolumeImporter.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -120,6 +121,14 @@ ImportedVolume VolumeImporter::read(const QString& path, const ImportOptions& op
 {
     if (options.window && !isValidWindow(*options.window))
         throw std::invalid_argument("VolumeImporter: a window needs finite low < high");
+    // A Zarr store is read without ITK; its own errors name what it found.
+    if (ImportFormats::isZarr(path)) {
+        try {
+            return ZarrVolumeImporter::read(path, options);
+        } catch (const std::bad_alloc&) {
+            throw VolumeImportError::unreadable(QStringLiteral("out of memory"));
+        }
+    }
     setUpReaders();
     ErrorStreamCapture capture;
     TiffErrors::clear();

@@ -7,7 +7,8 @@
 
 // Reads the volume formats of the field through ITK's ImageIO readers (NRRD,
 // NIfTI-1, Analyze, MetaImage, DICOM series through GDCM, TIFF stacks,
-// MRC/CCP4, VTK legacy structured points, MINC) and turns the image into the
+// MRC/CCP4, VTK legacy structured points, MINC), and OME-Zarr stores without
+// ITK (ZarrVolumeImporter), and turns the image into the
 // viewer's volume: see ImportedVolume. Scalar images of any integer or real
 // pixel type become 12-bit intensities by IntensityMapping; a 4D image gives
 // its first volume. A file that states where it lies in the patient

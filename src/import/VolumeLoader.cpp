@@ -28,9 +28,14 @@ LoadedVolume timePointOf(const VolumeChoice& choice, VolumeLoader::Block block,
                                  .arg(series->count())
                                  .arg(shown);
     Volume volume = series->at(shown);
-    return LoadedVolume{std::move(volume),
-                        VolumeChoice::file(choice.path(), window).atTime(shown, series->count()),
-                        std::move(intensities), block.patient, std::move(series)};
+    const std::optional<int> level = block.level ? std::optional(block.level->index) : std::nullopt;
+    return LoadedVolume{
+        std::move(volume),
+        VolumeChoice::file(choice.path(), window).atTime(shown, series->count()).atLevel(level),
+        std::move(intensities),
+        block.patient,
+        std::move(series),
+        block.level};
 }
 
 } // namespace
@@ -42,7 +47,8 @@ bool VolumeLoader::readsOutOfProcess(const QString& path)
 
 VolumeLoader::Block VolumeLoader::readFile(const QString& path,
                                            const std::optional<IntensityWindow>& window,
-                                           const InflationProgress& progress, std::stop_token stop)
+                                           const InflationProgress& progress, std::stop_token stop,
+                                           std::optional<int> level)
 {
     Block block;
     if (!readsOutOfProcess(path)) {
@@ -51,12 +57,14 @@ VolumeLoader::Block VolumeLoader::readFile(const QString& path,
     }
     ImportOptions options;
     options.window = window;
+    options.level = level;
     const ImportedVolume imported = ReaderProcess::read(path, options, std::move(stop));
     block.bytes = imported.block();
     block.spacing = imported.spacing();
     block.intensities = imported.intensities();
     block.patient = imported.source().patient;
     block.owner = imported.blockOwner();
+    block.level = imported.source().level;
     block.timePoints = imported.source().timePointsRead;
     if (block.timePoints > 1)
         block.timePointBlocks = imported.timePointBlocks();
@@ -69,16 +77,19 @@ VolumeLoadResult VolumeLoader::load(const VolumeChoice& choice, const ResourceLo
     try {
         if (!choice.isFile() || !readsOutOfProcess(choice.path()))
             return VolumeLoadResult::loaded(VolumeSource::load(choice, resources, progress));
-        Block block = readFile(choice.path(), choice.window(), progress, std::move(stop));
+        Block block =
+            readFile(choice.path(), choice.window(), progress, std::move(stop), choice.level());
         const std::optional<IntensityWindow> window =
             block.intensities ? std::optional(block.intensities->range) : choice.window();
         if (block.timePoints > 1)
             return VolumeLoadResult::loaded(timePointOf(choice, std::move(block), window));
         Volume volume =
             VolumeSource::volumeOf(std::move(block.bytes), block.spacing, std::move(block.owner));
-        return VolumeLoadResult::loaded(LoadedVolume{std::move(volume),
-                                                     VolumeChoice::file(choice.path(), window),
-                                                     block.intensities, block.patient});
+        const std::optional<int> level =
+            block.level ? std::optional(block.level->index) : std::nullopt;
+        return VolumeLoadResult::loaded(LoadedVolume{
+            std::move(volume), VolumeChoice::file(choice.path(), window).atLevel(level),
+            block.intensities, block.patient, nullptr, block.level});
     } catch (const VolumeReadCancelled&) {
         return VolumeLoadResult::cancelled();
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "Bzip2.h"
 #include "PatientSpace.h"
+#include "PyramidLevel.h"
 #include "SourceIntensities.h"
 #include "VolumeLoadResult.h"
 
@@ -35,6 +36,8 @@ public:
         // first of them `bytes` (see TimeSeries).
         int timePoints = 1;
         QByteArray timePointBlocks;
+        // Of a multiscale store, the level read.
+        std::optional<PyramidLevel> level;
     };
 
     // Whether `path` goes to the reader process rather than the .dat reader.
@@ -44,15 +47,19 @@ public:
     // range), a .dat file inflated with `progress`. Throws what
     // VolumeSource::readFile and ReaderProcess::read document; once `stop`
     // is asked of a reading in the reader process, VolumeReadCancelled.
+    // `level`: of a multiscale store, the level to read when it fits
+    // (ImportOptions::level).
     static Block readFile(const QString& path, const std::optional<IntensityWindow>& window = {},
-                          const InflationProgress& progress = {}, std::stop_token stop = {});
+                          const InflationProgress& progress = {}, std::stop_token stop = {},
+                          std::optional<int> level = std::nullopt);
 
     // The volume `choice` names, validated, with its spacing, or why not; the
     // built-in datasets are found through `resources`. The choice of a loaded
     // file of another format carries the window it was mapped with, and
     // for a 4D image the count of its time points; its time point, when
     // beyond the file's, becomes the last one, and the intensities' text
-    // says so.
+    // says so. Of a multiscale store, the level the choice names when it
+    // fits, else the finest that does (the intensities' text says which).
     static VolumeLoadResult load(const VolumeChoice& choice, const ResourceLocator& resources,
                                  const InflationProgress& progress = {}, std::stop_token stop = {});
 };

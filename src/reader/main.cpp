@@ -55,6 +55,8 @@ ReaderReport::Content read(const ReaderRequest& request)
     ImportOptions options;
     options.window = request.window;
     options.memoryLimit = request.memoryBytes;
+    options.maxSide = request.maxSide;
+    options.level = request.level;
     options.blockMemory = [](std::size_t length) {
         return SharedVolumeMemory::forWriting(kMemoryFd, length);
     };

@@ -24,6 +24,7 @@
 #include "Volume.h"
 #include "VolumeFileDialog.h"
 #include "VolumeSource.h"
+#include "VolumeZarrExport.h"
 #include "WindowPlacer.h"
 #include "ui_VoxelDocument.h"
 
@@ -329,6 +330,8 @@ void VoxelDocument::addExportActions(QMenu* fileMenu)
 {
     fileMenu->addAction(tr("Export &Image…"), this, [this] { exportImage(); });
     fileMenu->addAction(tr("Export &Colour Table…"), this, [this] { exportColourTable(); });
+    fileMenu->addAction(tr("Export Volume as &OME-Zarr…"), this,
+                        [this] { VolumeZarrExport::run(*this, ui_->oglview->shownVolume()); });
 }
 
 void VoxelDocument::exportImage()

@@ -140,6 +140,10 @@ private Q_SLOTS:
     void volumeTimePointIsKeptForA4DFile();
     void volumeTimePointOfAnEditedDocument_data();
     void volumeTimePointOfAnEditedDocument();
+    void volumeLevelIsKeptForAStore_data();
+    void volumeLevelIsKeptForAStore();
+    void volumeLevelOfAnEditedDocument_data();
+    void volumeLevelOfAnEditedDocument();
 };
 
 void TestDocumentFile::slidersRoundTripBitExact_data()
@@ -985,6 +989,56 @@ void TestDocumentFile::volumeTimePointOfAnEditedDocument()
     QCOMPARE(VolumeReference::timePoint(root), 0);
     root.insert(VolumeReference::timePointKey(), stored);
     QCOMPARE(VolumeReference::timePoint(root), timePoint);
+}
+
+void TestDocumentFile::volumeLevelIsKeptForAStore_data()
+{
+    // The level shown (−1: none, a file that is no pyramid), and whether
+    // the key is written.
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("level 2 of a store") << 2 << true;
+    QTest::newRow("the finest level") << 0 << true;
+    QTest::newRow("no pyramid") << -1 << false;
+}
+
+void TestDocumentFile::volumeLevelIsKeptForAStore()
+{
+    QFETCH(int, level);
+    QFETCH(bool, written);
+    const std::optional<int> shown = level < 0 ? std::nullopt : std::optional(level);
+    DocumentModel doc;
+    doc.settings().datasetPopUp = 2;
+    doc.setVolume(VolumeChoice::file(QStringLiteral("/data/cells.ome.zarr")).atLevel(shown));
+    DocumentError error;
+    const std::optional<QByteArray> bytes = doc.dataOfType(QStringLiteral("document"), &error);
+    QVERIFY(bytes);
+    QCOMPARE(bytes->contains("volumeLevel"), written);
+    DocumentModel read;
+    QVERIFY(read.readFromData(*bytes, QStringLiteral("document"), &error));
+    read.restore();
+    QCOMPARE(read.volume().level(), shown);
+}
+
+void TestDocumentFile::volumeLevelOfAnEditedDocument_data()
+{
+    QTest::addColumn<PropertyListValue>("stored");
+    QTest::addColumn<int>("level"); // −1: none
+    QTest::newRow("an integer") << PropertyListValue::integer(3) << 3;
+    QTest::newRow("a negative integer") << PropertyListValue::integer(-1) << -1;
+    QTest::newRow("beyond an int") << PropertyListValue::integer(std::int64_t(1) << 40) << -1;
+    QTest::newRow("a real") << PropertyListValue::real(1.0) << -1;
+    QTest::newRow("a string") << PropertyListValue::string(QStringLiteral("1")) << -1;
+}
+
+void TestDocumentFile::volumeLevelOfAnEditedDocument()
+{
+    QFETCH(PropertyListValue, stored);
+    QFETCH(int, level);
+    PropertyListValue root = PropertyListValue::dictionary();
+    QCOMPARE(VolumeReference::level(root), std::nullopt);
+    root.insert(VolumeReference::levelKey(), stored);
+    QCOMPARE(VolumeReference::level(root), level < 0 ? std::nullopt : std::optional(level));
 }
 
 #include "tst_document_file.moc"

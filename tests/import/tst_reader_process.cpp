@@ -3,6 +3,7 @@
 #include "ImportFormats.h"
 #include "ReaderProcess.h"
 #include "ReaderReport.h"
+#include "ReaderRequest.h"
 #include "ResourceLocator.h"
 #include "Volume.h"
 #include "VolumeChoice.h"
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void refusalsArriveAsTheImporterGivesThem();
     void aReportIsCheckedBeforeItIsBelieved_data();
     void aReportIsCheckedBeforeItIsBelieved();
+    void aRequestCarriesTheSideAndTheLevel_data();
+    void aRequestCarriesTheSideAndTheLevel();
     void aReaderThatStopsIsARefusal_data();
     void aReaderThatStopsIsARefusal();
     void timePointsComeBackOneBlockEach();
@@ -245,6 +248,28 @@ void TestReaderProcess::aReportIsCheckedBeforeItIsBelieved_data()
         << changed(R"("timePoints":1)", R"("timePoints":5,"timePointsRead":"5")") << false;
     QTest::newRow("a reason that is a number")
         << changed(R"("timePoints":1)", R"("timePoints":5,"timeNote":3)") << false;
+    // The level of a multiscale store: within its count, one shape a level.
+    const auto level = [&changed](const char* json) {
+        return changed(R"("timePoints":1)", (QByteArray(R"("timePoints":1,"level":)") + json));
+    };
+    QTest::newRow("level 2 of 3") << level(R"({"index":1,"count":3,"text":"level 2 of 3",)"
+                                           R"("shapes":[[8,4,2],[4,2,1],[2,1,1]]})")
+                                  << true;
+    QTest::newRow("a level with a note")
+        << level(R"({"index":0,"count":1,"text":"t","note":"n","shapes":[[2,1,1]]})") << true;
+    QTest::newRow("a level beyond its count")
+        << level(R"({"index":3,"count":3,"text":"t","shapes":[[8,4,2],[4,2,1],[2,1,1]]})") << false;
+    QTest::newRow("a negative level")
+        << level(R"({"index":-1,"count":1,"text":"t","shapes":[[2,1,1]]})") << false;
+    QTest::newRow("fewer shapes than levels")
+        << level(R"({"index":0,"count":2,"text":"t","shapes":[[2,1,1]]})") << false;
+    QTest::newRow("a shape of 0") << level(R"({"index":0,"count":1,"text":"t","shapes":[[0,1,1]]})")
+                                  << false;
+    QTest::newRow("a shape of two sides")
+        << level(R"({"index":0,"count":1,"text":"t","shapes":[[2,1]]})") << false;
+    QTest::newRow("a level text that is a number")
+        << level(R"({"index":0,"count":1,"text":3,"shapes":[[2,1,1]]})") << false;
+    QTest::newRow("a level that is a number") << level("0") << false;
 }
 
 void TestReaderProcess::aReportIsCheckedBeforeItIsBelieved()
@@ -255,6 +280,45 @@ void TestReaderProcess::aReportIsCheckedBeforeItIsBelieved()
     QCOMPARE(bool(decoded), believed);
     if (decoded)
         QCOMPARE(ReaderReport::decode(ReaderReport::encode(*decoded)).has_value(), true);
+}
+
+void TestReaderProcess::aRequestCarriesTheSideAndTheLevel_data()
+{
+    QTest::addColumn<bool>("window");
+    QTest::addColumn<int>("level"); // −1: none asked
+    QTest::newRow("no window, no level") << false << -1;
+    QTest::newRow("a window and level 3") << true << 3;
+    QTest::newRow("level 0") << false << 0;
+}
+
+// Encoded and decoded whole; a request whose side or level is not a count
+// is no request.
+void TestReaderProcess::aRequestCarriesTheSideAndTheLevel()
+{
+    QFETCH(bool, window);
+    QFETCH(int, level);
+    ReaderRequest request;
+    request.memoryBytes = 1000;
+    request.seconds = 3;
+    request.maxSide = 4096;
+    if (window)
+        request.window = std::pair(-1.5, 2.0);
+    if (level >= 0)
+        request.level = level;
+    request.path = QStringLiteral("/a/b.ome.zarr");
+    const std::optional<ReaderRequest> decoded = ReaderRequest::decode(request.encode());
+    QVERIFY(decoded);
+    QCOMPARE(decoded->maxSide, 4096);
+    QCOMPARE(decoded->level, request.level);
+    QCOMPARE(decoded->window, request.window);
+    QCOMPARE(decoded->path, request.path);
+    QVERIFY(!ReaderRequest::decode(QByteArray(request.encode()).replace("4096", "0")));
+    QVERIFY(!ReaderRequest::decode(QByteArray(request.encode()).replace("4096", "x")));
+    if (level >= 0)
+        QVERIFY(!ReaderRequest::decode(
+            QByteArray(request.encode())
+                .replace("level" + QByteArray(1, '\0') + QByteArray::number(level),
+                         "level" + QByteArray(1, '\0') + "-1")));
 }
 
 void TestReaderProcess::aReaderThatStopsIsARefusal_data()

@@ -55,6 +55,19 @@ bool copyFixture(const QString& source, const QString& into)
     return true;
 }
 
+// A bare Zarr array of 2 × 2 × 2 uint16 voxels in one uncompressed chunk,
+// written by hand: the chunk's 16 bytes, which a reader that followed a
+// link out of the store would accept as they are.
+const QByteArray kZarray = R"({"zarr_format": 2, "shape": [2, 2, 2], "chunks": [2, 2, 2],
+    "dtype": "<u2", "order": "C", "compressor": null, "fill_value": 0, "filters": null})";
+const QByteArray kChunk(16, '\x01');
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 // Files that crashed a reader library, hung it, made it take far more memory
@@ -71,6 +84,8 @@ private Q_SLOTS:
     void refusedInBoundedTime();
     void readAsWritten_data();
     void readAsWritten();
+    void hostileZarrStoresRefused_data();
+    void hostileZarrStoresRefused();
     void theParentReadsOnAfterwards();
 };
 
@@ -227,6 +242,67 @@ void TestRefusedFiles::refusedInBoundedTime()
     QVERIFY2(verdict != Verdict::Accepted, qPrintable(why));
     if (!stoppedAllowed)
         QVERIFY2(verdict == Verdict::Refused, qPrintable(why));
+}
+
+void TestRefusedFiles::hostileZarrStoresRefused_data()
+{
+    QTest::addColumn<QString>("hostile"); // what stands where the store's file should be
+    QTest::addColumn<QString>("file");    // that file, in the store
+    QTest::addColumn<QString>("reason");  // in the refusal's detail
+    QTest::newRow("a chunk that is a FIFO") << "fifo"
+                                            << "0.0.0"
+                                            << "regular file";
+    QTest::newRow("a chunk linked outside the store") << "link"
+                                                      << "0.0.0"
+                                                      << "outside";
+    QTest::newRow(".zarray a FIFO") << "fifo"
+                                    << ".zarray"
+                                    << "regular file";
+    QTest::newRow(".zarray linked outside the store") << "link"
+                                                      << ".zarray"
+                                                      << "outside";
+}
+
+// Through the reader process, as the application opens a store: refused
+// with the reason, in bounded time (a FIFO opened for reading would wait
+// for a writer for ever).
+void TestRefusedFiles::hostileZarrStoresRefused()
+{
+    QFETCH(QString, hostile);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString store = dir.filePath(QStringLiteral("store.zarr"));
+    QVERIFY(QDir().mkpath(store));
+    QVERIFY(writeFile(store + QStringLiteral("/.zarray"), kZarray));
+    QVERIFY(writeFile(store + QStringLiteral("/0.0.0"), kChunk));
+    const QString outside = dir.filePath(file);
+    QVERIFY(QFile::rename(store + QLatin1Char('/') + file, outside));
+    const QByteArray target = QFile::encodeName(store + QLatin1Char('/') + file);
+    if (hostile == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(target.constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(outside, store + QLatin1Char('/') + file));
+
+    ReaderProcess::Limits limits = ReaderProcess::limitsFor(store);
+    limits.seconds = kHangSeconds;
+    limits.memoryBytes = kTestMemory;
+    QElapsedTimer clock;
+    clock.start();
+    QString why;
+    try {
+        ReaderProcess::read(store, {}, {}, limits);
+        why = QStringLiteral("a volume");
+    } catch (const VolumeImportError& e) {
+        why = e.kind() == VolumeImportError::Kind::Stopped
+                  ? QStringLiteral("stopped: ") + e.detail()
+                  : e.detail();
+    } catch (const VolumeFormatError& e) {
+        why = e.detail();
+    }
+    QVERIFY2(clock.elapsed() < 1000 * qint64(kHangSeconds), qPrintable(why));
+    QVERIFY2(why.contains(reason), qPrintable(why));
 }
 
 void TestRefusedFiles::readAsWritten_data()

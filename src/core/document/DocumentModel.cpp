@@ -48,6 +48,7 @@ std::optional<QByteArray> DocumentModel::dataOfType(const QString& /*typeName*/,
     if (volume_.isFile() && settings_.datasetPopUp >= VolumeSource::kFirstFileIndex) {
         VolumeReference::encode(root, volume_.path(), documentFolder_, volume_.window());
         VolumeReference::encodeTimePoint(root, volume_.timePoint(), volume_.timePoints());
+        VolumeReference::encodeLevel(root, volume_.level());
     }
     QString message;
     std::optional<QByteArray> bytes = PropertyListWriter::write(root, &message);
@@ -122,5 +123,6 @@ VolumeChoice DocumentModel::storedVolume() const
     const QString found = storedVolumeFile();
     return VolumeChoice::file(found.isEmpty() ? storedVolumeMissingPath() : found,
                               storedVolumeMapping())
-        .atTime(VolumeReference::timePoint(*initDict_));
+        .atTime(VolumeReference::timePoint(*initDict_))
+        .atLevel(VolumeReference::level(*initDict_));
 }

@@ -60,6 +60,25 @@ int VolumeReference::timePoint(const PropertyListValue& root)
     return t < 0 ? 0 : int(std::min<std::int64_t>(t, std::numeric_limits<int>::max()));
 }
 
+void VolumeReference::encodeLevel(PropertyListValue& root, const std::optional<int>& level)
+{
+    if (level)
+        root.insert(levelKey(), PropertyListValue::integer(*level));
+}
+
+std::optional<int> VolumeReference::level(const PropertyListValue& root)
+{
+    const PropertyListValue* value = root.find(levelKey());
+    if (!value || value->type() != PropertyListValue::Type::Integer)
+        return std::nullopt;
+    const std::int64_t level = value->asInteger();
+    // No pyramid has more levels than an int counts; the loader says when
+    // the store has fewer.
+    if (level < 0 || level > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(level);
+}
+
 QStringList VolumeReference::candidates(const PropertyListValue& root,
                                         const QString& documentFolder)
 {

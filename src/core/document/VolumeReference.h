@@ -17,7 +17,9 @@
 // "volumeMappingLow" and "volumeMappingHigh", so that it looks the same
 // each time the document opens, and a 4D image the time point shown, in
 // "volumeTimePoint" (an integer; absent for a volume of one time point, and
-// then time point 0).
+// then time point 0); a multiscale store (OME-Zarr) the level shown, in
+// "volumeLevel" (an integer, 0 the finest; absent for every other file, and
+// then the loader reads the finest that fits).
 class VolumeReference {
 public:
     static QString relativeKey() { return QStringLiteral("volumeFile"); }
@@ -25,6 +27,7 @@ public:
     static QString mappingLowKey() { return QStringLiteral("volumeMappingLow"); }
     static QString mappingHighKey() { return QStringLiteral("volumeMappingHigh"); }
     static QString timePointKey() { return QStringLiteral("volumeTimePoint"); }
+    static QString levelKey() { return QStringLiteral("volumeLevel"); }
 
     // Adds both keys for volume `absolutePath` to the dictionary `root` of a
     // document saved in `documentFolder`, and the mapping's when given.
@@ -38,6 +41,11 @@ public:
     // The stored time point: an integer of at least 0, else 0 (the loader
     // clamps one beyond the file's count).
     static int timePoint(const PropertyListValue& root);
+
+    // Adds the level of a multiscale store; nothing for none.
+    static void encodeLevel(PropertyListValue& root, const std::optional<int>& level);
+    // The stored level: an integer of at least 0, else none.
+    static std::optional<int> level(const PropertyListValue& root);
 
     // The stored mapping: both keys present as finite numbers with
     // low < high, otherwise none (the file is then mapped by its own data).

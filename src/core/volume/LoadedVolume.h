@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PatientSpace.h"
+#include "PyramidLevel.h"
 #include "SourceIntensities.h"
 #include "TimeSeries.h"
 #include "Volume.h"
@@ -22,6 +23,8 @@ struct LoadedVolume {
     std::optional<SourceIntensities> intensities;
     std::optional<PatientSpace> patient;
     std::shared_ptr<const TimeSeries> timeSeries = nullptr;
+    // Of a multiscale store, the level read (the choice names its index).
+    std::optional<PyramidLevel> level = std::nullopt;
 
     int timePoints() const { return timeSeries ? timeSeries->count() : 1; }
 };

@@ -30,3 +30,10 @@ VolumeChoice VolumeChoice::atTime(int t, int count) const
     choice.timePoints_ = count;
     return choice;
 }
+
+VolumeChoice VolumeChoice::atLevel(std::optional<int> level) const
+{
+    VolumeChoice choice = *this;
+    choice.level_ = level;
+    return choice;
+}

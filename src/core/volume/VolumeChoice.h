@@ -38,6 +38,10 @@ public:
     // This choice at time point `t` of `count` (both kept as given; the
     // loader clamps a time point beyond the file's).
     VolumeChoice atTime(int t, int count = 1) const;
+    // The level of a multiscale store (an OME-Zarr pyramid) to read, 0 the
+    // finest; none: the finest that fits (the loader decides).
+    const std::optional<int>& level() const { return level_; }
+    VolumeChoice atLevel(std::optional<int> level) const;
 
     // The dataset setting's index that shows this volume: the built-in
     // index, or VolumeSource::kFirstFileIndex for a file.
@@ -52,4 +56,5 @@ private:
     std::optional<IntensityWindow> window_;
     int timePoint_ = 0;
     int timePoints_ = 1;
+    std::optional<int> level_;
 };

@@ -87,6 +87,23 @@ ZarrCodec ZarrCodec::forWriting(Writing choice)
     return ZarrCodec(Id::None, {}, 0, 0);
 }
 
+const QStringList& ZarrCodec::writingNames()
+{
+    static const QStringList names{QStringLiteral("blosc-zstd"), QStringLiteral("blosc-lz4"),
+                                   QStringLiteral("zlib"), QStringLiteral("none")};
+    return names;
+}
+
+std::optional<ZarrCodec::Writing> ZarrCodec::writingNamed(const QString& name)
+{
+    constexpr Writing kInOrder[] = {Writing::BloscZstd, Writing::BloscLz4, Writing::Zlib,
+                                    Writing::None};
+    const qsizetype index = writingNames().indexOf(name);
+    if (index < 0)
+        return std::nullopt;
+    return kInOrder[index];
+}
+
 std::size_t ZarrCodec::maxEncodedSize(std::size_t chunkBytes)
 {
     // zstd's and LZ4's bounds are about 1/255 over, zlib's 1/1000 plus a

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
+#include <optional>
 
 // One chunk's compressor: a `.zarray`'s "compressor" (null, blosc, zlib,
 // gzip, zstd, lz4, as numcodecs writes them). Decoding is safe for
@@ -19,6 +21,10 @@ public:
     // Throws ZarrError naming an unknown id ("bz2") or a malformed entry.
     static ZarrCodec parse(const QJsonValue& compressor);
     static ZarrCodec forWriting(Writing choice);
+    // The names the user chooses among ("blosc-zstd", "blosc-lz4", "zlib",
+    // "none"), in Writing's order; nothing for another name.
+    static const QStringList& writingNames();
+    static std::optional<Writing> writingNamed(const QString& name);
 
     Id id() const { return id_; }
 

@@ -140,6 +140,61 @@ void mapInPlace(unsigned char* voxels, std::size_t count, ZarrDataType::Kind kin
     });
 }
 
+void checkLevel(const ZarrImage& image, int level, int timePoint)
+{
+    const std::array<std::int64_t, 3> e = image.extents(level);
+    if (e[0] > kMaxSide || e[1] > kMaxSide || e[2] > kMaxSide)
+        throw ZarrError(QStringLiteral("level “%1” is %2 × %3 × %4 voxels; a side may be 65535 "
+                                       "at most")
+                            .arg(image.levelPath(level))
+                            .arg(e[0])
+                            .arg(e[1])
+                            .arg(e[2]));
+    if (timePoint < 0 || timePoint >= image.timePoints())
+        throw ZarrError(QStringLiteral("time point %1 is not in the image, which has %2")
+                            .arg(timePoint)
+                            .arg(image.timePoints()));
+}
+
+// Time points first … first + count − 1 into consecutive blocks at
+// `blocks`, through one mapping: the ranges of all of them are merged
+// before any voxel is mapped.
+IntensityMapping readTimePoints(const ZarrImage& image, int level, int first, int count,
+                                const std::optional<std::pair<double, double>>& window,
+                                unsigned char* blocks)
+{
+    const std::array<std::int64_t, 3> e = image.extents(level);
+    const std::size_t voxelCount = std::size_t(e[0] * e[1] * e[2]);
+    const std::size_t stride = 6 + 2 * voxelCount;
+    std::vector<ZarrChunkCopy::Target> targets;
+    for (int t = 0; t < count; ++t) {
+        unsigned char* bytes = blocks + std::size_t(t) * stride;
+        for (int a = 0; a < 3; ++a)
+            qToLittleEndian(std::uint16_t(e[std::size_t(a)]), bytes + 2 * a);
+        targets.push_back({bytes + 6, e[0], e[1]});
+    }
+    const ZarrDataType type = image.level(level).dataType();
+    const auto sweepAll = [&](ZarrChunkCopy::Mode mode, const IntensityMapping* mapping) {
+        ZarrChunkCopy::Range total;
+        for (int t = 0; t < count; ++t)
+            total.merge(sweep(image, level, LevelChunks(image, level, first + t),
+                              ZarrChunkCopy(type, mode, mapping), targets[std::size_t(t)]));
+        return total;
+    };
+    if (type.narrow()) {
+        const IntensityMapping mapping =
+            mappingFor(type.name(), window, sweepAll(ZarrChunkCopy::Mode::Raw, nullptr));
+        for (const ZarrChunkCopy::Target& target : targets)
+            mapInPlace(target.voxels, voxelCount, type.kind(), mapping);
+        return mapping;
+    }
+    const IntensityMapping mapping =
+        window ? mappingFor(type.name(), window, {})
+               : mappingFor(type.name(), window, sweepAll(ZarrChunkCopy::Mode::Range, nullptr));
+    sweepAll(ZarrChunkCopy::Mode::Mapped, &mapping);
+    return mapping;
+}
+
 } // namespace
 
 std::uint64_t ZarrLevelReader::bytesNeeded(const ZarrImage& image, int level)
@@ -153,47 +208,26 @@ std::uint64_t ZarrLevelReader::bytesNeeded(const ZarrImage& image, int level)
            threads * (chunk + ZarrCodec::maxEncodedSize(chunk)) + kTableBytes;
 }
 
+std::uint64_t ZarrLevelReader::blockBytes(const ZarrImage& image, int level)
+{
+    const std::array<std::int64_t, 3> e = image.extents(level);
+    return 6 + 2 * std::uint64_t(e[0]) * std::uint64_t(e[1]) * std::uint64_t(e[2]);
+}
+
 ZarrLevelVolume ZarrLevelReader::read(const ZarrImage& image, int level, int timePoint,
                                       std::optional<std::pair<double, double>> window)
 {
-    const ZarrArrayMetadata& meta = image.level(level);
-    const std::array<std::int64_t, 3> e = image.extents(level);
-    if (e[0] > kMaxSide || e[1] > kMaxSide || e[2] > kMaxSide)
-        throw ZarrError(QStringLiteral("level “%1” is %2 × %3 × %4 voxels; a side may be 65535 "
-                                       "at most")
-                            .arg(image.levelPath(level))
-                            .arg(e[0])
-                            .arg(e[1])
-                            .arg(e[2]));
-    if (timePoint < 0 || timePoint >= image.timePoints())
-        throw ZarrError(QStringLiteral("time point %1 is not in the image, which has %2")
-                            .arg(timePoint)
-                            .arg(image.timePoints()));
-    const LevelChunks chunks(image, level, timePoint);
-    const std::size_t voxelCount = std::size_t(e[0] * e[1] * e[2]);
-    QByteArray block(qsizetype(6 + 2 * voxelCount), Qt::Uninitialized);
-    auto* bytes = reinterpret_cast<unsigned char*>(block.data());
-    for (int a = 0; a < 3; ++a)
-        qToLittleEndian(std::uint16_t(e[std::size_t(a)]), bytes + 2 * a);
-    const ZarrChunkCopy::Target target{bytes + 6, e[0], e[1]};
-    const ZarrDataType type = meta.dataType();
-    std::optional<IntensityMapping> mapping;
-    if (type.narrow()) {
-        const ZarrChunkCopy::Range range = sweep(
-            image, level, chunks, ZarrChunkCopy(type, ZarrChunkCopy::Mode::Raw, nullptr), target);
-        mapping = mappingFor(type.name(), window, range);
-        mapInPlace(target.voxels, voxelCount, type.kind(), *mapping);
-    } else {
-        if (!window) {
-            const ZarrChunkCopy::Range range =
-                sweep(image, level, chunks,
-                      ZarrChunkCopy(type, ZarrChunkCopy::Mode::Range, nullptr), target);
-            mapping = mappingFor(type.name(), window, range);
-        } else {
-            mapping = mappingFor(type.name(), window, {});
-        }
-        sweep(image, level, chunks, ZarrChunkCopy(type, ZarrChunkCopy::Mode::Mapped, &*mapping),
-              target);
-    }
-    return {std::move(block), *mapping, image.spacing(level), image.origin(level), image.unit()};
+    checkLevel(image, level, timePoint);
+    QByteArray block(qsizetype(blockBytes(image, level)), Qt::Uninitialized);
+    const IntensityMapping mapping = readTimePoints(image, level, timePoint, 1, window,
+                                                    reinterpret_cast<unsigned char*>(block.data()));
+    return {std::move(block), mapping, image.spacing(level), image.origin(level), image.unit()};
+}
+
+IntensityMapping ZarrLevelReader::readInto(const ZarrImage& image, int level, int count,
+                                           std::optional<std::pair<double, double>> window,
+                                           unsigned char* blocks)
+{
+    checkLevel(image, level, count - 1);
+    return readTimePoints(image, level, 0, count, window, blocks);
 }

@@ -45,4 +45,13 @@ public:
     // chunk that cannot be read (ZarrStore, ZarrCodec).
     static ZarrLevelVolume read(const ZarrImage& image, int level, int timePoint,
                                 std::optional<std::pair<double, double>> window);
+
+    // Time points 0 … `count` − 1 of `level` into `blocks` (the caller's
+    // memory, `count` blocks one after another, each of blockBytes), with
+    // one mapping over them all, which is returned. Throws as read does.
+    static IntensityMapping readInto(const ZarrImage& image, int level, int count,
+                                     std::optional<std::pair<double, double>> window,
+                                     unsigned char* blocks);
+    // One block of `level`: its header and voxels.
+    static std::uint64_t blockBytes(const ZarrImage& image, int level);
 };

@@ -129,7 +129,18 @@ QJsonObject groupAttributes(const ZarrPyramidWriter::Source& source, int levels,
                             {QStringLiteral("axes"), axes},
                             {QStringLiteral("datasets"), datasets},
                             {QStringLiteral("type"), QStringLiteral("mean")}};
-    return QJsonObject{{QStringLiteral("multiscales"), QJsonArray{image}}};
+    QJsonObject attributes{{QStringLiteral("multiscales"), QJsonArray{image}}};
+    if (source.window) {
+        const QJsonObject window{{QStringLiteral("start"), source.window->first},
+                                 {QStringLiteral("end"), source.window->second},
+                                 {QStringLiteral("min"), 0},
+                                 {QStringLiteral("max"), 65535}};
+        attributes.insert(
+            QStringLiteral("omero"),
+            QJsonObject{{QStringLiteral("channels"),
+                         QJsonArray{QJsonObject{{QStringLiteral("window"), window}}}}});
+    }
+    return attributes;
 }
 
 std::array<std::int64_t, 3> grid(const Level& level, int chunk)
@@ -321,4 +332,13 @@ bool ZarrPyramidWriter::write(const Source& source, const QString& target, const
         throw;
     }
     return true;
+}
+
+std::vector<std::array<std::int64_t, 3>>
+ZarrPyramidWriter::levelSizes(const std::array<std::int64_t, 3>& size)
+{
+    std::vector<std::array<std::int64_t, 3>> sizes{size};
+    while (std::max({sizes.back()[0], sizes.back()[1], sizes.back()[2]}) > kLargestCoarseSide)
+        sizes.push_back(ZarrHalving::halvedSize(sizes.back()));
+    return sizes;
 }

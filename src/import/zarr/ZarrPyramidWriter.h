@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // Writes a 16-bit volume as an OME-Zarr 0.4 pyramid: level "0" the voxels
 // as stored ("<u2", the spacing as its scale), each further level halving
@@ -24,12 +27,20 @@ public:
         std::array<double, 3> spacing{1.0, 1.0, 1.0}; // x, y, z
         std::array<double, 3> origin{0.0, 0.0, 0.0};
         QString unit; // an OME-NGFF unit ("millimeter"), or empty for none
+        // The display window written as `omero.channels[0].window`: the
+        // viewer's own voxels give 0…4095, so that the store reopens with
+        // the voxels it was written from. None writes no `omero`.
+        std::optional<std::pair<double, double>> window = std::nullopt;
     };
 
     struct Options {
         int chunk = 64; // 1…1024
         ZarrCodec::Writing compressor = ZarrCodec::Writing::BloscZstd;
     };
+
+    // Every level's x, y, z as write makes them, finest first.
+    static std::vector<std::array<std::int64_t, 3>>
+    levelSizes(const std::array<std::int64_t, 3>& size);
 
     // Called with the fraction done (0…1) between batches of chunks, on the
     // calling thread; returning false cancels.

@@ -1,0 +1,77 @@
+#include "ZarrConversion.h"
+
+#include "IntensityMapping.h"
+#include "Volume.h"
+#include "ZarrCodec.h"
+
+namespace {
+
+constexpr int kMaxChunk = 1024;
+
+QString sizeText(const std::array<std::int64_t, 3>& size)
+{
+    return QStringLiteral("%1 × %2 × %3").arg(size[0]).arg(size[1]).arg(size[2]);
+}
+
+} // namespace
+
+bool ZarrConversion::isTarget(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".zarr"), Qt::CaseInsensitive);
+}
+
+bool ZarrConversion::takeOptions(QStringList& args, ZarrPyramidWriter::Options* options,
+                                 bool* given)
+{
+    bool chunkSeen = false;
+    bool compressorSeen = false;
+    for (qsizetype i = 0; i < args.size();) {
+        const bool chunk = args[i] == QLatin1String("--chunk");
+        const bool compressor = args[i] == QLatin1String("--compressor");
+        if (!chunk && !compressor) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= args.size() || (chunk && chunkSeen) || (compressor && compressorSeen))
+            return false;
+        const QString value = args[i + 1];
+        args.remove(i, 2);
+        if (chunk) {
+            bool ok = false;
+            options->chunk = value.toInt(&ok);
+            if (!ok || options->chunk < 1 || options->chunk > kMaxChunk)
+                return false;
+            chunkSeen = true;
+        } else {
+            const std::optional<ZarrCodec::Writing> named = ZarrCodec::writingNamed(value);
+            if (!named)
+                return false;
+            options->compressor = *named;
+            compressorSeen = true;
+        }
+    }
+    *given = chunkSeen || compressorSeen;
+    return true;
+}
+
+QString ZarrConversion::write(const Volume& volume, const QString& out,
+                              const ZarrPyramidWriter::Options& options)
+{
+    ZarrPyramidWriter::Source source;
+    source.voxels = volume.voxelBytes();
+    source.size = {volume.x(), volume.y(), volume.z()};
+    const std::array<float, 3>& s = volume.spacing();
+    source.spacing = {s[0], s[1], s[2]};
+    source.window = std::pair(0.0, double(IntensityMapping::kMaxIntensity));
+    ZarrPyramidWriter::write(source, out, options, {});
+    const std::vector<std::array<std::int64_t, 3>> sizes =
+        ZarrPyramidWriter::levelSizes(source.size);
+    const QString codec =
+        ZarrCodec::writingNames().value(qsizetype(options.compressor), QStringLiteral("?"));
+    // "³" is a digit to QString::arg: it goes on after the number.
+    QString text = QStringLiteral("%1 levels, chunks of %2").arg(sizes.size()).arg(options.chunk) +
+                   QStringLiteral("³, ") + codec;
+    for (std::size_t level = 0; level < sizes.size(); ++level)
+        text += QStringLiteral("\n  level %1: %2").arg(level).arg(sizeText(sizes[level]));
+    return text;
+}
