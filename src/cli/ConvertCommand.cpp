@@ -13,6 +13,7 @@
 #include "ZarrError.h"
 
 #include <QTextStream>
+#include <array>
 #include <optional>
 
 namespace {
@@ -72,12 +73,14 @@ int ConvertCommand::run(const QStringList& args)
     QString writeError;
     const bool loaded = VolumeFailure::report([&] {
         QByteArray block;
+        std::array<float, 3> spacing{1.0f, 1.0f, 1.0f}; // a .dat file keeps none
         if (imported) {
             ImportOptions options;
             options.window = o->window;
             const ImportedVolume volume = ReaderProcess::read(o->in, options);
             block = volume.block();
             blockOwner = volume.blockOwner();
+            spacing = volume.spacing();
             summary = volume.mapping().text();
             // The .dat file keeps no orientation: the voxels are written as
             // shown, turned onto the patient's axes.
@@ -88,8 +91,9 @@ int ConvertCommand::run(const QStringList& args)
         } else {
             block = VolumeSource::readFile(o->in);
         }
-        // Validated as the viewer will read it.
-        const Volume volume = Volume::fromBlock(block);
+        // Validated as the viewer will read it; a store keeps the spacing.
+        Volume volume = Volume::fromBlock(block);
+        volume.setSpacing(spacing);
         summary = QStringLiteral("%1 × %2 × %3").arg(volume.x()).arg(volume.y()).arg(volume.z()) +
                   (summary.isEmpty() ? QString() : QStringLiteral(", ") + summary);
         if (ZarrConversion::isTarget(o->out)) {

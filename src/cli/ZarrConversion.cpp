@@ -69,7 +69,9 @@ QString ZarrConversion::write(const Volume& volume, const QString& out,
     const QString codec =
         ZarrCodec::writingNames().value(qsizetype(options.compressor), QStringLiteral("?"));
     // "³" is a digit to QString::arg: it goes on after the number.
-    QString text = QStringLiteral("%1 levels, chunks of %2").arg(sizes.size()).arg(options.chunk) +
+    QString text = (sizes.size() == 1 ? QStringLiteral("1 level, chunks of %2")
+                                      : QStringLiteral("%1 levels, chunks of %2").arg(sizes.size()))
+                       .arg(options.chunk) +
                    QStringLiteral("³, ") + codec;
     for (std::size_t level = 0; level < sizes.size(); ++level)
         text += QStringLiteral("\n  level %1: %2").arg(level).arg(sizeText(sizes[level]));

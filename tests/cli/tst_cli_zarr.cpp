@@ -114,6 +114,22 @@ private Q_SLOTS:
                  block.mid(6));
     }
 
+    // An imported file's spacing becomes the store's scale; a store of one
+    // level says "1 level".
+    void convertKeepsTheSpacing()
+    {
+        const QString nifti =
+            QStringLiteral(QUENFAR_SOURCE_DIR "/tests/import/data/oriented/LPS.nii");
+        const QString out = path(QStringLiteral("spaced.ome.zarr"));
+        const Run r = cli({QStringLiteral("convert"), nifti, out});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains("; 1 level, chunks of 64"), r.out.constData());
+        VolumeLoadResult loaded =
+            VolumeLoader::load(VolumeChoice::file(out), ResourceLocator(QStringList()));
+        QVERIFY2(loaded.isLoaded(), qPrintable(loaded.explanation()));
+        QCOMPARE(loaded.volume()->volume.spacing(), (std::array<float, 3>{1.0f, 1.5f, 2.0f}));
+    }
+
     void infoNamesTheLevel()
     {
         const QString dat =
