@@ -1,6 +1,5 @@
 #include "ZarrConversion.h"
 
-#include "IntensityMapping.h"
 #include "Volume.h"
 #include "ZarrCodec.h"
 
@@ -57,12 +56,7 @@ bool ZarrConversion::takeOptions(QStringList& args, ZarrPyramidWriter::Options* 
 QString ZarrConversion::write(const Volume& volume, const QString& out,
                               const ZarrPyramidWriter::Options& options)
 {
-    ZarrPyramidWriter::Source source;
-    source.voxels = volume.voxelBytes();
-    source.size = {volume.x(), volume.y(), volume.z()};
-    const std::array<float, 3>& s = volume.spacing();
-    source.spacing = {s[0], s[1], s[2]};
-    source.window = std::pair(0.0, double(IntensityMapping::kMaxIntensity));
+    const ZarrPyramidWriter::Source source = ZarrPyramidWriter::Source::of(volume);
     ZarrPyramidWriter::write(source, out, options, {});
     const std::vector<std::array<std::int64_t, 3>> sizes =
         ZarrPyramidWriter::levelSizes(source.size);

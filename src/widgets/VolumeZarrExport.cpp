@@ -2,7 +2,6 @@
 
 #include "Document.h"
 #include "DocumentPrompts.h"
-#include "IntensityMapping.h"
 #include "Volume.h"
 #include "ZarrError.h"
 #include "ZarrPyramidWriter.h"
@@ -73,12 +72,7 @@ VolumeZarrExport::Outcome VolumeZarrExport::write(QWidget* window, const Volume&
     progress.setMinimumDuration(delayMs);
     progress.setValue(0);
 
-    ZarrPyramidWriter::Source source;
-    source.voxels = volume.voxelBytes();
-    source.size = {volume.x(), volume.y(), volume.z()};
-    const std::array<float, 3>& s = volume.spacing();
-    source.spacing = {s[0], s[1], s[2]};
-    source.window = std::pair(0.0, double(IntensityMapping::kMaxIntensity));
+    const ZarrPyramidWriter::Source source = ZarrPyramidWriter::Source::of(volume);
     try {
         const bool written =
             ZarrPyramidWriter::write(source, path, {}, [&progress](double fraction) {

@@ -1,6 +1,8 @@
 #include "ZarrPyramidWriter.h"
 
+#include "IntensityMapping.h"
 #include "ParallelChunks.h"
+#include "Volume.h"
 #include "ZarrError.h"
 #include "ZarrHalving.h"
 
@@ -341,4 +343,15 @@ ZarrPyramidWriter::levelSizes(const std::array<std::int64_t, 3>& size)
     while (std::max({sizes.back()[0], sizes.back()[1], sizes.back()[2]}) > kLargestCoarseSide)
         sizes.push_back(ZarrHalving::halvedSize(sizes.back()));
     return sizes;
+}
+
+ZarrPyramidWriter::Source ZarrPyramidWriter::Source::of(const Volume& volume)
+{
+    Source source;
+    source.voxels = volume.voxelBytes();
+    source.size = {volume.x(), volume.y(), volume.z()};
+    const std::array<float, 3>& s = volume.spacing();
+    source.spacing = {s[0], s[1], s[2]};
+    source.window = std::pair(0.0, double(IntensityMapping::kMaxIntensity));
+    return source;
 }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+class Volume;
+
 // Writes a 16-bit volume as an OME-Zarr 0.4 pyramid: level "0" the voxels
 // as stored ("<u2", the spacing as its scale), each further level halving
 // every axis (ZarrHalving) until the largest side is at most 256; chunks
@@ -31,6 +33,11 @@ public:
         // viewer's own voxels give 0…4095, so that the store reopens with
         // the voxels it was written from. None writes no `omero`.
         std::optional<std::pair<double, double>> window = std::nullopt;
+
+        // The viewer's volume as it is held (its voxels, extents and
+        // spacing), with the window 0…4095; the volume must hold its voxels
+        // while the store is written.
+        static Source of(const Volume& volume);
     };
 
     struct Options {
