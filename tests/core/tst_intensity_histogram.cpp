@@ -135,6 +135,9 @@ void TestIntensityHistogram::countingLeavesMaxsumBitIdentical_data()
     QTest::newRow("slice a multiple of a group") << 16 << 4 << 41 << 80 << 20 << 4095;
     QTest::newRow("no air, full 16 bits") << 65 << 33 << 29 << 0 << 1 << 65535;
     QTest::newRow("air and full 16 bits") << 65 << 33 << 29 << 85 << 40 << 65535;
+    // More columns than one thread takes: swept in ranges side by side,
+    // the ranges' ends at no multiple of a group.
+    QTest::newRow("columns split among threads") << 131 << 97 << 7 << 60 << 30 << 4095;
 }
 
 void TestIntensityHistogram::countingLeavesMaxsumBitIdentical()

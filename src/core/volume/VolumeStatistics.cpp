@@ -1,10 +1,12 @@
 #include "VolumeStatistics.h"
 
 #include "IntensityHistogram.h"
+#include "ParallelChunks.h"
 #include "Volume.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -65,16 +67,20 @@ inline void addVoxel(float& sum, const unsigned char* voxels, std::size_t index,
 // single-precision sum plus +0.0, rounded back to single, is that sum to the
 // bit. Most of a typical scan is air, so this skips most of the work; the
 // skipped zeros are only counted. Returns the number of voxels skipped.
+//
+// Only the columns [first, last) of each slice: disjoint ranges of columns
+// can be swept side by side.
 template <bool kCount>
 std::uint64_t sweepColumns(std::size_t slice, std::size_t z, const unsigned char* voxels,
-                           std::vector<float>& sums, std::uint64_t* valueCounts)
+                           std::vector<float>& sums, std::uint64_t* valueCounts, std::size_t first,
+                           std::size_t last)
 {
     const double* term = termTable();
-    const unsigned char* p = voxels;
     std::uint64_t skippedRuns = 0;
     for (std::size_t k = 0; k < z; ++k) {
-        std::size_t c = 0;
-        for (; c + kRun <= slice; c += kRun, p += 2 * kRun) {
+        const unsigned char* p = voxels + 2 * (k * slice + first);
+        std::size_t c = first;
+        for (; c + kRun <= last; c += kRun, p += 2 * kRun) {
             if (allZero(p)) {
                 ++skippedRuns;
                 continue;
@@ -82,11 +88,15 @@ std::uint64_t sweepColumns(std::size_t slice, std::size_t z, const unsigned char
             for (std::size_t j = 0; j < kRun; ++j)
                 addVoxel<kCount>(sums[c + j], p, j, term, valueCounts);
         }
-        for (; c < slice; ++c, p += 2)
+        for (; c < last; ++c, p += 2)
             addVoxel<kCount>(sums[c], p, 0, term, valueCounts);
     }
     return skippedRuns * kRun;
 }
+
+// Columns a thread takes at least: below about a million voxels a volume is
+// swept on the calling thread alone.
+constexpr std::size_t kColumnsPerChunk = 4096;
 
 float largestMean(const std::vector<float>& sums, std::uint16_t z)
 {
@@ -131,11 +141,20 @@ float VolumeStatistics::maxsumSequential(std::uint16_t x, std::uint16_t y, std::
     const std::size_t slice = std::size_t(x) * y;
     std::vector<float> sums(slice, 0.0f);
     if (!histogram) {
-        sweepColumns<false>(slice, z, voxels, sums, nullptr);
+        ParallelChunks::run(slice, kColumnsPerChunk, [&](std::size_t first, std::size_t last) {
+            sweepColumns<false>(slice, z, voxels, sums, nullptr, first, last);
+        });
         return largestMean(sums, z);
     }
     std::vector<std::uint64_t> valueCounts(IntensityHistogram::kValues, 0);
-    valueCounts[0] += sweepColumns<true>(slice, z, voxels, sums, valueCounts.data());
+    std::mutex merge;
+    ParallelChunks::run(slice, kColumnsPerChunk, [&](std::size_t first, std::size_t last) {
+        std::vector<std::uint64_t> counts(IntensityHistogram::kValues, 0);
+        counts[0] += sweepColumns<true>(slice, z, voxels, sums, counts.data(), first, last);
+        const std::lock_guard lock(merge);
+        for (std::size_t v = 0; v < counts.size(); ++v)
+            valueCounts[v] += counts[v];
+    });
     *histogram = IntensityHistogram::fromValueCounts(
         std::span<const std::uint64_t, IntensityHistogram::kValues>(valueCounts.data(),
                                                                     IntensityHistogram::kValues));

@@ -32,9 +32,10 @@ struct VolumeStatistics {
     void setPhysicalExtents(std::uint16_t x, std::uint16_t y, std::uint16_t z,
                             const std::array<float, 3>& spacing);
 
-    // maxsum alone, the sequential sweep used by compute(), counting the
+    // maxsum alone, the sweep in memory order used by compute() (ranges of
+    // columns side by side on every core for a large volume), counting the
     // histogram on the way when `histogram` is not null. The result is the
-    // same with or without the histogram.
+    // same with or without the histogram, on any number of cores.
     static float maxsumSequential(std::uint16_t x, std::uint16_t y, std::uint16_t z,
                                   const unsigned char* voxels,
                                   IntensityHistogram* histogram = nullptr);
