@@ -1,5 +1,6 @@
 #include "DisplayWindowControl.h"
 
+#include "RenderMethods.h"
 #include "SettingsSet.h"
 
 #include <QLabel>
@@ -80,8 +81,10 @@ void DisplayWindowControl::refresh()
 {
     if (!label_)
         return;
+    // The window is the 2D view's: named only while that view shows.
     const DisplayWindow w = window();
-    label_->setText(w.isFull() ? QString() : w.text(source()));
+    const bool shown = RenderMethods::is2D(record_.modusPopUp) && !w.isFull();
+    label_->setText(shown ? w.text(source()) : QString());
 }
 
 QString DisplayWindowControl::stepName()

@@ -30,6 +30,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,6 +152,9 @@ void VoxelDocument::addDisplayWindowControl()
                                      [this] { return volume_->shownIntensities(); }},
                                  transferFunction2DEditor());
     interaction_->setWindowControl(windowControl_);
+    // Queued: the panel's binding writes the new mode into the record first.
+    connect(ui_->modusPopUp, &QComboBox::currentIndexChanged, windowControl_,
+            &DisplayWindowControl::refresh, Qt::QueuedConnection);
 }
 
 // The presets button sits at the right of the editor's caption, in the

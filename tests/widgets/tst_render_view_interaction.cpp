@@ -7,6 +7,7 @@
 #include "FloatSlider.h"
 #include "GLDriverResidency.h"
 #include "MouseEvents.h"
+#include "RenderMethods.h"
 #include "SettingsSet.h"
 #include "SliceQuad.h"
 #include "VoxelDocument.h"
@@ -409,6 +410,13 @@ void TestRenderViewInteraction::windowDragIn2D()
     QVERIFY(label);
     QCOMPARE(label->text(), status);
     QVERIFY(d->isEdited());
+    // The window is the 2D view's: not named in 3D, named again back in 2D.
+    auto* mode = d->settingsPanel()->findChild<QComboBox*>(QStringLiteral("modusPopUp"));
+    QVERIFY(mode);
+    mode->setCurrentIndex(RenderMethods::Mode3D);
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), QString(), 5000);
+    mode->setCurrentIndex(RenderMethods::Mode2D);
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), status, 5000);
 }
 
 void TestRenderViewInteraction::doubleClickResetsTheWindow()
