@@ -6,6 +6,7 @@
 #include "DocumentPrompts.h"
 #include "DocumentWindowTestSupport.h"
 #include "EditorTestSupport.h"
+#include "RenderMethods.h"
 #include "SettingsSet.h"
 #include "TransferFunctionPresetButton.h"
 #include "TransferFunctionPresetMenu.h"
@@ -16,6 +17,7 @@
 #include "VoxelDocument.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -377,6 +379,10 @@ void TestTransferFunctionPresetsMenu::aDicomCtOffersItsWindows()
     const auto [r0, r1] = source->range;
     QVERIFY(r0 <= 0 && r1 >= 80); // brain's 0…80 lies inside
 
+    // In 2D, where the 2D editor shows.
+    auto* mode = d->settingsPanel()->findChild<QComboBox*>(QStringLiteral("modusPopUp"));
+    QVERIFY(mode);
+    mode->setCurrentIndex(RenderMethods::Mode2D);
     TransferFunctionPresetMenu* menu = presetsMenu(d->transferFunction2DEditor(), Route::Button);
     QVERIFY(menu);
     menu->refresh();
