@@ -119,19 +119,8 @@ double redShare(int direction, bool redAtHighEnd, bool oriented, bool neurologic
 {
     constexpr int n = 64;
     const int depthAxis = direction == 0 ? 1 : direction == 1 ? 2 : 0;
-    std::vector<std::uint16_t> v(std::size_t(n) * n * n, 0);
-    for (int k = 0; k < n; ++k)
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const int d = depthAxis == 0 ? i : depthAxis == 1 ? j : k;
-                const bool high = d >= 40 && d < 56;
-                const bool low = d >= 8 && d < 24;
-                const bool red = redAtHighEnd ? high : low;
-                const bool green = redAtHighEnd ? low : high;
-                v[std::size_t(i + n * (j + n * k))] = red ? 4095 : green ? 2048 : 0;
-            }
     Harness h(kWidth, kHeight);
-    show(h, volumeBlock(n, n, n, v), oriented, neurological);
+    show(h, twoSlabVolume(n, depthAxis, redAtHighEnd), oriented, neurological);
     h.view.setDisabledShortcuts(shortcuts);
     auto points = std::make_shared<TransferFunction::PointList>();
     points->push_back({0, 60, {0, 1, 0, 1}});

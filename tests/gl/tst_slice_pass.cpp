@@ -388,19 +388,8 @@ void TestSlicePass::compositingRunsFromTheViewer()
     constexpr int n = 64;
     const int depthAxis = direction == 0 ? 1 : direction == 1 ? 2 : 0;
     const auto redShare = [&](bool redAtHighEnd) {
-        std::vector<std::uint16_t> v(std::size_t(n) * n * n, 0);
-        for (int k = 0; k < n; ++k)
-            for (int j = 0; j < n; ++j)
-                for (int i = 0; i < n; ++i) {
-                    const int d = depthAxis == 0 ? i : depthAxis == 1 ? j : k;
-                    const bool high = d >= 40 && d < 56;
-                    const bool low = d >= 8 && d < 24;
-                    const bool red = redAtHighEnd ? high : low;
-                    const bool green = redAtHighEnd ? low : high;
-                    v[std::size_t(i + n * (j + n * k))] = red ? 4095 : green ? 2048 : 0;
-                }
         Harness h(kWidth, kHeight);
-        h.useVolume(volumeBlock(n, n, n, v));
+        h.useVolume(twoSlabVolume(n, depthAxis, redAtHighEnd));
         // Green up to 0.6, red from 0.75, at the editor's half height.
         auto points = std::make_shared<TransferFunction::PointList>();
         points->push_back({0, 60, {0, 1, 0, 1}});

@@ -35,6 +35,25 @@ inline QByteArray uniformVolume(std::uint16_t x, std::uint16_t y, std::uint16_t 
     return volumeBlock(x, y, z, std::vector<std::uint16_t>(std::size_t(x) * y * z, value));
 }
 
+// An n³ volume with two slabs across `depthAxis` (0 x, 1 y, 2 z): 4095 in
+// [40, 56) and 2048 in [8, 24) when `highAtHighEnd`, swapped otherwise;
+// 0 elsewhere. For telling from which side a projection looks.
+inline QByteArray twoSlabVolume(int n, int depthAxis, bool highAtHighEnd)
+{
+    std::vector<std::uint16_t> v(std::size_t(n) * n * n, 0);
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int d = depthAxis == 0 ? i : depthAxis == 1 ? j : k;
+                const bool upper = d >= 40 && d < 56;
+                const bool lower = d >= 8 && d < 24;
+                const bool bright = highAtHighEnd ? upper : lower;
+                const bool dim = highAtHighEnd ? lower : upper;
+                v[std::size_t(i + n * (j + n * k))] = bright ? 4095 : dim ? 2048 : 0;
+            }
+    return volumeBlock(std::uint16_t(n), std::uint16_t(n), std::uint16_t(n), v);
+}
+
 // A 4 × 2 × 1 volume of distinct values from 0 to 4095.
 inline QByteArray tinyVolume()
 {
