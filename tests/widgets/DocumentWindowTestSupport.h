@@ -11,9 +11,13 @@
 #include "VolumeFixtures.h"
 #include "VoxelDocument.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QTest>
@@ -41,6 +45,19 @@ public:
     bool revert = true;
     QStringList errors;
 };
+
+// The action of the document window's menus whose text, without its
+// mnemonic, is `text`; null when there is none.
+inline QAction* menuAction(VoxelDocument* d, const QString& text)
+{
+    auto* window = qobject_cast<QMainWindow*>(d->window());
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->menu())
+            for (QAction* a : menu->menu()->actions())
+                if (a->text().remove(QLatin1Char('&')) == text)
+                    return a;
+    return nullptr;
+}
 
 // Small frames keep software rendering quick.
 inline VoxelDocument* showNewDocument(DocumentController& controller)

@@ -50,17 +50,6 @@ public:
     QString offeredPath;
 };
 
-QAction* fileMenuAction(VoxelDocument* d, const QString& text)
-{
-    auto* window = qobject_cast<QMainWindow*>(d->window());
-    for (QAction* menu : window->menuBar()->actions())
-        if (menu->menu())
-            for (QAction* a : menu->menu()->actions())
-                if (a->text().remove(QLatin1Char('&')) == text)
-                    return a;
-    return nullptr;
-}
-
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
@@ -135,7 +124,7 @@ void TestExport::imageEqualsTheCommandLine()
 
     const QSize size(240, 170); // not the view's size
     export_.image = ExportPrompts::ImageRequest{dir_.filePath(QStringLiteral("app.png")), size};
-    QAction* action = fileMenuAction(d, QStringLiteral("Export Image…"));
+    QAction* action = windowtest::menuAction(d, QStringLiteral("Export Image…"));
     QVERIFY(action);
     action->trigger();
     QCOMPARE(prompts_.errors, QStringList());
@@ -176,7 +165,7 @@ void TestExport::colourTableIsTheCurrentModes()
 {
     VoxelDocument* d = newDocument();
     auto* modus = qobject_cast<QComboBox*>(d->control(QStringLiteral("modusPopUp")));
-    QVERIFY(fileMenuAction(d, QStringLiteral("Export Colour Table…")));
+    QVERIFY(windowtest::menuAction(d, QStringLiteral("Export Colour Table…")));
     for (int mode : {1, 0}) {
         modus->setCurrentIndex(mode);
         const QString path = dir_.filePath(QStringLiteral("table%1.csv").arg(mode));

@@ -25,17 +25,6 @@
 
 namespace {
 
-QAction* fileMenuAction(VoxelDocument* d, const QString& text)
-{
-    auto* window = qobject_cast<QMainWindow*>(d->window());
-    for (QAction* menu : window->menuBar()->actions())
-        if (menu->menu())
-            for (QAction* a : menu->menu()->actions())
-                if (a->text().remove(QLatin1Char('&')) == text)
-                    return a;
-    return nullptr;
-}
-
 // x × y × z voxels of 12-bit values that differ along every axis.
 Volume patternVolume(int x, int y, int z)
 {
@@ -80,7 +69,7 @@ private Q_SLOTS:
         VoxelDocument* d = windowtest::showNewDocument(*controller_);
         const Volume* shown = d->oglview()->shownVolume();
         QVERIFY(shown);
-        QAction* action = fileMenuAction(d, QStringLiteral("Export Volume as OME-Zarr…"));
+        QAction* action = windowtest::menuAction(d, QStringLiteral("Export Volume as OME-Zarr…"));
         QVERIFY(action);
         const QString path = dir_.filePath(QStringLiteral("shown.ome.zarr"));
         {
