@@ -70,21 +70,6 @@ double tableRedAt(const ColourTable::Bytes& table, double t)
     return (1 - w) * table[std::size_t(4 * lower)] + w * table[std::size_t(4 * (lower + 1))];
 }
 
-// In a sanitized build LeakSanitizer's tracer crashed at the exit of a few
-// percent of the many renders of the oriented fixtures when this test
-// started them (signal 11 in the tracer; never from a shell, nor in the
-// other tests here), failing a comparison of pixels on a tool's fault. The
-// leaks of the render path are the other tests' to find.
-QProcessEnvironment withoutLeakCheck()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
-                   QStringLiteral("detect_leaks=0"));
-    return env;
-}
-
 QByteArray bytesOf(const QString& path)
 {
     QFile f(path);
@@ -477,8 +462,7 @@ void TestCliRender::oneAnatomyLooksTheSameHoweverStored()
             const Run r = cli(QStringList{QStringLiteral("--volume"), oriented + file,
                                           QStringLiteral("--size"), QStringLiteral("120x90"),
                                           QStringLiteral("--out"), out} +
-                                  sets,
-                              withoutLeakCheck());
+                              sets);
             return r.exitCode == 0 ? bytesOf(out) : QByteArray(r.err);
         };
         const QByteArray lps =
